@@ -1,0 +1,26 @@
+# lumetra_add_module(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+#
+# One module = one folder = one static library `lumetra_<name>`. Public headers
+# sit at the module's root and are included as "<name>/header.h"; private ones
+# live in detail/.
+function(lumetra_add_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(lumetra_${name} STATIC ${M_SOURCES})
+  target_include_directories(lumetra_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(lumetra_${name} PUBLIC ${M_DEPS} PRIVATE lumetra_flags ${M_PRIVATE_DEPS})
+  add_library(lumetra::${name} ALIAS lumetra_${name})
+
+  # Every public header must compile on its own.
+  file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(_tus)
+  foreach(h ${_headers})
+    get_filename_component(_stem ${h} NAME_WE)
+    set(_tu ${CMAKE_CURRENT_BINARY_DIR}/header_check/${_stem}.cpp)
+    file(CONFIGURE OUTPUT ${_tu} CONTENT "#include \"${name}/${_stem}.h\"\n")
+    list(APPEND _tus ${_tu})
+  endforeach()
+  if(_tus)
+    add_library(lumetra_${name}_header_check OBJECT ${_tus})
+    target_link_libraries(lumetra_${name}_header_check PRIVATE lumetra_${name} lumetra_flags)
+  endif()
+endfunction()

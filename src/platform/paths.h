@@ -1,0 +1,49 @@
+#pragma once
+// Where the program and its data live.
+//
+// The application folder is the folder of the running executable; the data
+// folder is normally that folder + "data/". An installed copy whose shipped
+// data folder cannot be written works on a per-user copy under
+// $XDG_DATA_HOME/lumetra/ (or ~/.local/share/lumetra/), seeded once from the
+// shipped folder. LUMETRA_DATA_DIR, when set, names the data folder outright
+// (used by tests and by users who keep several set-ups).
+
+#include <string>
+
+namespace lumetra::platform {
+
+// The executable's folder with exactly one trailing '/'.
+std::string GetAppPath();
+
+// The data folder with one trailing '/'. Computed once per process; the
+// per-user copy is made (and seeded) on first call when needed.
+std::string DataFolder();
+
+// The shipped data folder: GetAppPath() + "data/".
+std::string ShippedDataFolder();
+
+// Resolves the data folder from explicit inputs; DataFolder() is this applied
+// to the process environment. `shippedWritable` tells whether `shipped` may be
+// written. Returns the folder with a trailing '/'.
+std::string ChooseDataFolder(const std::string& shipped, bool shippedWritable,
+                             const char* envDataDir, const char* xdgDataHome, const char* home);
+
+// Copies every file and folder of `from` into `to` that `to` does not have
+// yet; existing files are never overwritten. Throws EFCreateError.
+void SeedFolder(const std::string& from, const std::string& to);
+
+// "dir/" + name, with exactly one '/' between them.
+std::string JoinPath(const std::string& dir, const std::string& name);
+
+bool FileExists(const std::string& path);  // a regular file (or a link to one)
+bool DirectoryExists(const std::string& path);
+
+// Reads a whole file as bytes. Throws EFOpenError.
+std::string ReadFileBytes(const std::string& path);
+
+// Writes bytes to a temporary file in the target's folder and renames it over
+// the target, so the target is either the old or the new content. Throws
+// EFCreateError.
+void WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+}  // namespace lumetra::platform
