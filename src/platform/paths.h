@@ -32,6 +32,12 @@ std::string ChooseDataFolder(const std::string& shipped, bool shippedWritable,
 // yet; existing files are never overwritten. Throws EFCreateError.
 void SeedFolder(const std::string& from, const std::string& to);
 
+// Makes `folder` a copy of `from` unless `folder` exists already. The copy
+// is built beside `folder` and renamed into place, so an interrupted first
+// start leaves no half-filled folder; a missing `from` gives an empty folder.
+// Throws EFCreateError.
+void CreateSeededCopy(const std::string& from, const std::string& folder);
+
 // "dir/" + name, with exactly one '/' between them.
 std::string JoinPath(const std::string& dir, const std::string& name);
 

@@ -1,0 +1,254 @@
+#include "platform/paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "platform/error.h"
+
+namespace lumetra::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WithTrailingSlash(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (dir != "/") dir += '/';
+    return dir;
+}
+
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
+
+// Closes a descriptor on every path out of a function.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int Get() const { return fd_; }
+    // Closes now and reports the error, which for a written file can be the
+    // first sign that the data did not reach the disk.
+    int Close() {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+  private:
+    int fd_;
+};
+
+std::string ComputeAppPath() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = fs::current_path(ec) / "unknown";
+    return WithTrailingSlash(exe.parent_path().string());
+}
+
+bool IsWritableDirectory(const std::string& dir) {
+    return DirectoryExists(dir) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+// A name no other writer in this folder will pick: the process id keeps
+// processes apart, the counter threads of one process, the random part
+// leftovers of a process that died with the same id.
+std::string TempNameFor(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    static thread_local std::mt19937 random{std::random_device{}()};
+    std::string name = "." + target.filename().string() + ".tmp" + std::to_string(::getpid()) +
+                       "." + std::to_string(counter.fetch_add(1)) + "." +
+                       std::to_string(random() % 1000000);
+    return (target.parent_path() / name).string();
+}
+
+// Returns 0 or the errno of the failed write.
+int WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+std::string ComputeDataFolder() {
+    const std::string shipped = ShippedDataFolder();
+    const char* envDataDir = std::getenv("LUMETRA_DATA_DIR");
+    const std::string folder = ChooseDataFolder(shipped, IsWritableDirectory(shipped), envDataDir,
+                                                std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    const bool perUserCopy = folder != shipped && (envDataDir == nullptr || *envDataDir == '\0');
+    if (perUserCopy) CreateSeededCopy(shipped, folder);
+    return folder;
+}
+
+}  // namespace
+
+std::string GetAppPath() {
+    static const std::string appPath = ComputeAppPath();
+    return appPath;
+}
+
+std::string ShippedDataFolder() {
+    return GetAppPath() + "data/";
+}
+
+std::string DataFolder() {
+    // A function-local static is initialised once even when threads race; if
+    // seeding throws, the next call tries again.
+    static const std::string folder = ComputeDataFolder();
+    return folder;
+}
+
+std::string ChooseDataFolder(const std::string& shipped, bool shippedWritable,
+                             const char* envDataDir, const char* xdgDataHome, const char* home) {
+    if (envDataDir != nullptr && *envDataDir != '\0') return WithTrailingSlash(envDataDir);
+    if (shippedWritable) return WithTrailingSlash(shipped);
+    // The base directory specification says relative values are to be ignored.
+    if (xdgDataHome != nullptr && *xdgDataHome == '/') {
+        return WithTrailingSlash(xdgDataHome) + "lumetra/";
+    }
+    if (home != nullptr && *home != '\0') {
+        return WithTrailingSlash(home) + ".local/share/lumetra/";
+    }
+    // Nowhere better to go: reads work, writes report their failure.
+    return WithTrailingSlash(shipped);
+}
+
+void CreateSeededCopy(const std::string& from, const std::string& folder) {
+    fs::path target = fs::path(folder);
+    if (!target.has_filename()) target = target.parent_path();  // "dir/" names "dir"
+    if (DirectoryExists(target.string())) return;
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) throw EFCreateError(target.string(), ec.message());
+    const std::string staging = TempNameFor(target);
+    fs::create_directory(staging, ec);
+    if (ec) throw EFCreateError(staging, ec.message());
+    try {
+        if (DirectoryExists(from)) SeedFolder(from, staging);
+    } catch (...) {
+        fs::remove_all(staging, ec);
+        throw;
+    }
+    fs::rename(staging, target, ec);
+    if (ec) {
+        fs::remove_all(staging, ec);
+        // Another process may have won the race; its copy is as good as ours.
+        if (!DirectoryExists(target.string())) throw EFCreateError(target.string(), ec.message());
+    }
+}
+
+void SeedFolder(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    if (ec) throw EFCreateError(to, ec.message());
+    fs::directory_iterator it(from, ec);
+    if (ec) throw EFCreateError(to, ec.message());
+    for (const fs::directory_entry& entry : it) {
+        const fs::path dest = fs::path(to) / entry.path().filename();
+        const fs::file_status status = entry.symlink_status(ec);
+        if (ec) throw EFCreateError(dest.string(), ec.message());
+        std::error_code missing;  // "not found" is an answer here, not an error
+        const bool exists = fs::exists(fs::symlink_status(dest, missing));
+        if (fs::is_symlink(status)) {
+            // Links such as the one to the system's HTML cleaner stay links.
+            if (!exists) fs::copy_symlink(entry.path(), dest, ec);
+        } else if (fs::is_directory(status)) {
+            SeedFolder(entry.path().string(), dest.string());
+        } else if (fs::is_regular_file(status) && !exists) {
+            fs::copy_file(entry.path(), dest, fs::copy_options::skip_existing, ec);
+            // A read-only install must not give the user a copy they cannot change.
+            if (!ec) fs::permissions(dest, fs::perms::owner_write, fs::perm_options::add, ec);
+        }
+        if (ec) throw EFCreateError(dest.string(), ec.message());
+    }
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    size_t dirEnd = dir.size();
+    while (dirEnd > 0 && dir[dirEnd - 1] == '/') --dirEnd;
+    size_t nameBegin = 0;
+    while (nameBegin < name.size() && name[nameBegin] == '/') ++nameBegin;
+    return dir.substr(0, dirEnd) + "/" + name.substr(nameBegin);
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool DirectoryExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) throw EFOpenError(path, ErrnoText(errno));
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EFOpenError(path, ErrnoText(errno));
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& bytes) {
+    const fs::path target = fs::absolute(fs::path(path));
+    struct stat existing {};
+    const bool hadTarget = ::stat(target.c_str(), &existing) == 0;
+
+    std::string temp;
+    int rawFd = -1;
+    for (int attempt = 0; attempt < 100 && rawFd < 0; ++attempt) {
+        temp = TempNameFor(target);
+        // 0666 lets the umask decide, as for any file the user creates.
+        rawFd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (rawFd < 0 && errno != EEXIST) break;
+    }
+    if (rawFd < 0) throw EFCreateError(path, ErrnoText(errno));
+    FileDescriptor fd(rawFd);
+
+    int err = WriteAll(fd.Get(), bytes);
+    // Keep the mode of the file we replace (an executable stays executable).
+    if (err == 0 && hadTarget && ::fchmod(fd.Get(), existing.st_mode & 07777) != 0) err = errno;
+    if (err == 0 && ::fsync(fd.Get()) != 0) err = errno;
+    if (err == 0 && fd.Close() != 0) err = errno;
+    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        throw EFCreateError(path, ErrnoText(err));
+    }
+
+    // Make the rename itself durable; the content is already safe, so a
+    // folder that cannot be synced is not worth an error.
+    FileDescriptor dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) ::fsync(dir.Get());
+}
+
+}  // namespace lumetra::platform

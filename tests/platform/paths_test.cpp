@@ -1,0 +1,256 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/error.h"
+#include "temp_dir.h"
+
+namespace lumetra::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using lumetra::testing::TempDir;
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+    return ReadFileBytes(path);
+}
+
+std::vector<std::string> FolderListing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(GetAppPathTest, IsTheFolderOfTheRunningExecutable) {
+    const std::string appPath = GetAppPath();
+    ASSERT_FALSE(appPath.empty());
+    EXPECT_EQ(appPath.back(), '/');
+    EXPECT_NE(appPath.substr(0, appPath.size() - 1).back(), '/');
+    EXPECT_TRUE(FileExists(appPath + "platform_test"));
+    EXPECT_EQ(ShippedDataFolder(), appPath + "data/");
+}
+
+TEST(ChooseDataFolderTest, PicksTheFirstUsableCandidate) {
+    struct Case {
+        const char* name;
+        bool shippedWritable;
+        const char* env;
+        const char* xdg;
+        const char* home;
+        std::string expected;
+    };
+    const std::string shipped = "/opt/lumetra/data/";
+    const Case cases[] = {
+        {"EnvWins", true, "/srv/set-up", "/x", "/home/u", "/srv/set-up/"},
+        {"EnvKeepsOneSlash", false, "/srv/set-up//", nullptr, nullptr, "/srv/set-up/"},
+        {"EmptyEnvIsUnset", true, "", nullptr, nullptr, shipped},
+        {"WritableShipped", true, nullptr, "/x", "/home/u", shipped},
+        {"XdgDataHome", false, nullptr, "/home/u/.data", "/home/u", "/home/u/.data/lumetra/"},
+        {"XdgWithSlash", false, nullptr, "/home/u/.data/", "/home/u", "/home/u/.data/lumetra/"},
+        {"RelativeXdgIgnored", false, nullptr, "rel/data", "/home/u",
+         "/home/u/.local/share/lumetra/"},
+        {"EmptyXdgIgnored", false, nullptr, "", "/home/u", "/home/u/.local/share/lumetra/"},
+        {"Home", false, nullptr, nullptr, "/home/u/", "/home/u/.local/share/lumetra/"},
+        {"NothingElseLeft", false, nullptr, nullptr, nullptr, shipped},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChooseDataFolder(shipped, c.shippedWritable, c.env, c.xdg, c.home), c.expected)
+            << c.name;
+    }
+    EXPECT_EQ(ChooseDataFolder("/opt/lumetra/data", true, nullptr, nullptr, nullptr),
+              "/opt/lumetra/data/");
+}
+
+TEST(DataFolderDeathTest, EnvironmentNamesTheFolderOutright) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The folder is used as named: nothing is created or seeded there.
+    EXPECT_EXIT(
+        {
+            ::setenv("LUMETRA_DATA_DIR", "/nonexistent/lumetra-set-up", 1);
+            const bool ok = DataFolder() == "/nonexistent/lumetra-set-up/" &&
+                            !DirectoryExists("/nonexistent/lumetra-set-up");
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(JoinPathTest, PutsExactlyOneSlashBetween) {
+    EXPECT_EQ(JoinPath("/data/", "Options.ini"), "/data/Options.ini");
+    EXPECT_EQ(JoinPath("/data", "Options.ini"), "/data/Options.ini");
+    EXPECT_EQ(JoinPath("/data//", "/config/cpp/"), "/data/config/cpp/");
+    EXPECT_EQ(JoinPath("/", "x"), "/x");
+    EXPECT_EQ(JoinPath("", "x"), "x");
+}
+
+TEST(FileExistsTest, DistinguishesFilesFoldersAndLinks) {
+    TempDir dir;
+    WriteText(dir / "file", "x");
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(dir / "file", dir / "link");
+    fs::create_symlink(dir / "gone", dir / "dangling");
+    EXPECT_TRUE(FileExists(dir / "file"));
+    EXPECT_TRUE(FileExists(dir / "link"));
+    EXPECT_FALSE(FileExists(dir / "dangling"));
+    EXPECT_FALSE(FileExists(dir / "folder"));
+    EXPECT_FALSE(FileExists(dir / "missing"));
+    EXPECT_TRUE(DirectoryExists(dir / "folder"));
+    EXPECT_FALSE(DirectoryExists(dir / "file"));
+}
+
+TEST(ReadFileBytesTest, ReadsEveryByte) {
+    TempDir dir;
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    WriteText(dir / "blob", bytes);
+    EXPECT_EQ(ReadFileBytes(dir / "blob"), bytes);
+    WriteText(dir / "empty", "");
+    EXPECT_EQ(ReadFileBytes(dir / "empty"), "");
+}
+
+TEST(ReadFileBytesTest, FailureNamesThePathAndTheSystemReason) {
+    TempDir dir;
+    const std::string missing = dir / "missing.sch";
+    try {
+        ReadFileBytes(missing);
+        FAIL() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.path(), missing);
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot open file \"" + missing + "\". No such file or directory");
+    }
+    EXPECT_THROW(ReadFileBytes(dir.Path()), EFOpenError);  // a folder is not a file
+}
+
+TEST(WriteFileAtomicallyTest, CreatesAndReplaces) {
+    TempDir dir;
+    const std::string target = dir / "out.txt";
+    WriteFileAtomically(target, "first");
+    EXPECT_EQ(ReadText(target), "first");
+    WriteFileAtomically(target, std::string("sec\0nd", 6));
+    EXPECT_EQ(ReadText(target), std::string("sec\0nd", 6));
+    WriteFileAtomically(target, "");
+    EXPECT_EQ(ReadText(target), "");
+    EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"out.txt"});
+}
+
+TEST(WriteFileAtomicallyTest, KeepsTheModeOfTheReplacedFile) {
+    TempDir dir;
+    const std::string target = dir / "tool";
+    WriteText(target, "old");
+    fs::permissions(target, fs::perms::owner_all | fs::perms::group_read);
+    WriteFileAtomically(target, "new");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all | fs::perms::group_read);
+}
+
+TEST(WriteFileAtomicallyTest, NewFilesFollowTheUmask) {
+    TempDir dir;
+    const mode_t old = ::umask(027);
+    WriteFileAtomically(dir / "new", "x");
+    ::umask(old);
+    EXPECT_EQ(fs::status(dir / "new").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(WriteFileAtomicallyTest, FailureLeavesNothingBehind) {
+    TempDir dir;
+    // The target is a folder: the rename fails after the data was written.
+    fs::create_directory(dir / "busy");
+    WriteText(dir / "busy/inside", "kept");
+    try {
+        WriteFileAtomically(dir / "busy", "data");
+        FAIL() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.path(), dir / "busy");
+        EXPECT_NE(std::string(e.what()).find("Cannot create file \"" + (dir / "busy") + "\". "),
+                  std::string::npos);
+    }
+    EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"busy"});
+    EXPECT_EQ(ReadText(dir / "busy/inside"), "kept");
+
+    EXPECT_THROW(WriteFileAtomically(dir / "no-such-folder/x", "data"), EFCreateError);
+    EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"busy"});
+}
+
+TEST(WriteFileAtomicallyTest, ReadOnlyFolderIsReported) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TempDir dir;
+    fs::create_directory(dir / "ro");
+    WriteText(dir / "ro/Options.ini", "old");
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(WriteFileAtomically(dir / "ro/Options.ini", "new"), EFCreateError);
+    EXPECT_EQ(ReadText(dir / "ro/Options.ini"), "old");
+}
+
+TEST(SeedFolderTest, CopiesWhatIsMissingAndNeverOverwrites) {
+    TempDir dir;
+    const std::string from = dir / "shipped";
+    const std::string to = dir / "user";
+    fs::create_directories(from + "/config/cpp");
+    WriteText(from + "/Options.ini", "shipped options");
+    WriteText(from + "/cpp.sch", "scheme");
+    WriteText(from + "/config/cpp/standard.ini", "standard");
+    WriteText(from + "/config/cpp/config-files.txt", "standard\n");
+    fs::create_symlink("/usr/bin/tidy", from + "/tidy");
+    fs::permissions(from + "/cpp.sch", fs::perms::owner_read | fs::perms::group_read);
+
+    fs::create_directories(to + "/config/cpp");
+    WriteText(to + "/Options.ini", "user options");
+    WriteText(to + "/config/cpp/config-files.txt", "mine\n");
+
+    SeedFolder(from, to);
+
+    EXPECT_EQ(ReadText(to + "/Options.ini"), "user options");
+    EXPECT_EQ(ReadText(to + "/config/cpp/config-files.txt"), "mine\n");
+    EXPECT_EQ(ReadText(to + "/cpp.sch"), "scheme");
+    EXPECT_EQ(ReadText(to + "/config/cpp/standard.ini"), "standard");
+    // The copy of a read-only shipped file belongs to the user and can change.
+    EXPECT_NE(fs::status(to + "/cpp.sch").permissions() & fs::perms::owner_write, fs::perms::none);
+    ASSERT_TRUE(fs::is_symlink(to + "/tidy"));
+    EXPECT_EQ(fs::read_symlink(to + "/tidy"), "/usr/bin/tidy");
+
+    // A second run changes nothing.
+    SeedFolder(from, to);
+    EXPECT_EQ(ReadText(to + "/Options.ini"), "user options");
+}
+
+TEST(CreateSeededCopyTest, MakesTheFolderOnceAndLeavesNoStagingBehind) {
+    TempDir dir;
+    const std::string from = dir / "shipped";
+    fs::create_directories(from + "/Printer");
+    WriteText(from + "/html.sch", "html");
+    const std::string folder = (dir / "xdg") + "/lumetra/";  // parents do not exist yet
+
+    CreateSeededCopy(from, folder);
+    EXPECT_EQ(ReadText(folder + "html.sch"), "html");
+    EXPECT_TRUE(DirectoryExists(folder + "Printer"));
+    EXPECT_EQ(FolderListing(dir / "xdg"), std::vector<std::string>{"lumetra"});
+
+    // An existing copy is the user's: later shipped changes do not reach it.
+    WriteText(from + "/new.sch", "new");
+    fs::remove(folder + "html.sch");
+    CreateSeededCopy(from, folder);
+    EXPECT_FALSE(FileExists(folder + "html.sch"));
+    EXPECT_FALSE(FileExists(folder + "new.sch"));
+}
+
+TEST(CreateSeededCopyTest, MissingSourceGivesAnEmptyFolder) {
+    TempDir dir;
+    CreateSeededCopy(dir / "nothing", dir / "copy");
+    EXPECT_TRUE(DirectoryExists(dir / "copy"));
+    EXPECT_TRUE(FolderListing(dir / "copy").empty());
+}
+
+}  // namespace
+}  // namespace lumetra::platform
