@@ -60,9 +60,8 @@ class Document {
         Document doc;
         if (!FileExists(path)) return doc;
         doc.exists_ = true;
-        std::string_view bytes;
         const std::string content = ReadFileBytes(path);
-        bytes = content;
+        std::string_view bytes = content;
         if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
             doc.bom_ = true;
             bytes.remove_prefix(kUtf8Bom.size());
