@@ -8,7 +8,7 @@
 namespace lumetra::syntax {
 
 class CharSet {
-public:
+  public:
     constexpr CharSet() = default;
 
     constexpr bool Has(unsigned char c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
@@ -32,7 +32,7 @@ public:
     constexpr bool Empty() const { return !(bits_[0] | bits_[1] | bits_[2] | bits_[3]); }
     friend constexpr bool operator==(const CharSet&, const CharSet&) = default;
 
-private:
+  private:
     std::uint64_t bits_[4] = {0, 0, 0, 0};
 };
 

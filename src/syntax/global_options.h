@@ -14,28 +14,28 @@ namespace lumetra::syntax {
 
 struct TTextStyle {
     std::string Name;
-    platform::FontDesc Font;  // Color and Style are what colouring uses
+    platform::FontDesc Font;                      // Color and Style are what colouring uses
     platform::TColor Color = platform::clWindow;  // background of its own
-    bool UseMemoColor = true;  // true: the options' background instead of Color
+    bool UseMemoColor = true;                     // true: the options' background instead of Color
 };
 
 class IGlobalOptionsListener {
-public:
+  public:
     virtual void GlobalOptionsChanged() = 0;
 
-protected:
-    ~IGlobalOptionsListener() = default;
+  protected:
+    virtual ~IGlobalOptionsListener() = default;
 };
 
 class TMemoEnvOptions {
-public:
+  public:
     TMemoEnvOptions();  // the defaults below
     TMemoEnvOptions(const TMemoEnvOptions& other);
     TMemoEnvOptions& operator=(const TMemoEnvOptions& other);  // copies values, keeps listeners
 
-    platform::FontDesc Font;                   // "Courier New", 10 pt, black
+    platform::FontDesc Font;  // "Courier New", 10 pt, black
     platform::TColor BackColor = platform::clWindow;
-    std::vector<TTextStyle> TextStyles;        // the default styles of the editor
+    std::vector<TTextStyle> TextStyles;  // the default styles of the editor
     std::string TabStops = "9,17";
     int BlockIndent = 2;
 
@@ -50,7 +50,7 @@ public:
     // Broadcast a change to every listener.
     void Changed();
 
-private:
+  private:
     std::vector<IGlobalOptionsListener*> listeners_;
 };
 

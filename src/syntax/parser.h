@@ -24,11 +24,11 @@ namespace lumetra::syntax {
 
 // An editor showing this parser's colours.
 class IParserClient {
-public:
+  public:
     virtual void ParserChanged() = 0;  // colour every line again from state 0
 
-protected:
-    ~IParserClient() = default;
+  protected:
+    virtual ~IParserClient() = default;
 };
 
 // Tokenizer states (bits 8-15 of the line state).
@@ -60,7 +60,7 @@ enum TokenKind : int {
 using TGetTokenEvent = std::function<void(int tokenId, const std::string& tokenStr)>;
 
 class TSyntaxParser : private IGlobalOptionsListener {
-public:
+  public:
     // `options` are the global options used with UseGlobalOptions; they must
     // outlive the parser.
     explicit TSyntaxParser(TMemoEnvOptions& options = GlobalMemoOptions());
@@ -110,7 +110,7 @@ public:
     void AttachClient(IParserClient* client);
     void DetachClient(IParserClient* client);
 
-private:
+  private:
     void GlobalOptionsChanged() override;
 
     struct Tokenizer;

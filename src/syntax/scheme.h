@@ -80,7 +80,7 @@ struct TAttrItem {
 // The scheme's FontTable. Add() gives the new item the smallest free number
 // (never 0 on the first item, never 12: see NextFreeFontID).
 class TFontList {
-public:
+  public:
     TAttrItem& Add();
     void Clear() { items_.clear(); }
     int Count() const { return static_cast<int>(items_.size()); }
@@ -92,7 +92,7 @@ public:
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
 
-private:
+  private:
     std::vector<TAttrItem> items_;
 };
 
@@ -171,24 +171,24 @@ inline constexpr int kUrlFontID = 12;
 //   Can't read syntax scheme from file "<path>".
 // and reason() what was wrong with the text.
 class ESchemeReadError : public Error {
-public:
+  public:
     ESchemeReadError(const std::string& path, std::string reason);
     const std::string& reason() const { return reason_; }
 
-private:
+  private:
     std::string reason_;
 };
 
 // A notation error inside scheme text ("Invalid string constant on line 3").
 class EParserError : public Error {
-public:
+  public:
     using Error::Error;
 };
 
 // ---- the scheme -------------------------------------------------------------
 
 class TSyntaxScheme {
-public:
+  public:
     TSyntaxScheme();  // one block "Default" with ID 0, empty font table, version 1
     ~TSyntaxScheme();
     TSyntaxScheme(const TSyntaxScheme&) = delete;
@@ -211,7 +211,7 @@ public:
     // The same for text in memory; `origin` names it in messages.
     void LoadFromText(const std::string& text, const std::string& origin);
 
-    void Clear();  // no blocks, no attributes, empty name, version 1
+    void Clear();                              // no blocks, no attributes, empty name, version 1
     void Assign(const TSyntaxScheme& source);  // copy, then Changed()
     void Changed();  // the owner's Reset, or PrepareScheme when there is none
 
@@ -232,7 +232,7 @@ public:
     const CharSet& SymbolChars() const { return symbolChars_; }
     const detail::CompiledBlock& Compiled(int blockIndex) const;
 
-private:
+  private:
     friend class TSyntaxParser;
 
     // Finds or appends the stack entry for `blockIndex`/`delimiter` on top of
@@ -246,7 +246,9 @@ private:
     std::vector<TBlockInfo> blockStacks_;
     CharSet symbolChars_;
     std::vector<std::unique_ptr<detail::CompiledBlock>> compiled_;
-    std::array<const TAttrItem*, 256> attrByFontID_{};
+    // Attribute number -> index into FontTable; kNoAttr or kUrlAttrIndex.
+    static constexpr std::int16_t kNoAttr = -1, kUrlAttrIndex = -2;
+    std::array<std::int16_t, 256> attrByFontID_{};
 };
 
 // The characters that can form a symbol run: #33..#47, #58..#64, #91..#94,
