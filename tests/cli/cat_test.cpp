@@ -62,8 +62,17 @@ TEST_F(CatCommand, ControlCharactersCannotReachTheTerminal) {
     const std::string src = Write("evil.c", "x\x1b]0;title\x07y\x7f\n");
     const auto r = RunCli({"cat", "--no-background", src}, dir_);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("^[]0;title^G"), std::string::npos);
-    EXPECT_EQ(r.out.find("\x07"), std::string::npos);
+    // Without our own colour sequences, the text shows the controls as carets.
+    std::string plain;
+    for (size_t i = 0; i < r.out.size(); ++i) {
+        if (r.out[i] == '\x1b') {
+            ASSERT_EQ(r.out[i + 1], '[');
+            i = r.out.find('m', i);
+            continue;
+        }
+        plain += r.out[i];
+    }
+    EXPECT_EQ(plain, "x^[]0;title^Gy^?\n");
     EXPECT_EQ(r.out.find("48;2"), std::string::npos);
 }
 
