@@ -423,8 +423,8 @@ struct TSyntaxParser::Tokenizer {
 
     bool IsKeyword() {
         const size_t n = pos - tokenStart;
-        std::string w;
-        w.reserve(n + 2);
+        std::string& w = parser.keywordScratch_;  // reused: no allocation per word
+        w.clear();
         w += ',';
         w.append(reinterpret_cast<const char*>(line + tokenStart), n);
         w += ',';

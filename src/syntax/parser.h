@@ -120,6 +120,7 @@ class TSyntaxParser : private IGlobalOptionsListener {
     TAttrItem defaultAttr_;
     int updateCount_ = 0;
     std::vector<IParserClient*> clients_;
+    std::string keywordScratch_;
 };
 
 // Loads a scheme file into `parser` with the start-up sequence. Errors of

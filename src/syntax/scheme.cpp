@@ -403,7 +403,7 @@ void TSyntaxScheme::PrepareScheme() {
                 for (const auto& w : SplitCommaText(words)) {
                     if (w.empty()) continue;
                     auto& s = table.byFirst[static_cast<unsigned char>(w[0])];
-                    if (s.empty()) s = ",";
+                    if (s.empty()) s.push_back(',');
                     s += w;
                     s += ',';
                 }
