@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Data, ShippedScheme, ::testing::Values(kCppScheme, kHtm
 
 // ---- C and C++ --------------------------------------------------------------
 
-TEST(CppScheme, CharactersGetTheLookOfTheDefaultStyles) {
+TEST(ShippedCppScheme, CharactersGetTheLookOfTheDefaultStyles) {
     struct Case {
         std::vector<std::string> lines;  // the last one is looked at
         size_t column;
@@ -242,7 +242,7 @@ TEST(CppScheme, CharactersGetTheLookOfTheDefaultStyles) {
     }
 }
 
-TEST(CppScheme, ColoursCharacteristicLines) {
+TEST(ShippedCppScheme, ColoursCharacteristicLines) {
     // clang-format off
     const MaskCase cases[] = {
         {"keywords, types and identifiers", {
@@ -347,7 +347,7 @@ TEST(CppScheme, ColoursCharacteristicLines) {
     for (const MaskCase& k : cases) ExpectMasks(c, k);
 }
 
-TEST(CppScheme, StateCarriesOnlyWhatContinues) {
+TEST(ShippedCppScheme, StateCarriesOnlyWhatContinues) {
     Colourer c(kCppScheme);
     auto stateAfter = [&](const std::vector<std::string>& lines) {
         std::uint32_t state = 0;
@@ -365,7 +365,7 @@ TEST(CppScheme, StateCarriesOnlyWhatContinues) {
 
 // The sample the README colours: every construct in it is closed, and its
 // multi-line pieces are coloured across their lines.
-TEST(CppScheme, ColoursTheSample) {
+TEST(ShippedCppScheme, ColoursTheSample) {
     std::vector<std::string> lines;
     std::istringstream in(ReadFile(LUMETRA_SOURCE_DIR "/samples/hello.cpp"));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -387,7 +387,7 @@ TEST(CppScheme, ColoursTheSample) {
 
 // ---- HTML -------------------------------------------------------------------
 
-TEST(HtmlScheme, ColoursCharacteristicLines) {
+TEST(ShippedHtmlScheme, ColoursCharacteristicLines) {
     // clang-format off
     const MaskCase cases[] = {
         {"tags, attributes and values", {
@@ -442,7 +442,7 @@ TEST(HtmlScheme, ColoursCharacteristicLines) {
     for (const MaskCase& k : cases) ExpectMasks(c, k);
 }
 
-TEST(HtmlScheme, CharactersGetTheLookOfTheDefaultStyles) {
+TEST(ShippedHtmlScheme, CharactersGetTheLookOfTheDefaultStyles) {
     struct Case {
         std::string line;
         size_t column;
