@@ -53,10 +53,16 @@ void WriteColoured(std::ostream& out, syntax::TSyntaxParser& parser, std::string
         const std::string& line = lines[n];
         const std::string& attrs = coloured[n].attrs;
         size_t i = 0;
+        std::string current;
         while (i < line.size()) {
             size_t j = i + 1;
             while (j < line.size() && attrs[j] == attrs[i]) ++j;
-            buffer += Sgr(parser, static_cast<unsigned char>(attrs[i]), options.background);
+            // Attributes that look alike share one escape sequence.
+            std::string sgr = Sgr(parser, static_cast<unsigned char>(attrs[i]), options.background);
+            if (sgr != current) {
+                buffer += sgr;
+                current = std::move(sgr);
+            }
             WriteVisible(buffer, std::string_view(line).substr(i, j - i));
             i = j;
         }

@@ -8,28 +8,28 @@
 namespace lumetra {
 
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A file could not be opened for reading. The text is
 //   Cannot open file "<path>". <reason>
 class EFOpenError : public Error {
-public:
+  public:
     EFOpenError(const std::string& path, const std::string& reason);
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 // A file could not be written or replaced.
 class EFCreateError : public Error {
-public:
+  public:
     EFCreateError(const std::string& path, const std::string& reason);
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 

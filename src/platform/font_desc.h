@@ -12,7 +12,7 @@ enum class FontStyle : std::uint8_t { Bold = 1, Italic = 2, Underline = 4, Strik
 
 // A set of FontStyle values.
 class FontStyles {
-public:
+  public:
     constexpr FontStyles() = default;
     constexpr FontStyles(FontStyle s) : bits_(static_cast<std::uint8_t>(s)) {}
     static constexpr FontStyles FromBits(std::uint8_t bits) {
@@ -30,7 +30,7 @@ public:
     constexpr bool Empty() const { return bits_ == 0; }
     friend constexpr bool operator==(FontStyles, FontStyles) = default;
 
-private:
+  private:
     std::uint8_t bits_ = 0;
 };
 

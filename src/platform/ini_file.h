@@ -18,7 +18,7 @@
 namespace lumetra::platform {
 
 class IniFile {
-public:
+  public:
     explicit IniFile(std::string path);
 
     const std::string& FileName() const { return path_; }
@@ -45,7 +45,7 @@ public:
     void DeleteKey(const std::string& section, const std::string& key);
     void EraseSection(const std::string& section);
 
-private:
+  private:
     std::string path_;
 };
 

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using testing::RunCli;
 
 class CatCommand : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("lumetra-cli-" + std::to_string(::getpid()) + "-" +
@@ -30,7 +30,9 @@ protected:
         return p.string();
     }
 
-    static int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+    static int Lines(const std::string& s) {
+        return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+    }
 
     fs::path dir_;
 };
@@ -89,7 +91,9 @@ TEST_F(CatCommand, Failures) {
          1,
          "lumetra-cli: Can't read syntax scheme from file \"" + broken +
              "\". (Invalid string constant on line 2)"},
-        {{"cat", "--scheme", (dir_ / "none.sch").string(), good}, 1, "lumetra-cli: Cannot open file \""},
+        {{"cat", "--scheme", (dir_ / "none.sch").string(), good},
+         1,
+         "lumetra-cli: Cannot open file \""},
         {{"cat"}, 2, "lumetra-cli: no file to colour"},
         {{"cat", "--bogus", good}, 2, "lumetra-cli: unknown option --bogus"},
         {{"frobnicate"}, 2, "lumetra-cli: unknown command frobnicate"},

@@ -9,7 +9,7 @@
 namespace lumetra::fuzz {
 
 class Input {
-public:
+  public:
     Input(const std::uint8_t* data, size_t size) : data_(data), size_(size) {}
 
     std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
@@ -31,7 +31,7 @@ public:
     std::string Rest() { return Bytes(size_ - pos_); }
     bool Empty() const { return pos_ >= size_; }
 
-private:
+  private:
     const std::uint8_t* data_;
     size_t size_;
     size_t pos_ = 0;

@@ -19,9 +19,9 @@ using lumetra::fuzz::Input;
 
 // Delimiters that make schemes interesting: comment and string marks,
 // prefixes, identifier-like words and a few that overlap.
-const char* const kPieces[] = {"/*", "*/", "//", "'", "\"", "<", ">", "#", "0x", "u", "L", "$", "@",
-                               "\\", "(", ")", "[", "]", "{", "}", "<!--", "-->", "R\"(", ")\"",
-                               "if", "end", "&", ";", "a", "", "--", "x"};
+const char* const kPieces[] = {"/*",   "*/",  "//", "'",   "\"", "<", ">", "#", "0x", "u",    "L",
+                               "$",    "@",   "\\", "(",   ")",  "[", "]", "{", "}",  "<!--", "-->",
+                               "R\"(", ")\"", "if", "end", "&",  ";", "a", "",  "--", "x"};
 
 std::string Piece(Input& in) {
     const int n = in.Int(0, static_cast<int>(std::size(kPieces)));
@@ -58,13 +58,25 @@ void RandomScheme(Input& in, TSyntaxScheme& s) {
                         &k.FISymbol, &k.FIIdentifier})
             *fi = in.Int(-1, 20);
         const std::uint32_t flags = in.Word();
-        bool* switches[] = {&k.UseSymbols, &k.UseLineDirectives, &k.UseComments,
-                            &k.UseSingleLineComments, &k.UseMultiLineComments, &k.UseFullLineComments,
-                            &k.UseStrings, &k.UseSingleLineStrings, &k.UseMultiLineStrings,
-                            &k.UseNumbers, &k.UsePrefixedNumbers, &k.UseSuffixedNumbers,
-                            &k.UseMultipleNumSuffixes, &k.UsePrefixedSuffixedNumbers,
-                            &k.UsePSNumComposition, &k.UseIdentifiers, &k.UsePrefixedIdentifiers,
-                            &k.UseSuffixedIdentifiers, &k.UsePrefixedSuffixedIdentifiers,
+        bool* switches[] = {&k.UseSymbols,
+                            &k.UseLineDirectives,
+                            &k.UseComments,
+                            &k.UseSingleLineComments,
+                            &k.UseMultiLineComments,
+                            &k.UseFullLineComments,
+                            &k.UseStrings,
+                            &k.UseSingleLineStrings,
+                            &k.UseMultiLineStrings,
+                            &k.UseNumbers,
+                            &k.UsePrefixedNumbers,
+                            &k.UseSuffixedNumbers,
+                            &k.UseMultipleNumSuffixes,
+                            &k.UsePrefixedSuffixedNumbers,
+                            &k.UsePSNumComposition,
+                            &k.UseIdentifiers,
+                            &k.UsePrefixedIdentifiers,
+                            &k.UseSuffixedIdentifiers,
+                            &k.UsePrefixedSuffixedIdentifiers,
                             &k.UseKeywords};
         for (size_t i = 0; i < std::size(switches); ++i) *switches[i] = (flags >> i) & 1;
         const int pairs = in.Int(0, 2);

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     parser.SetSyntaxScheme(scheme);
     parser.SetUseGlobalOptions(true);
     std::uint32_t state = 0;
-    for (const char* line : {"int x = 0x1F; // c /* d", "  #define A \"s\\\" \\", "<a href='x'>&amp;</a>",
-                             "*/ 'q' R\"(raw)\" 1.5e-3f"}) {
+    for (const char* line : {"int x = 0x1F; // c /* d", "  #define A \"s\\\" \\",
+                             "<a href='x'>&amp;</a>", "*/ 'q' R\"(raw)\" 1.5e-3f"}) {
         std::string attrs(std::char_traits<char>::length(line), '\0');
         state = parser.ParseLine(line, state, attrs);
     }
