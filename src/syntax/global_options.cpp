@@ -32,12 +32,9 @@ TMemoEnvOptions::TMemoEnvOptions() {
     ResetToDefaults();
 }
 
-TMemoEnvOptions::TMemoEnvOptions(const TMemoEnvOptions& other)
-    : Font(other.Font),
-      BackColor(other.BackColor),
-      TextStyles(other.TextStyles),
-      TabStops(other.TabStops),
-      BlockIndent(other.BlockIndent) {}
+TMemoEnvOptions::TMemoEnvOptions(const TMemoEnvOptions& other) {
+    *this = other;
+}
 
 TMemoEnvOptions& TMemoEnvOptions::operator=(const TMemoEnvOptions& other) {
     Font = other.Font;

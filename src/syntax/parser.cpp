@@ -677,11 +677,7 @@ struct TSyntaxParser::Tokenizer {
     }
 
     std::uint32_t StateWord() const {
-        return (static_cast<std::uint32_t>(stack) << 24) | (partOfBlock ? 1u << 23 : 0u) |
-               (caseSensitive ? 1u << 22 : 0u) |
-               ((static_cast<std::uint32_t>(delimIndex) & 63u) << 16) |
-               ((static_cast<std::uint32_t>(state) & 0xFFu) << 8) |
-               (static_cast<std::uint32_t>(item) & 0xFFu);
+        return LineState{stack, partOfBlock, caseSensitive, delimIndex, state, item}.Encode();
     }
 
     std::uint32_t Run(std::uint32_t stateIn, std::uint8_t* attrs) {
