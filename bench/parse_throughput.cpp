@@ -53,8 +53,8 @@ struct PassResult {
     std::uint64_t checksum = 0;  // keeps the work observable
 };
 
-PassResult Pass(lumetra::syntax::TSyntaxParser& parser,
-                const std::vector<std::string_view>& lines, std::vector<std::uint8_t>& attrs) {
+PassResult Pass(lumetra::syntax::TSyntaxParser& parser, const std::vector<std::string_view>& lines,
+                std::vector<std::uint8_t>& attrs) {
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
     std::uint32_t state = 0;
@@ -72,8 +72,7 @@ PassResult Pass(lumetra::syntax::TSyntaxParser& parser,
 
 int main(int argc, char** argv) {
     const std::string schemePath = argc > 1 ? argv[1] : LUMETRA_SOURCE_DIR "/data/cpp.sch";
-    const std::string inputPath =
-        argc > 2 ? argv[2] : LUMETRA_SOURCE_DIR "/bench/data/sqlite3.c";
+    const std::string inputPath = argc > 2 ? argv[2] : LUMETRA_SOURCE_DIR "/bench/data/sqlite3.c";
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
 
     try {

@@ -38,10 +38,9 @@ const std::string kHtmlScheme = LUMETRA_SOURCE_DIR "/data/html.sch";
 
 // Mask letters -> global style names.
 const std::map<char, std::string> kStyleOf = {
-    {'_', "Whitespace"}, {'i', "Identifier"}, {'k', "Reserved words"},
-    {'y', "System Variable"}, {'d', "Delimiters"}, {'c', "Comment"},
-    {'s', "String"}, {'n', "Integer"}, {'f', "Float"},
-    {'p', "Defines"}, {'t', "Html tags"}, {'a', "Html params"},
+    {'_', "Whitespace"}, {'i', "Identifier"}, {'k', "Reserved words"}, {'y', "System Variable"},
+    {'d', "Delimiters"}, {'c', "Comment"},    {'s', "String"},         {'n', "Integer"},
+    {'f', "Float"},      {'p', "Defines"},    {'t', "Html tags"},      {'a', "Html params"},
 };
 
 char LetterOf(const std::string& style) {
@@ -53,7 +52,7 @@ char LetterOf(const std::string& style) {
 // A parser with the scheme loaded by the start-up sequence, on its own copy of
 // the default global options.
 class Colourer {
-public:
+  public:
     explicit Colourer(const std::string& schemePath) : parser_(options_) {
         lumetra::syntax::LoadSchemeFile(parser_, schemePath);
     }
@@ -90,7 +89,7 @@ public:
         return static_cast<unsigned char>(attrs.at(column));
     }
 
-private:
+  private:
     TMemoEnvOptions options_;
     TSyntaxParser parser_;
 };
@@ -137,9 +136,12 @@ std::vector<std::pair<int, std::string>> ReferencedAttributes(const TSyntaxSchem
     std::vector<std::pair<int, std::string>> refs;
     for (const auto& b : s.SyntaxBlocks) {
         const std::string at = "block '" + b.Name + "' ";
-        for (auto [n, what] : {std::pair{b.FIText, "FIText"}, {b.FIIntNum, "FIIntNum"},
-                               {b.FIFloatNum, "FIFloatNum"}, {b.FIHexNum, "FIHexNum"},
-                               {b.FIDirective, "FIDirective"}, {b.FISymbol, "FISymbol"},
+        for (auto [n, what] : {std::pair{b.FIText, "FIText"},
+                               {b.FIIntNum, "FIIntNum"},
+                               {b.FIFloatNum, "FIFloatNum"},
+                               {b.FIHexNum, "FIHexNum"},
+                               {b.FIDirective, "FIDirective"},
+                               {b.FISymbol, "FISymbol"},
                                {b.FIIdentifier, "FIIdentifier"}})
             if (n >= 0) refs.emplace_back(n, at + what);
         auto lists = [&](const auto& list, const char* what) {
@@ -235,10 +237,10 @@ TEST(ShippedCppScheme, CharactersGetTheLookOfTheDefaultStyles) {
     Colourer c(kCppScheme);
     for (const Case& k : cases) {
         const pc::FontDesc& font = c.Parser().GetFont(c.AttrAt(k.lines, k.column));
-        EXPECT_EQ(font.Color, k.look.color) << k.lines.back() << " @" << k.column << ": "
-                                            << Describe(font);
-        EXPECT_EQ(font.Style, k.look.style) << k.lines.back() << " @" << k.column << ": "
-                                            << Describe(font);
+        EXPECT_EQ(font.Color, k.look.color)
+            << k.lines.back() << " @" << k.column << ": " << Describe(font);
+        EXPECT_EQ(font.Style, k.look.style)
+            << k.lines.back() << " @" << k.column << ": " << Describe(font);
     }
 }
 
@@ -449,12 +451,9 @@ TEST(ShippedHtmlScheme, CharactersGetTheLookOfTheDefaultStyles) {
         Look look;
     };
     const Case cases[] = {
-        {"<b class=\"k\">x &amp; y</b>", 1, kBlue},
-        {"<b class=\"k\">x &amp; y</b>", 3, kBlue},
-        {"<b class=\"k\">x &amp; y</b>", 10, kMaroon},
-        {"<b class=\"k\">x &amp; y</b>", 13, kBlack},
-        {"<b class=\"k\">x &amp; y</b>", 16, kBlue},
-        {"<!-- c -->", 5, kGrayItalic},
+        {"<b class=\"k\">x &amp; y</b>", 1, kBlue},    {"<b class=\"k\">x &amp; y</b>", 3, kBlue},
+        {"<b class=\"k\">x &amp; y</b>", 10, kMaroon}, {"<b class=\"k\">x &amp; y</b>", 13, kBlack},
+        {"<b class=\"k\">x &amp; y</b>", 16, kBlue},   {"<!-- c -->", 5, kGrayItalic},
     };
     Colourer c(kHtmlScheme);
     for (const Case& k : cases) {
