@@ -134,16 +134,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     parser.SetSyntaxScheme(scheme);
     parser.SetUseGlobalOptions(in.Bool());
 
-    const bool randomStates = in.Bool();
-    std::uint32_t state = randomStates ? in.Word() : 0;
+    // A state word names an entry of the block stacks, which grow while
+    // lines are coloured: a made-up word may name an entry that exists only
+    // later, so colouring from it is checked for coverage, not repeatability.
+    const int start = in.Int(0, 2);
+    std::uint32_t state = start == 0 ? 0 : in.Word();
+    if (start == 1) state &= 0x00FFFFFF;
+    bool madeUp = start == 2;
     for (const auto& line : SplitLines(in.Rest())) {
+        // Attribute numbers here are below 21 or 255, never these fillers.
         std::string a(line.size(), '\xAA');
         std::string b(line.size(), '\x55');
         const std::uint32_t outA = parser.ParseLine(line, state, a);
         const std::uint32_t outB = parser.ParseLine(line, state, b);
-        if (a != b || outA != outB) std::abort();
+        if (a.find('\xAA') != std::string::npos || b.find('\x55') != std::string::npos)
+            std::abort();
+        if (!madeUp && (a != b || outA != outB)) std::abort();
         if (line.empty() && outA != state) std::abort();
-        state = outA;
+        if (!line.empty()) madeUp = false;
+        state = outB;
     }
     return 0;
 }
