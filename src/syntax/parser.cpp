@@ -158,12 +158,10 @@ struct TSyntaxParser::Tokenizer {
 
     bool CheckBlockEnd() {
         if (skipEnd || blockIndex == 0) return false;
-        if (delimIndex < 0 || static_cast<size_t>(delimIndex) >= block->BlockDelimiters.size())
+        if (delimIndex < 0 || static_cast<size_t>(delimIndex) >= cb->blockRights.size())
             return false;
-        const std::string& full =
-            block->BlockDelimiters[static_cast<size_t>(delimIndex)].RightDelimiter;
-        if (full.empty()) return false;
-        const std::string r = full.size() > 255 ? full.substr(0, 255) : full;
+        const std::string& r = cb->blockRights[static_cast<size_t>(delimIndex)];
+        if (r.empty()) return false;
         if (partOfBlock) {
             const size_t n = r.size();
             if (pos >= n && Equal(line + pos - n, r, block->CaseSensitive) &&
@@ -344,8 +342,7 @@ struct TSyntaxParser::Tokenizer {
     }
 
     bool ScanLineDirective() {
-        const std::string& prefix = block->LineDirectivePrefix;
-        const std::string p = prefix.size() > 255 ? prefix.substr(0, 255) : prefix;
+        const std::string& p = cb->directivePrefix;
         if (!StartsWithAt(pos, p, block->CaseSensitive)) return false;
         pos += p.size();
         directiveFound = true;
@@ -386,15 +383,14 @@ struct TSyntaxParser::Tokenizer {
         const TSyntaxBlock& b = *block;
         const size_t start = pos;
         if (b.UsePrefixedSuffixedNumbers && !b.UsePSNumComposition) {
-            for (size_t i = 0; i < b.NumPrefixesSuffixes.size() && i < kMaxListItems; ++i) {
-                const TBlockToken& t = b.NumPrefixesSuffixes[i];
-                const std::string left = t.LeftDelimiter.substr(0, 255);
-                const std::string right = t.RightDelimiter.substr(0, 255);
+            for (const auto& pair : cb->numPairs.items) {
+                const std::string& left = pair.left;
+                const std::string& right = pair.right;
                 if (StartsWithAt(pos, left, b.CaseSensitive)) {
                     pos += left.size();
                     if (ScanHexDigits() && StartsWithAt(pos, right, b.CaseSensitive)) {
                         state = kStateNormal;
-                        item = static_cast<int>(i);
+                        item = pair.index;
                         pos += right.size();
                         return true;
                     }
@@ -448,15 +444,13 @@ struct TSyntaxParser::Tokenizer {
         const size_t start = pos;
         bool ok = false;
         if (b.UsePrefixedSuffixedIdentifiers) {
-            for (size_t i = 0; i < b.IdentPrefixesSuffixes.size() && i < kMaxListItems && !ok;
-                 ++i) {
-                const TBlockToken& t = b.IdentPrefixesSuffixes[i];
-                const std::string left = t.LeftDelimiter.substr(0, 255);
-                const std::string right = t.RightDelimiter.substr(0, 255);
+            for (const auto& pair : cb->identPairs.items) {
+                const std::string& left = pair.left;
+                const std::string& right = pair.right;
                 if (StartsWithAt(pos, left, b.CaseSensitive)) {
                     pos += left.size();
                     if (ScanIdentifier() && StartsWithAt(pos, right, b.CaseSensitive)) {
-                        item = static_cast<int>(i);
+                        item = pair.index;
                         pos += right.size();
                         ok = true;
                         break;

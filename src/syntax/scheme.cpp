@@ -269,17 +269,22 @@ void AddCaseVariants(CharSet& set, unsigned char c) {
     set.Add(static_cast<unsigned char>(platform::AnsiUpper(static_cast<char>(c))));
 }
 
+// Delimiters, prefixes and suffixes are compared over their first 255 characters.
+std::string Compared(const std::string& s) {
+    return s.substr(0, 255);
+}
+
 template <class Items>
-DelimList CompileList(const Items& items, int limit) {
+DelimList CompileList(const Items& items, int limit, bool allItems = false) {
     DelimList list;
     int index = 0;
     for (const auto& item : items) {
         if (index >= limit) break;
-        if (item.UseToken) {
+        if (allItems || item.UseToken) {
             detail::Delim d;
-            d.left = item.LeftDelimiter.substr(0, 255);
+            d.left = Compared(item.LeftDelimiter);
             if constexpr (requires { item.RightDelimiter; })
-                d.right = item.RightDelimiter.substr(0, 255);
+                d.right = Compared(item.RightDelimiter);
             d.fontId = item.FontID;
             d.index = index;
             if (!d.left.empty())
@@ -365,7 +370,7 @@ void TSyntaxScheme::PrepareScheme() {
                 const TDelimiters& d = child.BlockDelimiters[static_cast<size_t>(pi)];
                 if (!d.UseToken) continue;
                 detail::ChildStart start;
-                start.text = d.LeftDelimiter.substr(0, 255);
+                start.text = Compared(d.LeftDelimiter);
                 start.info = (d.DelimitersArePartOfBlock ? 1u << 17 : 0u) |
                              (child.CaseSensitive ? 1u << 16 : 0u) |
                              (static_cast<std::uint32_t>(ci) << 8) | static_cast<std::uint32_t>(pi);
@@ -390,6 +395,11 @@ void TSyntaxScheme::PrepareScheme() {
         cb->numSuffixes = CompileList(b.NumSuffixes, kMaxListItems);
         cb->identPrefixes = CompileList(b.IdentPrefixes, kMaxListItems);
         cb->identSuffixes = CompileList(b.IdentSuffixes, kMaxListItems);
+        cb->numPairs = CompileList(b.NumPrefixesSuffixes, kMaxListItems, /*allItems=*/true);
+        cb->identPairs = CompileList(b.IdentPrefixesSuffixes, kMaxListItems, /*allItems=*/true);
+        for (const auto& d : b.BlockDelimiters)
+            cb->blockRights.push_back(Compared(d.RightDelimiter));
+        cb->directivePrefix = Compared(b.LineDirectivePrefix);
 
         int index = 0;
         for (const auto& set : b.KeywordSets) {

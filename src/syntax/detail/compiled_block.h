@@ -49,6 +49,14 @@ struct CompiledBlock {
     DelimList numSuffixes;
     DelimList identPrefixes;
     DelimList identSuffixes;
+    // Number and identifier prefix/suffix pairs: every item, UseToken or not,
+    // at its collection index.
+    DelimList numPairs;
+    DelimList identPairs;
+    // Right delimiter of each BlockDelimiters pair, and the directive prefix,
+    // cut to the length compared.
+    std::vector<std::string> blockRights;
+    std::string directivePrefix;
     std::vector<KeywordTable> keywords;
     std::vector<ChildStart> forwardStarts;
     std::vector<ChildStart> lookBackStarts;
