@@ -444,16 +444,20 @@ const detail::CompiledBlock& TSyntaxScheme::Compiled(int blockIndex) const {
 
 int TSyntaxScheme::PushStack(int current, int blockIndex, int delimiter) {
     const TBlockInfo& cur = blockStacks_[static_cast<size_t>(current)];
+    // The wanted chain is (blockIndex, delimiter), then cur itself, then cur's chain.
+    for (size_t i = 0; i < blockStacks_.size(); ++i) {
+        const TBlockInfo& e = blockStacks_[i];
+        if (e.BlockIndex == blockIndex && e.DelimiterIndex == delimiter &&
+            e.Next.size() == cur.Next.size() + 1 && e.Next[0].first == cur.BlockIndex &&
+            e.Next[0].second == cur.DelimiterIndex &&
+            std::equal(cur.Next.begin(), cur.Next.end(), e.Next.begin() + 1))
+            return static_cast<int>(i);
+    }
+    if (blockStacks_.size() >= static_cast<size_t>(kMaxBlockStacks)) return -1;
     std::vector<std::pair<int, int>> next;
     next.reserve(cur.Next.size() + 1);
     next.emplace_back(cur.BlockIndex, cur.DelimiterIndex);
     next.insert(next.end(), cur.Next.begin(), cur.Next.end());
-    for (size_t i = 0; i < blockStacks_.size(); ++i) {
-        const TBlockInfo& e = blockStacks_[i];
-        if (e.BlockIndex == blockIndex && e.DelimiterIndex == delimiter && e.Next == next)
-            return static_cast<int>(i);
-    }
-    if (blockStacks_.size() >= static_cast<size_t>(kMaxBlockStacks)) return -1;
     blockStacks_.push_back(TBlockInfo{blockIndex, delimiter, std::move(next)});
     return static_cast<int>(blockStacks_.size() - 1);
 }
