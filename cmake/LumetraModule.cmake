@@ -1,10 +1,14 @@
-# lumetra_add_module(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# lumetra_add_module(<name> [PREFIX <dir>] SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 #
 # One module = one folder = one static library `lumetra_<name>`. Public headers
-# sit at the module's root and are included as "<name>/header.h"; private ones
-# live in detail/.
+# sit at the module's root and are included as "<prefix>/header.h" (the prefix
+# is the folder below src/, the module's name unless given); private ones live
+# in detail/.
 function(lumetra_add_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "PREFIX" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT M_PREFIX)
+    set(M_PREFIX ${name})
+  endif()
   add_library(lumetra_${name} STATIC ${M_SOURCES})
   target_include_directories(lumetra_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(lumetra_${name} PUBLIC ${M_DEPS} PRIVATE lumetra_flags ${M_PRIVATE_DEPS})
@@ -16,7 +20,7 @@ function(lumetra_add_module name)
   foreach(h ${_headers})
     get_filename_component(_stem ${h} NAME_WE)
     set(_tu ${CMAKE_CURRENT_BINARY_DIR}/header_check/${_stem}.cpp)
-    file(CONFIGURE OUTPUT ${_tu} CONTENT "#include \"${name}/${_stem}.h\"\n")
+    file(CONFIGURE OUTPUT ${_tu} CONTENT "#include \"${M_PREFIX}/${_stem}.h\"\n")
     list(APPEND _tus ${_tu})
   endforeach()
   if(_tus)

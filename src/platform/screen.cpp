@@ -1,6 +1,7 @@
 #include "platform/screen.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +27,15 @@ int ScreenPixelsPerInch() {
     // through a run would make pages disagree with each other.
     static const int ppi = ReadPixelsPerInch();
     return ppi;
+}
+
+int MulDiv(int a, int b, int c) {
+    const std::int64_t num = static_cast<std::int64_t>(a) * b;
+    const std::int64_t den = c;
+    const std::int64_t absNum = num < 0 ? -num : num;
+    const std::int64_t absDen = den < 0 ? -den : den;
+    const std::int64_t q = (absNum + absDen / 2) / absDen;
+    return static_cast<int>(((num < 0) != (den < 0)) ? -q : q);
 }
 
 }  // namespace lumetra::platform
