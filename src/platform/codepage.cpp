@@ -1,5 +1,8 @@
 #include "platform/codepage.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <array>
 
 namespace lumetra::platform {
@@ -71,6 +74,14 @@ char32_t DecodeUtf8(std::string_view text, size_t& pos) {
     // Not UTF-8: the byte is Windows-1252 text from an older editor.
     ++pos;
     return Cp1252ToCodePoint(lead);
+}
+
+size_t Utf8SequenceLength(std::string_view text, size_t pos) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) return 0;
+    size_t next = pos;
+    DecodeUtf8(text, next);
+    // An invalid byte is read as one Windows-1252 character.
+    return next - pos > 1 ? next - pos : 0;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -169,6 +180,28 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
         if (AnsiLower(a[i]) != AnsiLower(b[i])) return false;
     }
     return true;
+}
+
+namespace {
+
+// The C library's Unicode case tables; without a UTF-8 locale on the machine
+// the comparison falls back to ASCII letters.
+wint_t FoldCase(char32_t cp) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8 != static_cast<locale_t>(0)) return towlower_l(static_cast<wint_t>(cp), utf8);
+    return cp < 0x80 ? static_cast<wint_t>(AnsiLower(static_cast<char>(cp)))
+                     : static_cast<wint_t>(cp);
+}
+
+}  // namespace
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (FoldCase(DecodeUtf8(a, i)) != FoldCase(DecodeUtf8(b, j))) return false;
+    }
+    return i == a.size() && j == b.size();
 }
 
 std::string_view Trim(std::string_view s) {

@@ -29,6 +29,9 @@ int CodePointToCp1252(char32_t cp);
 // Windows-1252 reading of one byte. `pos` must be < text.size().
 char32_t DecodeUtf8(std::string_view text, size_t& pos);
 void AppendUtf8(std::string& out, char32_t cp);
+// The length of the valid multi-byte UTF-8 sequence at `pos` (2 to 4), or 0
+// when the byte there is ASCII or not the start of one.
+size_t Utf8SequenceLength(std::string_view text, size_t pos);
 
 // The ANSI lower- and upper-case mappings on 8-bit text. Only ASCII letters
 // change: a UTF-8 sequence must keep its byte length, because attribute
@@ -38,6 +41,9 @@ char AnsiUpper(char c);
 std::string AnsiLowerCase(std::string_view s);
 std::string AnsiUpperCase(std::string_view s);
 bool SameTextAscii(std::string_view a, std::string_view b);  // equal ignoring ASCII case
+// Equal ignoring letter case by the Unicode case rules (accented letters
+// too), the comparison the platform makes for names such as font faces.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 
 // Trim as the Windows tool kit does: every character <= ' ' at both ends.
 std::string_view Trim(std::string_view s);

@@ -1,0 +1,178 @@
+#include "export/html_exporter.h"
+
+#include <array>
+
+namespace lumetra::exporting {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+}  // namespace
+
+std::string HtmlColorText(platform::TColor color) {
+    static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                                  '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    const platform::Rgb rgb = platform::ColorToRgb(color);
+    std::string text = "#";
+    for (std::uint8_t v : {rgb.r, rgb.g, rgb.b}) {
+        text += kHex[v >> 4];
+        text += kHex[v & 15];
+    }
+    return text;
+}
+
+int HtmlFontSize(int points) {
+    if (points >= 1 && points <= 8) return 1;
+    if (points >= 9 && points <= 11) return 2;
+    if (points >= 12 && points <= 13) return 3;
+    if (points >= 14 && points <= 17) return 4;
+    if (points >= 18 && points <= 23) return 5;
+    if (points >= 24 && points <= 35) return 6;
+    return 7;
+}
+
+void TDCHTMLExporter::WriteText(std::string_view text) {
+    if (!text.empty()) Stream().Write(text);
+}
+
+void TDCHTMLExporter::OpenTag(std::string_view name) {
+    std::string tag = "<";
+    tag.append(name).append(">");
+    WriteText(tag);
+}
+
+void TDCHTMLExporter::CloseTag(std::string_view name) {
+    std::string tag = "</";
+    tag.append(name).append(">");
+    WriteText(tag);
+}
+
+void TDCHTMLExporter::NamedTag(std::string_view name, std::string_view content) {
+    // Only a change of element starts a new line of the page.
+    if (!lastTagName_.empty() && lastTagName_ != name) WriteText(kCrLf);
+    std::string tag = "<";
+    tag.append(content.empty() ? name : content).append(">");
+    WriteText(tag);
+    lastTagName_.assign(name);
+}
+
+void TDCHTMLExporter::TagWithAttributes(std::string_view name,
+                                        std::initializer_list<Attribute> attributes) {
+    std::string content(name);
+    for (const Attribute& a : attributes) {
+        if (a.value.empty()) continue;
+        content.append(" ").append(a.name).append("=\"").append(a.value).append("\"");
+    }
+    NamedTag(name, content);
+}
+
+void TDCHTMLExporter::BeginExport(const std::string& title) {
+    OpenTag("Html");
+    OpenTag("Head");
+    CloseTag("Head");
+    OpenTag("Title");
+    WriteText(title);
+    CloseTag("Title");
+    OpenTag("Body");
+    BeginFontFace("Times New Roman");
+}
+
+void TDCHTMLExporter::SetPageColor(platform::TColor color) {
+    TagWithAttributes("Body", {{"BGCOLOR", HtmlColorText(color)}});
+}
+
+void TDCHTMLExporter::BeginFontFace(const std::string& name) {
+    TagWithAttributes("font", {{"face", name}});
+}
+
+void TDCHTMLExporter::BeginFontName(const std::string& name, int) {
+    BeginFontFace(name);
+}
+void TDCHTMLExporter::EndFontName() {
+    CloseTag("font");
+}
+
+void TDCHTMLExporter::BeginFontSize(int points) {
+    TagWithAttributes("font", {{"SIZE", std::to_string(HtmlFontSize(points))}});
+}
+void TDCHTMLExporter::EndFontSize() {
+    CloseTag("font");
+}
+
+void TDCHTMLExporter::BeginBold() {
+    OpenTag("B");
+}
+void TDCHTMLExporter::EndBold() {
+    CloseTag("B");
+}
+void TDCHTMLExporter::BeginItalic() {
+    OpenTag("I");
+}
+void TDCHTMLExporter::EndItalic() {
+    CloseTag("I");
+}
+void TDCHTMLExporter::BeginUnderline() {
+    OpenTag("U");
+}
+void TDCHTMLExporter::EndUnderline() {
+    CloseTag("U");
+}
+void TDCHTMLExporter::BeginStrikeOut() {
+    OpenTag("S");
+}
+void TDCHTMLExporter::EndStrikeOut() {
+    CloseTag("S");
+}
+
+void TDCHTMLExporter::BeginTextColor(platform::TColor color) {
+    TagWithAttributes("font", {{"color", HtmlColorText(color)}});
+}
+void TDCHTMLExporter::EndTextColor() {
+    CloseTag("font");
+}
+
+std::string TDCHTMLExporter::EscapeText(std::string_view text) const {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (char c : text) {
+        switch (c) {
+            case ' ':
+                out += "&nbsp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+    return out;
+}
+
+void TDCHTMLExporter::NewLine() {
+    OpenTag("BR");
+    WriteText(kCrLf);
+}
+
+void TDCHTMLExporter::EndBody() {
+    CloseTag("Body");
+}
+
+void TDCHTMLExporter::EndExport() {
+    CloseTag("font");
+    CloseTag("Body");
+    CloseTag("Html");
+}
+
+}  // namespace lumetra::exporting

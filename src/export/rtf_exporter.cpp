@@ -1,0 +1,271 @@
+#include "export/rtf_exporter.h"
+
+#include <array>
+#include <charconv>
+
+#include "platform/codepage.h"
+
+namespace lumetra::exporting {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+void AppendInt(std::string& out, int value) {
+    std::array<char, 16> buf{};
+    const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+    (void)ec;
+    out.append(buf.data(), end);
+}
+
+void AppendUnicode(std::string& out, int unit) {
+    out += "\\u";
+    AppendInt(out, unit);
+    out += '?';
+}
+
+}  // namespace
+
+std::string RtfEncodeText(std::string_view utf8) {
+    static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                                  '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    std::string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            // Runs of ASCII are the common case; copy them in one go.
+            size_t j = i + 1;
+            while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
+            out.append(utf8.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        const size_t len = platform::Utf8SequenceLength(utf8, i);
+        if (len == 0) {
+            out += "\\'";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+            ++i;
+            continue;
+        }
+        size_t next = i;
+        const char32_t cp = platform::DecodeUtf8(utf8, next);
+        i = next;
+        // \u takes a signed 16-bit number; characters above the BMP go as
+        // their UTF-16 surrogate pair.
+        if (cp >= 0x10000) {
+            const char32_t v = cp - 0x10000;
+            AppendUnicode(out, static_cast<int>(0xD800 + (v >> 10)) - 0x10000);
+            AppendUnicode(out, static_cast<int>(0xDC00 + (v & 0x3FF)) - 0x10000);
+        } else {
+            AppendUnicode(out,
+                          cp >= 0x8000 ? static_cast<int>(cp) - 0x10000 : static_cast<int>(cp));
+        }
+    }
+    return out;
+}
+
+// ---- TRTFWriterList --------------------------------------------------------
+
+TRTFWriterList::TRTFWriterList() {
+    fonts_.push_back({"\\fnil Times New Roman", 1});
+}
+
+void TRTFWriterList::Append(std::string_view entry) {
+    if (entry.empty()) return;
+    entries_.append(entry);
+    if (firstEntryEnd_ == std::string::npos) firstEntryEnd_ = entries_.size();
+}
+
+void TRTFWriterList::OpenGroup(std::string_view word) {
+    std::string group = "{\\";
+    group.append(word).append(" ");
+    Append(group);
+    Append(kCrLf);
+}
+
+void TRTFWriterList::OpenFontGroup(const std::string& name, int charset) {
+    std::string group = "{\\f";
+    AppendInt(group, FontNumber(name, charset));
+    group += ' ';
+    Append(group);
+}
+
+void TRTFWriterList::OpenColorGroup(platform::TColor color) {
+    std::string group = "{\\cf";
+    AppendInt(group, ColorNumber(color));
+    group += ' ';
+    Append(group);
+}
+
+void TRTFWriterList::OpenHighlightGroup(platform::TColor color) {
+    std::string group = "{\\highlight";
+    AppendInt(group, ColorNumber(color));
+    group += ' ';
+    Append(group);
+}
+
+void TRTFWriterList::CloseGroup() {
+    Append("}");
+}
+
+int TRTFWriterList::FontNumber(const std::string& name, int charset) {
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+        if (platform::SameTextIgnoringCase(fonts_[i].name, name)) return static_cast<int>(i);
+    }
+    fonts_.push_back({name, charset});
+    return static_cast<int>(fonts_.size() - 1);
+}
+
+int TRTFWriterList::ColorNumber(platform::TColor color) {
+    const platform::Rgb rgb = platform::ColorToRgb(color);
+    std::string entry = "red";
+    AppendInt(entry, rgb.r);
+    entry += "\\green";
+    AppendInt(entry, rgb.g);
+    entry += "\\blue";
+    AppendInt(entry, rgb.b);
+    for (size_t i = 0; i < colors_.size(); ++i) {
+        if (colors_[i] == entry) return static_cast<int>(i);
+    }
+    colors_.push_back(std::move(entry));
+    return static_cast<int>(colors_.size() - 1);
+}
+
+void TRTFWriterList::WriteTo(OutputStream& stream) const {
+    const size_t first = firstEntryEnd_ == std::string::npos ? entries_.size() : firstEntryEnd_;
+    stream.Write(std::string_view(entries_).substr(0, first));
+
+    // Font table.
+    std::string tables = "{\\fonttbl";
+    tables += kCrLf;
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+        tables += "{\\f";
+        AppendInt(tables, static_cast<int>(i));
+        tables += "\\fcharset";
+        AppendInt(tables, fonts_[i].charset);
+        tables += ' ';
+        tables += RtfEncodeText(fonts_[i].name);
+        tables += ";}";
+        tables += kCrLf;
+    }
+    tables += "}";
+    tables += kCrLf;
+    // Colour table, only when a colour was used; colour 0 is the first used.
+    if (!colors_.empty()) {
+        tables += "{\\colortbl";
+        tables += kCrLf;
+        for (const std::string& c : colors_) {
+            tables.append("\\").append(c).append(";").append(kCrLf);
+        }
+        tables += "}";
+        tables += kCrLf;
+    }
+    stream.Write(tables);
+    if (first < entries_.size()) stream.Write(std::string_view(entries_).substr(first));
+}
+
+// ---- TDCRTFExporter --------------------------------------------------------
+
+void TDCRTFExporter::BeginExport(const std::string&) {
+    list_.OpenGroup("rtf1\\ansi");
+    list_.OpenGroup("plain");
+}
+
+void TDCRTFExporter::BeginFontName(const std::string& name, int charset) {
+    list_.OpenFontGroup(name, charset);
+}
+void TDCRTFExporter::EndFontName() {
+    list_.CloseGroup();
+}
+
+void TDCRTFExporter::BeginFontSize(int points) {
+    std::string word = "fs";
+    AppendInt(word, 2 * points);
+    list_.OpenGroup(word);
+}
+void TDCRTFExporter::EndFontSize() {
+    list_.CloseGroup();
+}
+
+void TDCRTFExporter::BeginBold() {
+    list_.OpenGroup("b");
+}
+void TDCRTFExporter::EndBold() {
+    list_.CloseGroup();
+}
+void TDCRTFExporter::BeginItalic() {
+    list_.OpenGroup("i");
+}
+void TDCRTFExporter::EndItalic() {
+    list_.CloseGroup();
+}
+void TDCRTFExporter::BeginUnderline() {
+    list_.OpenGroup("ul");
+}
+void TDCRTFExporter::EndUnderline() {
+    list_.CloseGroup();
+}
+void TDCRTFExporter::BeginStrikeOut() {
+    list_.OpenGroup("strike");
+}
+void TDCRTFExporter::EndStrikeOut() {
+    list_.CloseGroup();
+}
+
+void TDCRTFExporter::BeginTextColor(platform::TColor color) {
+    list_.OpenColorGroup(color);
+}
+void TDCRTFExporter::EndTextColor() {
+    list_.CloseGroup();
+}
+void TDCRTFExporter::BeginBackColor(platform::TColor color) {
+    list_.OpenHighlightGroup(color);
+}
+void TDCRTFExporter::EndBackColor() {
+    list_.CloseGroup();
+}
+
+std::string TDCRTFExporter::EscapeText(std::string_view text) const {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        switch (c) {
+            case '\t':
+                out += "\\tab ";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '{':
+                out += "\\{";
+                break;
+            case '}':
+                out += "\\}";
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+    return out;
+}
+
+void TDCRTFExporter::WriteText(std::string_view text) {
+    list_.Append(RtfEncodeText(text));
+}
+
+void TDCRTFExporter::NewLine() {
+    list_.OpenGroup("line");
+    list_.CloseGroup();
+}
+
+void TDCRTFExporter::EndExport() {
+    list_.CloseGroup();
+    list_.CloseGroup();
+    list_.WriteTo(Stream());
+}
+
+}  // namespace lumetra::exporting
