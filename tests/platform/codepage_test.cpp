@@ -132,3 +132,28 @@ TEST(TrimTest, RemovesControlCharactersAndBlanksButNotUtf8) {
 
 }  // namespace
 }  // namespace lumetra::platform
+
+namespace lumetra::platform {
+namespace {
+
+TEST(SameTextIgnoringCase, FoldsAccentedLettersToo) {
+    EXPECT_TRUE(SameTextIgnoringCase("Courier New", "COURIER new"));
+    EXPECT_TRUE(SameTextIgnoringCase("\xC3\x89tude", "\xC3\xA9TUDE"));  // É / é
+    EXPECT_TRUE(SameTextIgnoringCase("\xD0\x96", "\xD0\xB6"));          // Ж / ж
+    EXPECT_FALSE(SameTextIgnoringCase("Arial", "Arial Black"));
+    EXPECT_FALSE(SameTextIgnoringCase("\xC3\xA9", "e"));
+    EXPECT_TRUE(SameTextIgnoringCase("", ""));
+}
+
+TEST(Utf8SequenceLength, OnlyValidMultiByteSequencesCount) {
+    struct Case {
+        std::string text;
+        size_t length;
+    } cases[] = {{"a", 0},       {"\xC3\xA9", 2}, {"\xE2\x82\xAC", 3}, {"\xF0\x9F\x98\x80", 4},
+                 {"\xC3", 0},    {"\xFF", 0},     {"\x80", 0},         {"\xED\xA0\x80", 0},
+                 {"\xC0\xAF", 0}};
+    for (const Case& c : cases) EXPECT_EQ(Utf8SequenceLength(c.text, 0), c.length) << c.text;
+}
+
+}  // namespace
+}  // namespace lumetra::platform

@@ -1,0 +1,277 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+extern char** environ;
+
+namespace lumetra::platform {
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+    std::vector<std::string> args;
+    std::string current;
+    bool haveArg = false;
+    bool quoted = false;
+    size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if ((c == ' ' || c == '\t') && !quoted) {
+            if (haveArg) args.push_back(std::move(current));
+            current.clear();
+            haveArg = false;
+            ++i;
+            continue;
+        }
+        haveArg = true;
+        if (c == '\\') {
+            size_t n = 0;
+            while (i < line.size() && line[i] == '\\') ++n, ++i;
+            if (i < line.size() && line[i] == '"') {
+                current.append(n / 2, '\\');
+                if (n % 2 == 1) {
+                    current += '"';
+                    ++i;
+                }
+                // With an even count the quote is handled as a quote next.
+            } else {
+                current.append(n, '\\');
+            }
+            continue;
+        }
+        if (c == '"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+                current += '"';
+                i += 2;
+                continue;
+            }
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        current += c;
+        ++i;
+    }
+    if (haveArg) args.push_back(std::move(current));
+    return args;
+}
+
+std::string QuoteArgument(std::string_view argument) {
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            out.append(2 * backslashes + 1, '\\');
+        } else {
+            out.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    out += '"';
+    return out;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Tools left running by earlier calls; reaped when they have ended so they do
+// not stay as zombies.
+std::vector<pid_t>& Abandoned() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void ReapAbandoned() {
+    auto& pids = Abandoned();
+    std::erase_if(pids, [](pid_t pid) {
+        int status = 0;
+        return ::waitpid(pid, &status, WNOHANG) != 0;
+    });
+}
+
+int ExitStatusOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+class Pipe {
+  public:
+    Pipe() {
+        std::array<int, 2> fds{-1, -1};
+        if (::pipe2(fds.data(), O_CLOEXEC) == 0) {
+            read_ = fds[0];
+            write_ = fds[1];
+            ::fcntl(read_, F_SETFL, O_NONBLOCK);
+        }
+    }
+    ~Pipe() {
+        CloseRead();
+        CloseWrite();
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    bool Ok() const { return read_ >= 0; }
+    int ReadEnd() const { return read_; }
+    int WriteEnd() const { return write_; }
+    void CloseRead() {
+        if (read_ >= 0) ::close(read_);
+        read_ = -1;
+    }
+    void CloseWrite() {
+        if (write_ >= 0) ::close(write_);
+        write_ = -1;
+    }
+
+    // Reads whatever is there and throws it away; the tool must never block
+    // on a full pipe. Closes the read end at end of data.
+    void Drain() {
+        std::array<char, 65536> buffer{};
+        while (read_ >= 0) {
+            const ssize_t n = ::read(read_, buffer.data(), buffer.size());
+            if (n > 0) continue;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            CloseRead();  // end of data or an error: nothing more to drain
+        }
+    }
+
+  private:
+    int read_ = -1;
+    int write_ = -1;
+};
+
+int OpenProcessFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// Waits until the process ends or `timeout` passes, draining the pipe
+// meanwhile. Returns true with `status` set when the process has ended.
+bool WaitForExit(pid_t pid, int pidfd, Pipe& pipe, Clock::duration timeout, int& status) {
+    const auto deadline = Clock::now() + timeout;
+    while (true) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return true;
+        if (r < 0 && errno != EINTR) {
+            status = 0;
+            return true;  // not our child any more; nothing to wait for
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        if (left <= 0) left = 1;
+        std::array<pollfd, 2> fds{};
+        nfds_t count = 0;
+        if (pidfd >= 0) fds[count++] = {pidfd, POLLIN, 0};
+        if (pipe.ReadEnd() >= 0) fds[count++] = {pipe.ReadEnd(), POLLIN, 0};
+        // Without a process descriptor the exit is noticed in small steps.
+        const int wait =
+            pidfd >= 0 ? static_cast<int>(left) : static_cast<int>(std::min<long>(left, 5));
+        if (count == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        } else {
+            ::poll(fds.data(), count, wait);
+        }
+        pipe.Drain();
+    }
+}
+
+ToolRun Run(const std::string& commandLine, const ToolRunHooks& hooks) {
+    ToolRun result;
+    ReapAbandoned();
+    const std::vector<std::string> args = SplitCommandLine(commandLine);
+    if (args.empty()) return result;
+
+    Pipe pipe;
+    if (!pipe.Ok()) return result;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe.WriteEnd(), 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const bool searchPath = args[0].find('/') == std::string::npos;
+    const int rc = searchPath
+                       ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
+                       : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return result;  // a missing program returns at once
+    result.started = true;
+    pipe.CloseWrite();  // only the tool writes; end of data when it is done
+
+    const int pidfd = OpenProcessFd(pid);
+    int status = 0;
+    for (int cycle = 1;; ++cycle) {
+        result.cycles = cycle;
+        const bool ended =
+            WaitForExit(pid, pidfd, pipe, std::chrono::milliseconds(kToolCycleMs), status);
+        if (hooks.pump) hooks.pump();
+        if (hooks.progress) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (hooks.pump) hooks.pump();
+            hooks.progress(cycle);
+            if (hooks.pump) {
+                hooks.pump();
+                hooks.pump();
+            }
+        }
+        pipe.Drain();
+        if (ended) {
+            result.exited = true;
+            result.exitStatus = ExitStatusOf(status);
+            break;
+        }
+        if (cycle >= kToolMaxCycles) {
+            Abandoned().push_back(pid);
+            break;
+        }
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    return result;
+}
+
+}  // namespace
+
+ToolRun RunConsoleTool(const std::string& commandLine, const ToolRunHooks& hooks) {
+    return Run(commandLine, hooks);
+}
+
+ToolRun RunConsoleToolWithProgress(const std::string& commandLine,
+                                   const std::function<void(int)>& setPosition,
+                                   const std::function<void()>& pump) {
+    ToolRunHooks hooks;
+    hooks.pump = pump;
+    hooks.progress = setPosition ? setPosition : [](int) {};
+    return Run(commandLine, hooks);
+}
+
+}  // namespace lumetra::platform

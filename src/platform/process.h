@@ -1,0 +1,55 @@
+#pragma once
+// Running the external console tools (the HTML cleaner, the formatter).
+//
+// A command line is split into arguments by the Windows rules (quotes,
+// backslashes before quotes) and the program is started directly, never
+// through a shell, so no part of a path can become a command. Its standard
+// output goes into a pipe that is drained and discarded; standard input and
+// error are /dev/null. The caller waits in cycles of 100 ms, at most 151 of
+// them, with its event pump called in each, so a window stays responsive.
+// A tool still running after the last cycle is left running.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumetra::platform {
+
+// The arguments of a command line by the rules of the Windows C runtime:
+// blanks and tabs separate arguments outside quotes; a quote toggles quoting
+// ("" inside quotes is a literal quote); 2n backslashes before a quote give n
+// backslashes and the quote acts, 2n + 1 give n and a literal quote; other
+// backslashes are literal.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// `argument` quoted so that SplitCommandLine gives it back unchanged:
+// "path", with quotes and the backslashes before them escaped.
+std::string QuoteArgument(std::string_view argument);
+
+struct ToolRun {
+    bool started = false;  // false: the program could not be started
+    bool exited = false;   // false when started: still running after the last cycle
+    int exitStatus = -1;   // the exit code, or 128 + signal
+    int cycles = 0;
+};
+
+struct ToolRunHooks {
+    // Called once in every cycle (the window's message processing).
+    std::function<void()> pump;
+    // The progress variant: called with the cycle number (1..151) after a
+    // pause of 50 ms and a pump in every cycle.
+    std::function<void(int)> progress;
+};
+
+inline constexpr int kToolCycleMs = 100;
+inline constexpr int kToolMaxCycles = 151;
+
+ToolRun RunConsoleTool(const std::string& commandLine, const ToolRunHooks& hooks = {});
+
+// RunConsoleTool with the progress pause and report in each cycle.
+ToolRun RunConsoleToolWithProgress(const std::string& commandLine,
+                                   const std::function<void(int)>& setPosition,
+                                   const std::function<void()>& pump = {});
+
+}  // namespace lumetra::platform

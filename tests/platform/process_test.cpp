@@ -1,0 +1,137 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/paths.h"
+#include "temp_dir.h"
+
+namespace lumetra::platform {
+namespace {
+
+using lumetra::testing::TempDir;
+
+const std::string kHelper = LUMETRA_TOOL_HELPER;
+
+TEST(SplitCommandLine, FollowsTheWindowsQuotingRules) {
+    using V = std::vector<std::string>;
+    struct Case {
+        std::string line;
+        V args;
+    } cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"a b\tc", {"a", "b", "c"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"\"\"", {""}},
+        {"a\"b c\"d", {"ab cd"}},
+        {R"(a\b\\c)", {R"(a\b\\c)"}},  // backslashes not before a quote are literal
+        {R"(\"a)", {"\"a"}},           // 1 backslash: a literal quote
+        {R"(\\"a b")", {"\\a b"}},     // 2 backslashes: one, and the quote acts
+        {R"(\\\"a)", {"\\\"a"}},       // 3: one backslash and a literal quote
+        {R"("a""b")", {"a\"b"}},       // "" inside quotes: a quote
+        {R"("tidy" -config "/d/c.txt" -f "/d/err.txt" -im "/d/my file.html")",
+         {"tidy", "-config", "/d/c.txt", "-f", "/d/err.txt", "-im", "/d/my file.html"}},
+        {"\"unterminated arg", {"unterminated arg"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+}
+
+TEST(QuoteArgument, RoundTripsThroughTheSplitter) {
+    const std::vector<std::string> args = {"",
+                                           "plain",
+                                           "with blank",
+                                           "quote\"inside",
+                                           "trailing\\",
+                                           "back\\\\slashes\\\"quote",
+                                           "x\" -o \"/tmp/evil",
+                                           "$(rm -rf ~); `id` | > <",
+                                           "\\\\server\\share\\"};
+    std::string line;
+    for (const std::string& a : args) line += QuoteArgument(a) + " ";
+    EXPECT_EQ(SplitCommandLine(line), args);
+}
+
+TEST(RunConsoleTool, AQuickToolTakesOneCycle) {
+    int pumps = 0;
+    const ToolRun run = RunConsoleTool(QuoteArgument(kHelper) + " exit 3", {[&] { ++pumps; }, {}});
+    EXPECT_TRUE(run.started);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.cycles, 1);
+    EXPECT_EQ(pumps, 1);
+}
+
+TEST(RunConsoleTool, AMissingProgramReturnsAtOnce) {
+    int pumps = 0;
+    for (const char* line : {"/no/such/tool -x", "no-such-tool-anywhere", "", "   "}) {
+        const ToolRun run = RunConsoleTool(line, {[&] { ++pumps; }, {}});
+        EXPECT_FALSE(run.started) << line;
+        EXPECT_EQ(run.cycles, 0);
+    }
+    EXPECT_EQ(pumps, 0);
+}
+
+TEST(RunConsoleTool, DrainsMoreOutputThanTheBufferHolds) {
+    // 5 MB: far beyond the pipe and the 1 MiB the runner would keep.
+    const ToolRun run = RunConsoleTool(QuoteArgument(kHelper) + " flood 5000000");
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_LT(run.cycles, kToolMaxCycles);
+}
+
+TEST(RunConsoleTool, ArgumentsReachTheToolUnchangedAndNoShellRunsThem) {
+    TempDir dir;
+    const std::string out = dir.Path() + "/args out.txt";
+    const std::vector<std::string> args = {"a b", "q\"uote", "$(touch " + dir.Path() + "/pwned)",
+                                           "; touch x", "back\\slash\\"};
+    std::string line = QuoteArgument(kHelper) + " args " + QuoteArgument(out);
+    for (const std::string& a : args) line += " " + QuoteArgument(a);
+    EXPECT_TRUE(RunConsoleTool(line).exited);
+    std::ifstream in(out);
+    std::vector<std::string> got;
+    for (std::string l; std::getline(in, l);) got.push_back(l);
+    EXPECT_EQ(got, args);
+    EXPECT_FALSE(FileExists(dir.Path() + "/pwned"));
+}
+
+TEST(RunConsoleTool, StandardInputIsAtItsEnd) {
+    const ToolRun run = RunConsoleTool(QuoteArgument(kHelper) + " stdin");
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.cycles, 1);
+}
+
+TEST(RunConsoleToolWithProgress, ReportsEveryCycle) {
+    std::vector<int> positions;
+    int pumps = 0;
+    const ToolRun run = RunConsoleToolWithProgress(
+        QuoteArgument(kHelper) + " exit 0", [&](int p) { positions.push_back(p); },
+        [&] { ++pumps; });
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(positions, std::vector<int>{1});
+    EXPECT_EQ(pumps, 4);  // after the wait, after the pause, and twice after the report
+}
+
+// Takes the full 151 cycles (about 15 seconds) on purpose.
+TEST(RunConsoleTool, AToolThatNeverEndsIsLeftRunningAfterTheLastCycle) {
+    TempDir dir;
+    const std::string pidFile = dir.Path() + "/pid";
+    int pumps = 0;
+    const ToolRun run = RunConsoleTool(
+        QuoteArgument(kHelper) + " endless " + QuoteArgument(pidFile), {[&] { ++pumps; }, {}});
+    EXPECT_TRUE(run.started);
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.cycles, kToolMaxCycles);
+    EXPECT_EQ(pumps, kToolMaxCycles);
+    std::ifstream in(pidFile);
+    pid_t pid = 0;
+    ASSERT_TRUE(in >> pid);
+    EXPECT_EQ(::kill(pid, 0), 0) << "the tool should still be running";
+    ::kill(pid, SIGKILL);
+}
+
+}  // namespace
+}  // namespace lumetra::platform
