@@ -3,14 +3,13 @@
 
 #include <ostream>
 
-#include "app/settings.h"
 #include "cli/commands.h"
+#include "cli/scheme.h"
 #include "cli/terminal.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "syntax/dump.h"
 #include "syntax/parser.h"
-#include "syntax/scheme.h"
 
 namespace lumetra::cli {
 
@@ -68,25 +67,7 @@ int CatCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
 
     syntax::TSyntaxParser parser;
-    std::string scheme = opt.scheme;
-    if (scheme.empty()) {
-        // As the desktop program does: without cpp.sch the built-in scheme
-        // (plain text) stays in force.
-        const std::string shipped =
-            platform::JoinPath(platform::DataFolder(), std::string(app::data_files::kCppScheme));
-        if (platform::FileExists(shipped)) scheme = shipped;
-    }
-    if (!scheme.empty()) {
-        try {
-            syntax::LoadSchemeFile(parser, scheme);
-        } catch (const syntax::ESchemeReadError& e) {
-            err << "lumetra-cli: " << e.what() << " (" << e.reason() << ")\n";
-            return kExitFailed;
-        } catch (const Error& e) {
-            err << "lumetra-cli: " << e.what() << "\n";
-            return kExitFailed;
-        }
-    }
+    if (!LoadColouringScheme(parser, opt.scheme, err)) return kExitFailed;
 
     int status = kExitOk;
     for (const auto& file : opt.files) {

@@ -13,7 +13,9 @@ inline constexpr int kExitFailed = 1;  // some input could not be handled
 inline constexpr int kExitUsage = 2;   // the command line itself is wrong
 
 int CatCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 extern const char* const kCatUsage;
+extern const char* const kConvertUsage;
 
 }  // namespace lumetra::cli

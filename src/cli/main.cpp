@@ -14,6 +14,8 @@ const char* const kUsage =
     "\n"
     "Commands:\n"
     "  cat FILE...      print source files coloured for the terminal (cat --help)\n"
+    "  convert --to html|rtf FILE... [-o OUT]\n"
+    "                   export source files with their colours (convert --help)\n"
     "  help             show this text\n"
     "  version          show the version\n";
 
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     try {
         if (command == "cat") return CatCommand(args, std::cout, std::cerr);
+        if (command == "convert") return ConvertCommand(args, std::cout, std::cerr);
         if (command == "help" || command == "--help" || command == "-h") {
             std::cout << kUsage;
             return kExitOk;

@@ -27,9 +27,11 @@ inline std::string Slurp(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-inline CliResult RunCli(const std::vector<std::string>& args,
-                        const std::filesystem::path& workDir) {
-    const std::string exe = std::string(LUMETRA_BIN_DIR) + "/lumetra-cli";
+// Runs `exe` (searched on PATH when it has no '/') with `args`; `env` entries
+// ("NAME=value") are added to the environment.
+inline CliResult RunProgram(const std::string& exe, const std::vector<std::string>& args,
+                            const std::filesystem::path& workDir,
+                            const std::vector<std::string>& env = {}) {
     const auto outPath = workDir / "stdout.txt";
     const auto errPath = workDir / "stderr.txt";
     posix_spawn_file_actions_t actions;
@@ -42,9 +44,14 @@ inline CliResult RunCli(const std::vector<std::string>& args,
     argv.push_back(const_cast<char*>(exe.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> envStrings(env);
+    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
     CliResult r;
     pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawnp(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -53,6 +60,11 @@ inline CliResult RunCli(const std::vector<std::string>& args,
     r.out = Slurp(outPath);
     r.err = Slurp(errPath);
     return r;
+}
+
+inline CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                        const std::vector<std::string>& env = {}) {
+    return RunProgram(std::string(LUMETRA_BIN_DIR) + "/lumetra-cli", args, workDir, env);
 }
 
 }  // namespace lumetra::testing

@@ -1,0 +1,181 @@
+#include "app/batch_export.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+
+#include "app/settings.h"
+#include "platform/codepage.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "platform/screen.h"
+
+namespace lumetra::app {
+
+namespace {
+
+size_t NameStart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The first occurrence of `what` in `text` ignoring ASCII case, or npos.
+size_t FindIgnoringCase(std::string_view text, std::string_view what) {
+    if (what.empty() || what.size() > text.size()) return std::string_view::npos;
+    for (size_t i = 0; i + what.size() <= text.size(); ++i) {
+        if (platform::SameTextAscii(text.substr(i, what.size()), what)) return i;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string_view OutputExtension(ExportType type) {
+    static constexpr std::array<std::string_view, 10> kExtensions = {
+        ".html", ".rtf", ".pdf", ".wk1", ".bmp", ".png", ".jpg", ".svg", ".wb1", ".xls"};
+    return kExtensions.at(static_cast<size_t>(type));
+}
+
+std::string FileExtension(const std::string& path) {
+    const size_t name = NameStart(path);
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < name) return "";
+    return path.substr(dot);
+}
+
+std::string WithDefaultExtension(const std::string& path, std::string_view extension) {
+    if (!FileExtension(path).empty()) return path;
+    return path + std::string(extension);
+}
+
+std::string BatchOutputPath(const std::string& source, std::string_view extension) {
+    const size_t nameStart = NameStart(source);
+    std::string name = source.substr(nameStart);
+    const std::string ext = FileExtension(source);
+    const size_t at = FindIgnoringCase(name, ext);
+    if (at != std::string::npos) name.replace(at, ext.size(), extension);
+    return source.substr(0, nameStart) + name;
+}
+
+void ConfigureBatchEditor(exporting::TDCMemo& memo, syntax::TSyntaxParser& parser) {
+    platform::FontDesc font;
+    font.Name = "Tahoma";
+    font.SetHeight(-11);
+    memo.SetFont(font);
+    memo.SetColor(platform::clWindow);
+    memo.SetTabStops("9,17");
+    memo.SetColorSyntax(true);
+    memo.SetHighlightUrls(true);
+    memo.SetSyntaxParser(&parser);
+}
+
+namespace {
+
+template <typename Save>
+std::string ExportOne(exporting::TDCMemo& memo, const std::string& source,
+                      const std::string& output, std::string_view extension, Save save) {
+    memo.LoadFromFile(source);
+    if (memo.IsEmpty()) return "";
+    const std::string target = WithDefaultExtension(output, extension);
+    // "page.html" exported to HTML would be named "page.html" again.
+    std::error_code ec;
+    if (std::filesystem::equivalent(source, target, ec)) {
+        throw Error("\"" + source + "\" is not exported: the output would replace the source file");
+    }
+    save(target);
+    return target;
+}
+
+}  // namespace
+
+std::string ExportToHTML(exporting::TDCMemo& memo, const std::string& source,
+                         const std::string& output) {
+    return ExportOne(memo, source, output, ".html",
+                     [&](const std::string& target) { memo.SaveToHTMLFile(target); });
+}
+
+std::string ExportToRTF(exporting::TDCMemo& memo, const std::string& source,
+                        const std::string& output) {
+    return ExportOne(memo, source, output, ".rtf",
+                     [&](const std::string& target) { memo.SaveToRTFFile(target); });
+}
+
+BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo& memo,
+                        const BatchOptions& options, IBatchListener& listener) {
+    if (options.type != ExportType::HTML && options.type != ExportType::RTF) {
+        throw Error("This build cannot export to " + std::string(OutputExtension(options.type)) +
+                    " files yet.");
+    }
+    const std::string_view extension = OutputExtension(options.type);
+    auto outputFor = [&](const std::string& source) {
+        return options.outputFor ? options.outputFor(source) : BatchOutputPath(source, extension);
+    };
+
+    BatchResult result;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string source(platform::Trim(list[i]));
+        if (!platform::FileExists(source)) {
+            ++result.skipped;
+            listener.FileSkipped(source, IBatchListener::Skip::Missing);
+            continue;
+        }
+        if (listener.Stopped()) {
+            result.stopped = true;
+            break;
+        }
+        listener.FileStarted(source);
+        try {
+            const std::string written = options.type == ExportType::HTML
+                                            ? ExportToHTML(memo, source, outputFor(source))
+                                            : ExportToRTF(memo, source, outputFor(source));
+            if (written.empty()) {
+                ++result.skipped;
+                listener.FileSkipped(source, IBatchListener::Skip::Empty);
+            } else {
+                ++result.exported;
+                listener.FileExported(static_cast<int>(i) + 1, source, written);
+            }
+        } catch (const Error& e) {
+            ++result.failed;
+            listener.FileFailed(source, e.what());
+        }
+        listener.ProcessMessages();
+        if (listener.Stopped()) {
+            result.stopped = true;
+            break;
+        }
+    }
+
+    if (options.type == ExportType::HTML && options.clean) {
+        // Every entry's page that exists, whether made now or by an earlier run.
+        std::vector<std::string> pages;
+        for (const std::string& entry : list) {
+            const std::string source(platform::Trim(entry));
+            const std::string page = WithDefaultExtension(outputFor(source), ".html");
+            std::error_code ec;
+            if (platform::FileExists(page) && !std::filesystem::equivalent(page, source, ec)) {
+                pages.push_back(page);
+            }
+        }
+        if (!pages.empty()) {
+            listener.CleanerStarted(static_cast<int>(pages.size()));
+            result.cleanerRun = true;
+            result.cleaner = RunCleaner(BatchCleanerCommandLine(options.dataFolder, pages),
+                                        options.dataFolder, [&] { listener.ProcessMessages(); });
+        }
+    }
+
+    const std::string printWork =
+        platform::JoinPath(options.dataFolder, std::string(data_files::kPrintWorkFile));
+    ::unlink(printWork.c_str());
+    return result;
+}
+
+CleanerOutcome ConvertToHTMLWorkFile(exporting::TDCMemo& memo, const std::string& dataFolder,
+                                     const std::function<void()>& pump) {
+    memo.SaveToHTMLFile(platform::JoinPath(dataFolder, std::string(data_files::kHtmlWorkFile)));
+    return RunCleaner(SingleFileCleanerCommandLine(dataFolder), dataFolder, pump);
+}
+
+}  // namespace lumetra::app

@@ -1,0 +1,113 @@
+#pragma once
+// Exporting a list of source files, each next to its source (or where the
+// caller says), and the single-file HTML conversion through the work file.
+// Used by the desktop's Multiple Files tab and by `lumetra-cli convert`; the
+// front ends hear of the progress through IBatchListener.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/html_cleaner.h"
+#include "export/memo.h"
+#include "syntax/parser.h"
+
+namespace lumetra::app {
+
+// The batch format codes (ExportType).
+enum class ExportType : int {
+    HTML = 0,
+    RTF = 1,
+    PDF = 2,
+    Lotus = 3,
+    Bitmap = 4,
+    PNG = 5,
+    JPG = 6,
+    SVG = 7,
+    QuattroPro = 8,
+    Excel = 9,
+};
+
+// ".html", ".rtf", ".pdf", ".wk1", ".bmp", ".png", ".jpg", ".svg", ".wb1", ".xls".
+std::string_view OutputExtension(ExportType type);
+
+// The extension of a path's file name, from its last '.' on ("" when none).
+std::string FileExtension(const std::string& path);
+// `path` with `extension` appended when its file name has no extension.
+std::string WithDefaultExtension(const std::string& path, std::string_view extension);
+// The output path of a batch entry: the first occurrence of the source's
+// extension in its file name, found ignoring case, replaced by `extension`,
+// in the source's folder. "x.cpp.cpp" gives "x.html.cpp"; a name without an
+// extension stays as it is ("Makefile": the exporter then appends one).
+std::string BatchOutputPath(const std::string& source, std::string_view extension);
+
+// The batch dialog's editor: Tahoma, height -11, its own tab stops "9,17",
+// colour syntax and URL highlighting on, colouring with `parser`; it does not
+// follow the global options.
+void ConfigureBatchEditor(exporting::TDCMemo& memo, syntax::TSyntaxParser& parser);
+
+// Per-file exporters: load `source` into `memo` and write `output` (with the
+// format's extension appended when it has none). Return the path written, or
+// "" when the source is empty and nothing was written. Errors propagate
+// (EFOpenError, EFCreateError).
+std::string ExportToHTML(exporting::TDCMemo& memo, const std::string& source,
+                         const std::string& output);
+std::string ExportToRTF(exporting::TDCMemo& memo, const std::string& source,
+                        const std::string& output);
+
+class IBatchListener {
+  public:
+    enum class Skip { Missing, Empty };
+
+    virtual void FileStarted(const std::string& source) { (void)source; }
+    // `position` is the entry's 1-based position in the list.
+    virtual void FileExported(int position, const std::string& source, const std::string& output) {
+        (void)position, (void)source, (void)output;
+    }
+    virtual void FileSkipped(const std::string& source, Skip why) { (void)source, (void)why; }
+    virtual void FileFailed(const std::string& source, const std::string& message) {
+        (void)source, (void)message;
+    }
+    virtual void CleanerStarted(int pages) { (void)pages; }
+    virtual void ProcessMessages() {}
+    virtual bool Stopped() { return false; }
+
+  protected:
+    ~IBatchListener() = default;
+};
+
+struct BatchOptions {
+    ExportType type = ExportType::HTML;
+    std::string dataFolder;
+    bool clean = true;  // HTML: run the cleaner over the pages at the end
+    // The output path of an entry before the exporter adds a missing
+    // extension; BatchOutputPath when not set.
+    std::function<std::string(const std::string& source)> outputFor;
+};
+
+struct BatchResult {
+    int exported = 0;
+    int skipped = 0;
+    int failed = 0;
+    bool stopped = false;
+    bool cleanerRun = false;
+    CleanerOutcome cleaner;
+};
+
+// Exports every entry of `list` in order with `memo`. Entries are trimmed;
+// missing files and empty sources are skipped, failures reported and passed
+// over; Stopped() is asked before and after each file. For HTML the cleaner
+// then runs once over the pages of every entry that exist (exported now or
+// before), and the print work file is removed. Only HTML and RTF are handled
+// here; other types throw Error.
+BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo& memo,
+                        const BatchOptions& options, IBatchListener& listener);
+
+// The single-file HTML conversion: `memo` writes the work file tdy.html of
+// the data folder and the cleaner runs over it. Returns the cleaner's
+// outcome; the page stays in the data folder for the preview.
+CleanerOutcome ConvertToHTMLWorkFile(exporting::TDCMemo& memo, const std::string& dataFolder,
+                                     const std::function<void()>& pump = {});
+
+}  // namespace lumetra::app
