@@ -1,0 +1,235 @@
+#include "app/batch_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/html_cleaner.h"
+#include "platform/process.h"
+
+namespace lumetra::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+TEST(BatchOutputPath, ReplacesTheFirstOccurrenceOfTheExtension) {
+    struct Case {
+        std::string source;
+        std::string ext;
+        std::string output;
+    } cases[] = {
+        {"/w/Main.CPP", ".pdf", "/w/Main.pdf"},      {"/w/Main.cpp", ".html", "/w/Main.html"},
+        {"/w/x.cpp.cpp", ".html", "/w/x.html.cpp"},  {"/w/a.CPP.cpp", ".rtf", "/w/a.rtf.cpp"},
+        {"/w/Makefile", ".html", "/w/Makefile"},  // the exporter appends ".html"
+        {"/w.d/Makefile", ".html", "/w.d/Makefile"}, {"rel.h", ".rtf", "rel.rtf"},
+        {"/w/.bashrc", ".html", "/w/.html"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BatchOutputPath(c.source, c.ext), c.output) << c.source;
+
+    EXPECT_EQ(FileExtension("/a.b/c"), "");
+    EXPECT_EQ(FileExtension("/a/c.tar.gz"), ".gz");
+    EXPECT_EQ(WithDefaultExtension("/w/Makefile", ".html"), "/w/Makefile.html");
+    EXPECT_EQ(WithDefaultExtension("/w/x.htm", ".html"), "/w/x.htm");
+    EXPECT_EQ(OutputExtension(ExportType::QuattroPro), ".wb1");
+    EXPECT_EQ(OutputExtension(ExportType::Excel), ".xls");
+}
+
+TEST(CleanerCommandLines, NameTheDataFolderFiles) {
+    EXPECT_EQ(SingleFileCleanerCommandLine("/opt/l/data/"),
+              R"("/opt/l/data/tidy" -config "/opt/l/data/tdy_config.txt" -f "/opt/l/data/err.txt")"
+              R"( -im "/opt/l/data/tdy.html")");
+    EXPECT_EQ(BatchCleanerCommandLine("/d", {"/w/a.html", "/w/my b.html"}),
+              R"("/d/tidy" -config "/d/tdy_config.txt" -f "/d/err.txt" -im "/w/a.html")"
+              R"( -im "/w/my b.html")");
+    // A quote in a file name cannot end the argument early.
+    const auto args =
+        platform::SplitCommandLine(BatchCleanerCommandLine("/d", {"/w/x\" -o \"/etc/y.html"}));
+    ASSERT_EQ(args.size(), 7u);
+    EXPECT_EQ(args[6], "/w/x\" -o \"/etc/y.html");
+}
+
+// A stand-in cleaner: records its arguments, one a line, and writes the
+// report file named after -f.
+class BatchExport : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("lumetra-batch-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+        data_ = (dir_ / "data").string() + "/";
+        Write("data/tidy",
+              "#!/bin/sh\n"
+              "log=\"$(dirname \"$0\")/cleaner.log\"\n"
+              "for a in \"$@\"; do echo \"$a\" >> \"$log\"; done\n"
+              "echo --- >> \"$log\"\n"
+              "while [ $# -gt 0 ]; do\n"
+              "  if [ \"$1\" = -f ]; then echo report > \"$2\"; fi\n"
+              "  shift\n"
+              "done\n");
+        ::chmod((dir_ / "data/tidy").c_str(), 0755);
+        options_.dataFolder = data_;
+        options_.type = ExportType::HTML;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string CleanerLog() const { return Slurp(dir_ / "data/cleaner.log"); }
+
+    fs::path dir_;
+    std::string data_;
+    BatchOptions options_;
+    exporting::TDCMemo memo_;
+};
+
+struct Recorder final : IBatchListener {
+    std::vector<std::string> events;
+    int stopAfter = -1;  // stop once this many files have started
+
+    void FileStarted(const std::string& s) override {
+        events.push_back("start " + fs::path(s).filename().string());
+    }
+    void FileExported(int position, const std::string&, const std::string& o) override {
+        events.push_back("count " + std::to_string(position) + " " +
+                         fs::path(o).filename().string());
+    }
+    void FileSkipped(const std::string& s, Skip why) override {
+        events.push_back(std::string(why == Skip::Missing ? "missing " : "empty ") +
+                         fs::path(s).filename().string());
+    }
+    void FileFailed(const std::string& s, const std::string&) override {
+        events.push_back("failed " + fs::path(s).filename().string());
+    }
+    void CleanerStarted(int pages) override { events.push_back("clean " + std::to_string(pages)); }
+    bool Stopped() override {
+        const auto started = std::count_if(events.begin(), events.end(), [](const std::string& e) {
+            return e.rfind("start", 0) == 0;
+        });
+        return stopAfter >= 0 && started >= stopAfter;
+    }
+};
+
+TEST_F(BatchExport, SkipsDeletedEntriesAndCountsByListPosition) {
+    const std::vector<std::string> list = {Write("a.cpp", "int a;\n"), Path("gone.cpp"),
+                                           "  " + Write("c.cpp", "int c;\n") + " "};
+    Recorder r;
+    const BatchResult result = ExportFiles(list, memo_, options_, r);
+    EXPECT_EQ(r.events,
+              (std::vector<std::string>{"start a.cpp", "count 1 a.html", "missing gone.cpp",
+                                        "start c.cpp", "count 3 c.html", "clean 2"}));
+    EXPECT_EQ(result.exported, 2);
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_TRUE(result.cleanerRun);
+    EXPECT_TRUE(result.cleaner.reportSeen);
+    EXPECT_FALSE(fs::exists(Path("data/err.txt")));
+    EXPECT_EQ(CleanerLog(), "-config\n" + data_ + "tdy_config.txt\n-f\n" + data_ +
+                                "err.txt\n-im\n" + Path("a.html") + "\n-im\n" + Path("c.html") +
+                                "\n---\n");
+}
+
+TEST_F(BatchExport, StoppingEndsAfterTheFileInProgressAndStillCleansEveryPage) {
+    std::vector<std::string> list;
+    for (const char* name : {"f1.cpp", "f2.cpp", "f3.cpp", "f4.cpp", "f5.cpp"}) {
+        list.push_back(Write(name, "int x;\n"));
+    }
+    Write("f4.html", "a page of an earlier run");
+    Recorder r;
+    r.stopAfter = 2;
+    const BatchResult result = ExportFiles(list, memo_, options_, r);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.exported, 2);
+    EXPECT_TRUE(fs::exists(Path("f2.html")));
+    EXPECT_FALSE(fs::exists(Path("f3.html")));
+    EXPECT_EQ(r.events.back(), "clean 3");  // f1, f2 and the earlier f4
+    EXPECT_NE(CleanerLog().find(Path("f4.html")), std::string::npos);
+}
+
+TEST_F(BatchExport, EmptySourcesWriteNothingAndMakefilesGetAnExtension) {
+    const std::vector<std::string> list = {Write("empty.cpp", ""), Write("Makefile", "all:\n")};
+    Recorder r;
+    ExportFiles(list, memo_, options_, r);
+    EXPECT_EQ(r.events,
+              (std::vector<std::string>{"start empty.cpp", "empty empty.cpp", "start Makefile",
+                                        "count 2 Makefile.html", "clean 1"}));
+    EXPECT_FALSE(fs::exists(Path("empty.html")));
+    // The cleaner gets the page, never the source.
+    EXPECT_EQ(CleanerLog().find(Path("Makefile") + "\n"), std::string::npos);
+    EXPECT_NE(CleanerLog().find(Path("Makefile.html") + "\n"), std::string::npos);
+}
+
+TEST_F(BatchExport, AnEmptyListRunsNoCleaner) {
+    Recorder r;
+    const BatchResult result = ExportFiles({}, memo_, options_, r);
+    EXPECT_FALSE(result.cleanerRun);
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_FALSE(fs::exists(Path("data/cleaner.log")));
+}
+
+TEST_F(BatchExport, RtfRunsNoCleanerAndRemovesThePrintWorkFile) {
+    fs::create_directories(dir_ / "data/Printer");
+    Write("data/Printer/print.rtf", "{\\rtf1}");
+    options_.type = ExportType::RTF;
+    Recorder r;
+    ExportFiles({Write("a.cpp", "int a;\n")}, memo_, options_, r);
+    EXPECT_TRUE(fs::exists(Path("a.rtf")));
+    EXPECT_FALSE(fs::exists(Path("data/cleaner.log")));
+    EXPECT_FALSE(fs::exists(Path("data/Printer/print.rtf")));
+}
+
+TEST_F(BatchExport, OtherFormatsAreNotHandledHereYet) {
+    options_.type = ExportType::PDF;
+    Recorder r;
+    EXPECT_THROW(ExportFiles({}, memo_, options_, r), Error);
+}
+
+TEST_F(BatchExport, TheSingleFileConversionCleansTheWorkFile) {
+    Write("data/err.txt", "stale");
+    memo_.SetText("int x;");
+    const CleanerOutcome outcome = ConvertToHTMLWorkFile(memo_, data_);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.reportSeen);
+    EXPECT_EQ(outcome.report, "report\n");  // the stale report was removed first
+    EXPECT_TRUE(fs::exists(Path("data/tdy.html")));
+    EXPECT_NE(CleanerLog().find("-im\n" + data_ + "tdy.html\n"), std::string::npos);
+}
+
+TEST_F(BatchExport, ACleanerThatWritesNoReportIsReported) {
+    Write("data/tidy", "#!/bin/sh\nexit 0\n");
+    memo_.SetText("int x;");
+    const CleanerOutcome outcome = ConvertToHTMLWorkFile(memo_, data_);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_FALSE(outcome.reportSeen);
+    fs::remove(dir_ / "data/tidy");
+    EXPECT_FALSE(ConvertToHTMLWorkFile(memo_, data_).started);
+}
+
+TEST(ConfigureBatchEditor, TahomaElevenPixelsWithUrlsOnItsOwnTabStops) {
+    syntax::TMemoEnvOptions options;
+    options.TabStops = "4";
+    syntax::TSyntaxParser parser(options);
+    exporting::TDCMemo memo(options);
+    ConfigureBatchEditor(memo, parser);
+    EXPECT_EQ(memo.Font().Name, "Tahoma");
+    EXPECT_EQ(memo.Font().Height(), -11);
+    EXPECT_TRUE(memo.HighlightUrls());
+    EXPECT_TRUE(memo.ColorSyntax());
+    EXPECT_FALSE(memo.UseGlobalOptions());
+    EXPECT_EQ(memo.SyntaxParser(), &parser);
+    EXPECT_EQ(memo.Stops().NextStop(0), 9);
+}
+
+}  // namespace
+}  // namespace lumetra::app
