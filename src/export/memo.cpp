@@ -1,5 +1,7 @@
 #include "export/memo.h"
 
+#include <cstring>
+
 #include "export/exporter.h"
 #include "export/html_exporter.h"
 #include "export/rtf_exporter.h"
@@ -29,30 +31,35 @@ TDCMemo::~TDCMemo() {
 // ---- text --------------------------------------------------------------------
 
 void TDCMemo::SetText(std::string_view text) {
-    text_.clear();
-    text_.reserve(text.size());
+    AssignText(std::string(text));
+}
+
+void TDCMemo::AssignText(std::string&& text) {
+    // The line ends are squeezed out in place, so a large file is held once.
     lineStart_.clear();
     lineStart_.push_back(0);
     lineEnd_ = "\n";
     bool endSeen = false;
+    char* const data = text.data();
+    const size_t size = text.size();
+    size_t write = 0;
     size_t i = 0;
-    while (i < text.size()) {
-        const size_t end = text.find_first_of("\r\n", i);
-        if (end == std::string_view::npos) {
-            text_.append(text.substr(i));
-            lineStart_.push_back(text_.size());
-            break;
-        }
-        text_.append(text.substr(i, end - i));
-        lineStart_.push_back(text_.size());
-        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    while (i < size) {
+        size_t end = i;
+        while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+        if (write != i) std::memmove(data + write, data + i, end - i);
+        write += end - i;
+        lineStart_.push_back(write);
+        if (end == size) break;
+        const bool crlf = data[end] == '\r' && end + 1 < size && data[end + 1] == '\n';
         if (!endSeen) {
-            lineEnd_ = crlf ? "\r\n" : std::string(1, text[end]);
+            lineEnd_ = crlf ? "\r\n" : std::string(1, data[end]);
             endSeen = true;
         }
         i = end + (crlf ? 2 : 1);
     }
-    text_.shrink_to_fit();
+    text.resize(write);
+    text_ = std::move(text);
     InvalidateColouring();
 }
 
@@ -76,7 +83,7 @@ std::string TDCMemo::DisplayLine(int i) const {
 }
 
 void TDCMemo::LoadFromFile(const std::string& path) {
-    SetText(platform::ReadFileBytes(path));
+    AssignText(platform::ReadFileBytes(path));
     documentName_ = path;
 }
 
@@ -204,17 +211,16 @@ void TDCMemo::DisplayLineAndAttributes(int i, std::string& text, std::string& at
     ExpandTabs(StoredLine(i), stored, Stops(), text, attrs);
 }
 
-FontDesc TDCMemo::AttrFont(int attr) const {
+const FontDesc& TDCMemo::AttrFont(int attr) const {
     if (parser_ != nullptr) return parser_->GetFont(attr);
-    FontDesc font = Font();
-    if (attr == kUrlAttribute) {
-        // Without a parser the memo resolves its URL marks itself.
-        if (const syntax::TTextStyle* url = options_.FindStyle("Url")) {
-            font.Color = url->Font.Color;
-            font.Style = url->Font.Style;
-        }
+    if (attr != kUrlAttribute) return Font();
+    // Without a parser the memo resolves its URL marks itself.
+    urlFont_ = Font();
+    if (const syntax::TTextStyle* url = options_.FindStyle("Url")) {
+        urlFont_.Color = url->Font.Color;
+        urlFont_.Style = url->Font.Style;
     }
-    return font;
+    return urlFont_;
 }
 
 TColor TDCMemo::AttrBackColor(int attr) const {
@@ -228,8 +234,8 @@ TColor TDCMemo::AttrBackColor(int attr) const {
 
 bool TDCMemo::SameLook(int a, int b) const {
     if (AttrBackColor(a) != AttrBackColor(b)) return false;
-    const FontDesc fa = AttrFont(a);
-    const FontDesc fb = AttrFont(b);
+    const FontDesc& fa = AttrFont(a);
+    const FontDesc& fb = AttrFont(b);
     return fa.Name == fb.Name && fa.Size == fb.Size && fa.Style == fb.Style &&
            fa.Charset == fb.Charset && fa.Color == fb.Color;
 }
@@ -290,14 +296,14 @@ void TDCMemo::ExportWalk(TDCExporter& e) {
 
     // 2. The editor font's elements stay open around the whole body.
     const bool colouring = ColouringActive();
-    const FontDesc editorFont = Font();
+    const FontDesc& editorFont = Font();
     const TColor editorColor = Color();
     Flags flags;
     flags.name = flags.size = flags.colour = true;
     if (!colouring) SetStyleFlags(flags, editorFont);
     OpenFormatting(e, flags, editorFont, editorColor);
     const Flags opening = flags;
-    FontDesc previous = editorFont;
+    const FontDesc* previous = &editorFont;
 
     auto closeFrame = [&] {
         Flags f = opening;
@@ -336,26 +342,23 @@ void TDCMemo::ExportWalk(TDCExporter& e) {
                     size_t k = start;
                     while (k < text.size() && (attrAt(k) == cur || SameLook(cur, attrAt(k)))) ++k;
 
-                    FontDesc font;
-                    TColor back;
-                    if (cur == 0 && !parserColours && highlightUrls_) {
-                        font = editorFont;
-                        back = editorColor;
-                    } else {
-                        font = AttrFont(cur);
-                        back = AttrBackColor(cur);
-                    }
+                    // Fonts are referenced, not copied: the parser's stay put
+                    // during a walk, and the memo's own URL font is rewritten
+                    // with the same value on every lookup.
+                    const bool ownLook = cur == 0 && !parserColours && highlightUrls_;
+                    const FontDesc& font = ownLook ? editorFont : AttrFont(cur);
+                    const TColor back = ownLook ? editorColor : AttrBackColor(cur);
                     if (k < text.size()) cur = attrAt(k);
 
                     flags.name =
-                        firstRun || font.Name != previous.Name || font.Name != editorFont.Name;
+                        firstRun || font.Name != previous->Name || font.Name != editorFont.Name;
                     flags.size =
-                        firstRun || font.Size != previous.Size || font.Size != editorFont.Size;
+                        firstRun || font.Size != previous->Size || font.Size != editorFont.Size;
                     flags.colour =
-                        firstRun || font.Color != previous.Color || font.Color != editorFont.Color;
+                        firstRun || font.Color != previous->Color || font.Color != editorFont.Color;
                     flags.back = back != editorColor;
                     SetStyleFlags(flags, font);
-                    previous = font;
+                    previous = &font;
                     firstRun = false;
 
                     OpenFormatting(e, flags, font, back);

@@ -40,6 +40,8 @@ class TDCMemo : private syntax::IParserClient {
     // ---- text ----------------------------------------------------------------
     // Lines end at LF, CR LF or a lone CR; a final line end starts no line.
     void SetText(std::string_view text);
+    // The same, taking over the bytes of `text`.
+    void AssignText(std::string&& text);
     // The lines joined by the line end the text was loaded with (LF when
     // none), each line followed by one.
     std::string Text() const;
@@ -85,7 +87,8 @@ class TDCMemo : private syntax::IParserClient {
     // The font and background of an attribute number: the parser's when one is
     // attached (a background of -1 meaning the editor's colour), else the
     // editor's own, with the "Url" style for URL marks.
-    platform::FontDesc AttrFont(int attr) const;
+    // The reference stays valid until the next call or a change of the look.
+    const platform::FontDesc& AttrFont(int attr) const;
     platform::TColor AttrBackColor(int attr) const;
     // Equal backgrounds and fonts (name, size, style, charset, colour).
     bool SameLook(int a, int b) const;
@@ -125,6 +128,7 @@ class TDCMemo : private syntax::IParserClient {
     bool colorSyntax_ = true;
     bool highlightUrls_ = false;
     syntax::TSyntaxParser* parser_ = nullptr;
+    mutable platform::FontDesc urlFont_;
 };
 
 }  // namespace lumetra::exporting

@@ -1,5 +1,6 @@
 #include "export/rtf_exporter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -75,8 +76,14 @@ TRTFWriterList::TRTFWriterList() {
 
 void TRTFWriterList::Append(std::string_view entry) {
     if (entry.empty()) return;
-    entries_.append(entry);
-    if (firstEntryEnd_ == std::string::npos) firstEntryEnd_ = entries_.size();
+    // Fixed-size chunks instead of one growing buffer: a large document
+    // never needs twice its size while the buffer is copied to grow.
+    if (chunks_.empty() || chunks_.back().size() + entry.size() > kChunkSize) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(std::max(kChunkSize, entry.size()));
+    }
+    chunks_.back().append(entry);
+    if (firstEntryEnd_ == std::string::npos) firstEntryEnd_ = chunks_.back().size();
 }
 
 void TRTFWriterList::OpenGroup(std::string_view word) {
@@ -135,8 +142,9 @@ int TRTFWriterList::ColorNumber(platform::TColor color) {
 }
 
 void TRTFWriterList::WriteTo(OutputStream& stream) const {
-    const size_t first = firstEntryEnd_ == std::string::npos ? entries_.size() : firstEntryEnd_;
-    stream.Write(std::string_view(entries_).substr(0, first));
+    const std::string_view head = chunks_.empty() ? std::string_view() : chunks_.front();
+    const size_t first = firstEntryEnd_ == std::string::npos ? head.size() : firstEntryEnd_;
+    stream.Write(head.substr(0, first));
 
     // Font table.
     std::string tables = "{\\fonttbl";
@@ -164,7 +172,8 @@ void TRTFWriterList::WriteTo(OutputStream& stream) const {
         tables += kCrLf;
     }
     stream.Write(tables);
-    if (first < entries_.size()) stream.Write(std::string_view(entries_).substr(first));
+    if (first < head.size()) stream.Write(head.substr(first));
+    for (size_t i = 1; i < chunks_.size(); ++i) stream.Write(chunks_[i]);
 }
 
 // ---- TDCRTFExporter --------------------------------------------------------

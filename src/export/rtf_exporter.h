@@ -50,8 +50,9 @@ class TRTFWriterList {
         std::string name;
         int charset;
     };
-    std::string entries_;
-    size_t firstEntryEnd_ = std::string::npos;
+    static constexpr size_t kChunkSize = size_t{1} << 20;
+    std::vector<std::string> chunks_;           // the entries, in order
+    size_t firstEntryEnd_ = std::string::npos;  // in the first chunk
     std::vector<FontEntry> fonts_;
     std::vector<std::string> colors_;
 };
