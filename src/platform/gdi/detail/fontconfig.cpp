@@ -1,0 +1,113 @@
+#include "platform/gdi/detail/fontconfig.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <memory>
+
+#include "platform/gdi/font_system.h"
+
+namespace lumetra::gdi::detail {
+
+namespace {
+
+struct PatternDeleter {
+    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct FontSetDeleter {
+    void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+struct ObjectSetDeleter {
+    void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDeleter>;
+using ObjectSetPtr = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
+
+const FcChar8* Bytes(const std::string& s) {
+    return reinterpret_cast<const FcChar8*>(s.c_str());
+}
+std::string Text(const FcChar8* s) {
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+std::vector<std::string> Families(FcPattern* p) {
+    std::vector<std::string> families;
+    FcChar8* family = nullptr;
+    for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+        families.push_back(Text(family));
+    return families;
+}
+
+}  // namespace
+
+struct Fontconfig::Config {
+    FcConfig* config = nullptr;
+};
+
+Fontconfig::Fontconfig() : config_(std::make_unique<Config>()) {
+    config_->config = FcInitLoadConfigAndFonts();
+    if (!config_->config) throw FontError("Cannot load the fontconfig configuration");
+}
+
+Fontconfig::~Fontconfig() {
+    FcConfigDestroy(config_->config);
+}
+
+std::vector<FcCandidate> Fontconfig::SortedCandidates(const std::string& family, int weight,
+                                                      bool italic) {
+    std::vector<FcCandidate> candidates;
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern) return candidates;
+    FcPatternAddString(pattern.get(), FC_FAMILY, Bytes(family));
+    FcPatternAddDouble(pattern.get(), FC_WEIGHT,
+                       FcWeightFromOpenTypeDouble(weight <= 0 ? 400.0 : weight));
+    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config_->config, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+
+    FcResult result = FcResultNoMatch;
+    FontSetPtr set(FcFontSort(config_->config, pattern.get(), FcFalse, nullptr, &result));
+    if (!set) return candidates;
+    for (int i = 0; i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
+        FcBool scalable = FcFalse;
+        FcChar8* file = nullptr;
+        if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcCandidate c;
+        c.file = Text(file);
+        FcPatternGetInteger(font, FC_INDEX, 0, &c.index);
+        c.families = Families(font);
+        FcChar8* format = nullptr;
+        if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) == FcResultMatch)
+            c.format = Text(format);
+        double fcWeight = FC_WEIGHT_REGULAR;
+        if (FcPatternGetDouble(font, FC_WEIGHT, 0, &fcWeight) != FcResultMatch) {
+            int w = FC_WEIGHT_REGULAR;
+            if (FcPatternGetInteger(font, FC_WEIGHT, 0, &w) == FcResultMatch) fcWeight = w;
+        }
+        c.bold = fcWeight >= FC_WEIGHT_DEMIBOLD;
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+        c.italic = slant != FC_SLANT_ROMAN;
+        candidates.push_back(std::move(c));
+    }
+    return candidates;
+}
+
+std::vector<std::string> Fontconfig::ScalableFamilies() {
+    std::vector<std::string> families;
+    PatternPtr pattern(FcPatternCreate());
+    ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, nullptr));
+    if (!pattern || !objects) return families;
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FontSetPtr set(FcFontList(config_->config, pattern.get(), objects.get()));
+    if (!set) return families;
+    for (int i = 0; i < set->nfont; ++i)
+        for (std::string& f : Families(set->fonts[i])) families.push_back(std::move(f));
+    return families;
+}
+
+}  // namespace lumetra::gdi::detail
