@@ -52,29 +52,47 @@ void Subtract(const Rect& a, const Rect& b, std::vector<Rect>& out) {
     if (cut->right < a.right) out.push_back({cut->right, cut->top, a.right, cut->bottom});
 }
 
-std::vector<Rect> SubtractAll(std::vector<Rect> from, const std::vector<Rect>& what) {
+// Region arithmetic on lists of disjoint rectangles. A result that would
+// grow past Canvas::kMaxClipRects sets `overflow` and is incomplete; the
+// caller then falls back to bounding rectangles.
+std::vector<Rect> SubtractAll(std::vector<Rect> from, const std::vector<Rect>& what,
+                              bool& overflow) {
     for (const Rect& b : what) {
+        const bool touches = std::any_of(
+            from.begin(), from.end(), [&](const Rect& a) { return Intersect(a, b).has_value(); });
+        if (!touches) continue;
         std::vector<Rect> next;
         for (const Rect& a : from) Subtract(a, b, next);
         from = std::move(next);
-        if (from.size() > Canvas::kMaxClipRects) break;
+        if (from.size() > Canvas::kMaxClipRects) {
+            overflow = true;
+            break;
+        }
     }
     return from;
 }
 
 // Disjoint rectangles of a list that may overlap.
-std::vector<Rect> Disjoint(const std::vector<Rect>& rects) {
+std::vector<Rect> Disjoint(const std::vector<Rect>& rects, bool& overflow) {
     std::vector<Rect> out;
+    if (rects.size() > Canvas::kMaxClipRects) {
+        overflow = true;
+        return out;
+    }
     for (const Rect& r : rects) {
         if (r.IsEmpty()) continue;
-        std::vector<Rect> pieces = SubtractAll({r}, out);
+        std::vector<Rect> pieces = SubtractAll({r}, out, overflow);
         out.insert(out.end(), pieces.begin(), pieces.end());
-        if (out.size() > Canvas::kMaxClipRects) break;
+        if (overflow || out.size() > Canvas::kMaxClipRects) {
+            overflow = true;
+            break;
+        }
     }
     return out;
 }
 
-Rect BoundsOf(const std::vector<Rect>& rects) {
+std::optional<Rect> BoundsOf(const std::vector<Rect>& rects) {
+    if (rects.empty()) return std::nullopt;
     Rect b = rects.front();
     for (const Rect& r : rects) {
         b.left = std::min(b.left, r.left);
@@ -548,8 +566,10 @@ bool Canvas::RestoreDC(int level) {
 }
 
 void Canvas::ClipWith(std::vector<Rect> rects, std::uint32_t mode) {
-    std::vector<Rect> current = state_.clip ? *state_.clip : std::vector<Rect>{kEverything};
-    rects = Disjoint(rects);
+    const std::vector<Rect> current = state_.clip ? *state_.clip : std::vector<Rect>{kEverything};
+    bool overflow = false;
+    const std::vector<Rect> given = std::move(rects);
+    rects = Disjoint(given, overflow);
     std::vector<Rect> result;
     switch (mode) {
         case RGN_AND:
@@ -557,24 +577,53 @@ void Canvas::ClipWith(std::vector<Rect> rects, std::uint32_t mode) {
                 for (const Rect& b : rects) {
                     if (const auto r = Intersect(a, b)) result.push_back(*r);
                 }
+                if (result.size() > kMaxClipRects) overflow = true;
+                if (overflow) break;
             }
             break;
         case RGN_OR:
             result = current;
-            for (const Rect& r : SubtractAll(rects, current)) result.push_back(r);
+            for (const Rect& r : SubtractAll(rects, current, overflow)) result.push_back(r);
             break;
         case RGN_XOR:
-            result = SubtractAll(current, rects);
-            for (const Rect& r : SubtractAll(rects, current)) result.push_back(r);
+            result = SubtractAll(current, rects, overflow);
+            for (const Rect& r : SubtractAll(rects, current, overflow)) result.push_back(r);
             break;
         case RGN_DIFF:
-            result = SubtractAll(current, rects);
+            result = SubtractAll(current, rects, overflow);
             break;
         default:  // RGN_COPY
             result = rects;
             break;
     }
-    if (result.size() > kMaxClipRects) result = {BoundsOf(result)};
+    if (overflow || result.size() > kMaxClipRects) {
+        // Too fine a region: keep its outline. Bounding rectangles are
+        // never smaller than the exact region, so nothing that should show
+        // is clipped away.
+        std::vector<Rect> nonEmpty;
+        for (const Rect& r : given) {
+            if (!r.IsEmpty()) nonEmpty.push_back(r);
+        }
+        const std::optional<Rect> newBox = BoundsOf(nonEmpty);
+        const std::optional<Rect> oldBox = BoundsOf(current);
+        std::optional<Rect> box;
+        switch (mode) {
+            case RGN_AND:
+                box = newBox && oldBox ? Intersect(*oldBox, *newBox) : std::nullopt;
+                break;
+            case RGN_DIFF:
+                box = oldBox;
+                break;
+            case RGN_COPY:
+                box = newBox;
+                break;
+            default:  // RGN_OR, RGN_XOR
+                box = newBox && oldBox ? BoundsOf({*oldBox, *newBox}) : newBox ? newBox : oldBox;
+                break;
+        }
+        result.clear();
+        if (box) result.push_back(*box);
+    }
     state_.clip = std::move(result);
 }
 

@@ -37,8 +37,10 @@ FrameF FrameOf(const EmfHeader& h) {
     double perX = 96.0 / 2540.0, perY = 96.0 / 2540.0;
     if (h.device.cx > 0 && h.millimeters.cx > 0) perX = h.device.cx / (h.millimeters.cx * 100.0);
     if (h.device.cy > 0 && h.millimeters.cy > 0) perY = h.device.cy / (h.millimeters.cy * 100.0);
-    FrameF f{h.frame.left * perX, h.frame.top * perY, (h.frame.right + 1.0) * perX,
-             (h.frame.bottom + 1.0) * perY};
+    // Whole device pixels: a frame written from a pixel rectangle comes
+    // back as that rectangle, not off by the rounding of its .01 mm.
+    FrameF f{std::round(h.frame.left * perX), std::round(h.frame.top * perY),
+             std::round((h.frame.right + 1.0) * perX), std::round((h.frame.bottom + 1.0) * perY)};
     if (!(f.right - f.left > 0) || !(f.bottom - f.top > 0)) {
         f = {static_cast<double>(h.bounds.left), static_cast<double>(h.bounds.top),
              h.bounds.right + 1.0, h.bounds.bottom + 1.0};
@@ -58,7 +60,8 @@ std::int32_t ToInt(double v) {
 
 class Session {
   public:
-    Session(const EmfReader& emf, Canvas& canvas) : emf_(emf), canvas_(canvas) {}
+    Session(const EmfReader& emf, Canvas& canvas)
+        : emf_(emf), canvas_(canvas), baseLevel_(canvas.SaveLevel()) {}
 
     // Stretched play: the metafile's device space goes through `stretch`
     // onto the canvas's logical space, then through the canvas's world
@@ -116,6 +119,7 @@ class Session {
     std::optional<XForm> stretch_;
     XForm base_;
     std::optional<MappingCanvas> mapping_;
+    int baseLevel_;  // the canvas's levels before the metafile's
     int saved_ = 0;  // the metafile's own SaveDC levels
 };
 
@@ -370,7 +374,9 @@ void Session::Play(const EmfRecord& r) {
 }
 
 void Session::PlayRestore(std::int32_t level) {
-    // Levels the metafile saved itself, counted back from the top.
+    // Only levels the metafile saved itself; an absolute level counts from
+    // the levels the canvas had when the play began, so a recorder records
+    // the same number again.
     int back = 0;
     if (level < 0) {
         back = level < -saved_ ? 0 : -level;
@@ -378,7 +384,7 @@ void Session::PlayRestore(std::int32_t level) {
         back = saved_ - level + 1;
     }
     if (back == 0) return;
-    canvas_.RestoreDC(-back);
+    canvas_.RestoreDC(level < 0 ? level : baseLevel_ + level);
     if (Stretched()) {
         mapping_->RestoreDC(-back);
         Refold();
