@@ -684,7 +684,11 @@ void Canvas::PatBlt(int x, int y, int width, int height, std::uint32_t rop) {
 void Canvas::FillRect(const Rect& rect, GdiHandle brush) {
     const GdiHandle previous = SelectObject(brush);
     if (previous.IsNull()) return;
-    PatBlt(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
+    const auto extent = [](std::int32_t from, std::int32_t to) {
+        return ToInt32(static_cast<double>(to) - static_cast<double>(from));
+    };
+    PatBlt(rect.left, rect.top, extent(rect.left, rect.right), extent(rect.top, rect.bottom),
+           PATCOPY);
     SelectObject(previous);
 }
 

@@ -174,7 +174,9 @@ std::string Fields(const EmfRecord& r) {
             if (r.Type() == EMR_EXTTEXTOUTW) {
                 out += Text16(t.text);
             } else {
-                out += Text16(std::u16string(t.ansi.begin(), t.ansi.end()));
+                std::u16string wide;
+                for (char c : t.ansi) wide.push_back(static_cast<unsigned char>(c));
+                out += Text16(wide);
             }
             if (!t.dx.empty()) {
                 out += " dx";

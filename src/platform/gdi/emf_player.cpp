@@ -506,8 +506,10 @@ void EmfPlayer::Play(Canvas& canvas) const {
 void EmfPlayer::Play(Canvas& canvas, const Rect& dest) const {
     const FrameF f = FrameOf(emf_.Header());
     const double width = f.right - f.left, height = f.bottom - f.top;
-    const double sx = width > 0 ? (dest.right - dest.left) / width : 1.0;
-    const double sy = height > 0 ? (dest.bottom - dest.top) / height : 1.0;
+    const double destWidth = static_cast<double>(dest.right) - dest.left;
+    const double destHeight = static_cast<double>(dest.bottom) - dest.top;
+    const double sx = width > 0 ? destWidth / width : 1.0;
+    const double sy = height > 0 ? destHeight / height : 1.0;
     XForm stretch;
     stretch.eM11 = ToFloat(sx);
     stretch.eM22 = ToFloat(sy);

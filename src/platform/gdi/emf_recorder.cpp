@@ -30,9 +30,11 @@ std::int32_t Clamp32(double v) {
     return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
-// .01 mm of a device pixel coordinate at the recorder's resolution.
-std::int32_t ToHundredthsMm(std::int64_t pixels) {
-    return Clamp32(std::round(static_cast<double>(pixels) * 2540.0 / EmfRecorder::kPixelsPerInch));
+// .01 mm of a device pixel coordinate at the recorder's resolution, plus
+// `add` (-1 turns an exclusive edge into the inclusive one the frame keeps).
+std::int32_t ToHundredthsMm(std::int64_t pixels, int add = 0) {
+    return Clamp32(std::round(static_cast<double>(pixels) * 2540.0 / EmfRecorder::kPixelsPerInch) +
+                   add);
 }
 
 }  // namespace
@@ -152,11 +154,11 @@ std::vector<std::uint8_t> EmfRecorder::Finish() {
     Rect frame = kNoBounds;
     if (frame_) {
         frame = {ToHundredthsMm(frame_->left), ToHundredthsMm(frame_->top),
-                 ToHundredthsMm(frame_->right) - 1, ToHundredthsMm(frame_->bottom) - 1};
+                 ToHundredthsMm(frame_->right, -1), ToHundredthsMm(frame_->bottom, -1)};
     } else if (bounds_) {
         frame = {ToHundredthsMm(bounds.left), ToHundredthsMm(bounds.top),
-                 ToHundredthsMm(std::int64_t{bounds.right} + 1) - 1,
-                 ToHundredthsMm(std::int64_t{bounds.bottom} + 1) - 1};
+                 ToHundredthsMm(std::int64_t{bounds.right} + 1, -1),
+                 ToHundredthsMm(std::int64_t{bounds.bottom} + 1, -1)};
     }
     detail::ByteWriter w(bytes_);
     const auto rect = [&](std::size_t at, const Rect& r) {
@@ -213,11 +215,12 @@ namespace {
 
 // The corners of a box, inclusive in device terms: right and bottom are
 // the last pixel, as GDI's bounds count them.
+std::vector<PointF> BoxCorners(double left, double top, double right, double bottom) {
+    return {{left, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {right - 1, top}};
+}
+
 std::vector<PointF> BoxCorners(const Rect& box) {
-    return {{static_cast<double>(box.left), static_cast<double>(box.top)},
-            {static_cast<double>(box.right) - 1, static_cast<double>(box.bottom) - 1},
-            {static_cast<double>(box.left), static_cast<double>(box.bottom) - 1},
-            {static_cast<double>(box.right) - 1, static_cast<double>(box.top)}};
+    return BoxCorners(box.left, box.top, box.right, box.bottom);
 }
 
 }  // namespace
@@ -594,8 +597,9 @@ void EmfRecorder::DoTextOut(const TextRun& run) {
 // EMR_BITBLT (2.3.1.2) without a source: a pattern fill with the brush.
 void EmfRecorder::DoPatBlt(Point origin, gdi::Size size, std::uint32_t rop) {
     CheckOpen();
-    const Rect box = {origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
-    const Rect bounds = DeviceBounds(BoxCorners(box));
+    const Rect bounds =
+        DeviceBounds(BoxCorners(origin.x, origin.y, static_cast<double>(origin.x) + size.cx,
+                                static_cast<double>(origin.y) + size.cy));
     AddBounds(bounds);
     Record r(*this, EMR_BITBLT);
     auto& w = r.W();
@@ -732,9 +736,9 @@ void EmfRecorder::DoPoly(PolyKind kind, std::span<const Point> points,
 // bits after the fixed fields; the source's y counts from the bottom row.
 void EmfRecorder::DoStretchDIBits(const DibBlt& blt) {
     CheckOpen();
-    const Rect box = {blt.dest.x, blt.dest.y, blt.dest.x + blt.destSize.cx,
-                      blt.dest.y + blt.destSize.cy};
-    const Rect bounds = DeviceBounds(BoxCorners(box));
+    const Rect bounds = DeviceBounds(BoxCorners(blt.dest.x, blt.dest.y,
+                                                static_cast<double>(blt.dest.x) + blt.destSize.cx,
+                                                static_cast<double>(blt.dest.y) + blt.destSize.cy));
     AddBounds(bounds);
     const DibParts dib = EncodeDib(*blt.bitmap);
     const std::int64_t ySrc =
