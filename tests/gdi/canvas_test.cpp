@@ -204,6 +204,14 @@ TEST(CanvasLevels, SaveAndRestore) {
     }
 }
 
+TEST(CanvasLevels, TheStackIsBounded) {
+    LogCanvas c;
+    for (int i = 1; i <= Canvas::kMaxSaveLevels; ++i) ASSERT_EQ(c.SaveDC(), i);
+    EXPECT_EQ(c.SaveDC(), 0);
+    EXPECT_TRUE(c.RestoreDC(1));
+    EXPECT_EQ(c.SaveLevel(), 0);
+}
+
 TEST(CanvasClip, RegionArithmetic) {
     LogCanvas c;
     EXPECT_FALSE(c.State().clip.has_value());

@@ -273,13 +273,15 @@ void DrawScene(Canvas& c) {
     const GdiHandle hatchBrush = c.CreateBrush(hatch);
     LogBrush mono;
     mono.style = BS_PATTERN;
-    mono.pattern = Bitmap(8, 8, 1);
-    mono.pattern->SetIndex(3, 4, 1);
+    Bitmap monoBits(8, 8, 1);
+    monoBits.SetIndex(3, 4, 1);
+    mono.pattern = std::make_shared<const Bitmap>(monoBits);
     const GdiHandle monoBrush = c.CreateBrush(mono);
     LogBrush dib;
     dib.style = BS_DIBPATTERNPT;
-    dib.pattern = Bitmap(3, 2, 4, {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9)});
-    dib.pattern->SetIndex(2, 1, 2);
+    Bitmap dibBits(3, 2, 4, {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9)});
+    dibBits.SetIndex(2, 1, 2);
+    dib.pattern = std::make_shared<const Bitmap>(dibBits);
     const GdiHandle dibBrush = c.CreateBrush(dib);
     LogFont font;
     font.height = -16;
@@ -389,7 +391,7 @@ TEST(EmfRoundTrip, ReaderGivesBackWhatWasRecorded) {
     r.StretchDIBits(1, 2, 30, 20, 0, 1, 3, 1, picture, SRCCOPY);
     LogBrush brush;
     brush.style = BS_DIBPATTERNPT;
-    brush.pattern = picture;
+    brush.pattern = std::make_shared<const Bitmap>(picture);
     r.CreateBrush(brush);
     const int dx[] = {9, 8};
     r.ExtTextOutW(4, 5, 0, nullptr, u"\u00e9z", dx);
@@ -648,6 +650,24 @@ TEST(EmfPlayer, StretchedPlayMapsTheFrameOntoTheDestination) {
     EXPECT_EQ(log.State().textColor, 9u);
     EXPECT_EQ(log.State().mapMode, MM_TEXT);
     EXPECT_EQ(log.State().world, XForm{});
+}
+
+TEST(EmfPlayer, StretchedIntoAnotherMetafile) {
+    EmfRecorder page(Rect{0, 0, 100, 100});
+    page.Rectangle(10, 10, 20, 20);
+    const EmfReader reader(page.Finish());
+
+    EmfRecorder bigger(Rect{0, 0, 200, 200});
+    EmfPlayer(reader).Play(bigger, {0, 0, 200, 200});
+    const Bytes out = bigger.Finish();
+    const EmfReader result(out);
+    EXPECT_EQ(result.Header().bounds, (Rect{20, 20, 39, 39})) << DumpEmf(out);
+    std::vector<std::uint32_t> types;
+    for (const EmfRecord& r : result.Records()) types.push_back(r.Type());
+    EXPECT_EQ(types, (std::vector<std::uint32_t>{EMR_HEADER, EMR_SAVEDC, EMR_SETWORLDTRANSFORM,
+                                                 EMR_RECTANGLE, EMR_RESTOREDC, EMR_EOF}))
+        << DumpEmf(out);
+    EXPECT_EQ(result.Records()[2].Transform().xform, (XForm{2, 0, 0, 2, 0, 0}));
 }
 
 }  // namespace

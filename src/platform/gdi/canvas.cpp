@@ -243,12 +243,16 @@ Canvas::~Canvas() = default;
 // --- objects
 
 GdiHandle Canvas::Create(GdiObject object) {
-    auto slot = std::find_if(objects_.begin(), objects_.end(),
-                             [](const std::optional<GdiObject>& o) { return !o.has_value(); });
-    if (slot == objects_.end()) slot = objects_.insert(objects_.end(), std::nullopt);
-    *slot = std::move(object);
-    const auto h = GdiHandle::FromValue(static_cast<std::uint32_t>(slot - objects_.begin()) + 1);
-    OnObjectCreated(h, **slot);
+    std::size_t slot = objects_.size();
+    if (!freeSlots_.empty()) {
+        slot = *freeSlots_.begin();
+        freeSlots_.erase(freeSlots_.begin());
+    } else {
+        objects_.emplace_back();
+    }
+    objects_[slot] = std::move(object);
+    const auto h = GdiHandle::FromValue(static_cast<std::uint32_t>(slot) + 1);
+    OnObjectCreated(h, *objects_[slot]);
     return h;
 }
 
@@ -335,6 +339,7 @@ GdiHandle Canvas::SelectPalette(GdiHandle h) {
 bool Canvas::DeleteObject(GdiHandle h) {
     if (Object(h) == nullptr) return false;
     objects_[h.Value() - 1].reset();
+    freeSlots_.insert(h.Value() - 1);
     OnObjectDeleted(h);
     return true;
 }
@@ -550,6 +555,7 @@ void Canvas::MoveTo(int x, int y) {
 // --- levels and clipping
 
 int Canvas::SaveDC() {
+    if (SaveLevel() >= kMaxSaveLevels) return 0;
     saved_.push_back(state_);
     Changed(change::SaveDC{});
     return SaveLevel();

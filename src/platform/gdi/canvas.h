@@ -38,7 +38,9 @@
 // in device space and ignores most notifications.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string_view>
 #include <variant>
@@ -147,13 +149,19 @@ struct LogPen {
 };
 
 // LOGBRUSH. BS_PATTERN and BS_DIBPATTERNPT brushes carry their pattern
-// bitmap (BS_PATTERN: one bit per pixel, 0 = text colour, 1 = background).
+// bitmap (BS_PATTERN: one bit per pixel, 0 = text colour, 1 = background),
+// shared and immutable so that brushes and saved states copy cheaply;
+// brushes compare the patterns' pixels.
 struct LogBrush {
     std::uint32_t style = BS_SOLID;
     ColorRef color = RGB(255, 255, 255);
     std::uint32_t hatch = 0;
-    std::optional<Bitmap> pattern;
-    friend bool operator==(const LogBrush&, const LogBrush&) = default;
+    std::shared_ptr<const Bitmap> pattern;
+
+    friend bool operator==(const LogBrush& a, const LogBrush& b) {
+        return a.style == b.style && a.color == b.color && a.hatch == b.hatch &&
+               (a.pattern == b.pattern || (a.pattern && b.pattern && *a.pattern == *b.pattern));
+    }
 };
 
 struct PaletteEntry {
@@ -391,7 +399,9 @@ class Canvas {
     void MoveTo(int x, int y);
 
     // --- levels and clipping
-    int SaveDC();  // the new level, from 1
+    // The new level, from 1; 0 (nothing saved) past kMaxSaveLevels.
+    int SaveDC();
+    static constexpr int kMaxSaveLevels = 1024;
     // level > 0: back to that level; level < 0: that many levels back.
     // False (and nothing happens) when there is no such level.
     bool RestoreDC(int level);
@@ -473,6 +483,7 @@ class Canvas {
     DcState state_;
     std::vector<DcState> saved_;
     std::vector<std::optional<GdiObject>> objects_;  // handle value - 1
+    std::set<std::size_t> freeSlots_;                // empty entries of objects_
 };
 
 }  // namespace lumetra::gdi

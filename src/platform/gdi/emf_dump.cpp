@@ -196,7 +196,7 @@ std::string Fields(const EmfRecord& r) {
             const EmfCreateBrush b = r.CreateBrush();
             return "#" + std::to_string(b.index) + " style " + std::to_string(b.brush.style) +
                    " colour " + Hex(b.brush.color) + " hatch " + std::to_string(b.brush.hatch) +
-                   (b.brush.pattern ? " " + BitmapText(b.brush.pattern) : std::string());
+                   (b.brush.pattern ? " " + BitmapText(*b.brush.pattern) : std::string());
         }
         case EMR_EXTCREATEFONTINDIRECTW: {
             const EmfCreateFont f = r.CreateFont();

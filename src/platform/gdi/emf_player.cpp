@@ -178,7 +178,7 @@ void Session::Play(const EmfRecord& r) {
             break;
         }
         case EMR_SAVEDC:
-            canvas_.SaveDC();
+            if (canvas_.SaveDC() == 0) break;
             if (Stretched()) mapping_->SaveDC();
             ++saved_;
             break;

@@ -403,7 +403,7 @@ EmfCreateBrush EmfRecord::CreateBrush() const {
     b.brush.style = Type() == EMR_CREATEMONOBRUSH ? BS_PATTERN : BS_DIBPATTERNPT;
     Dib dib = DibOf(*this, bytes_, 16);
     if (!dib.bitmap) Fail("the pattern brush has no bitmap");
-    b.brush.pattern = std::move(dib.bitmap);
+    b.brush.pattern = std::make_shared<const Bitmap>(std::move(*dib.bitmap));
     return b;
 }
 

@@ -37,6 +37,17 @@ std::int32_t ToHundredthsMm(std::int64_t pixels, int add = 0) {
                    add);
 }
 
+std::vector<PointF> BoxCorners(double left, double top, double right, double bottom) {
+    return {{left, top}, {right, bottom}, {left, bottom}, {right, top}};
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+    if (a.right < a.left || a.bottom < a.top) return b;
+    if (b.right < b.left || b.bottom < b.top) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
 }  // namespace
 
 // One record being written: type and size first, the size patched by End.
@@ -179,6 +190,15 @@ std::vector<std::uint8_t> EmfRecorder::Finish() {
     return std::move(bytes_);
 }
 
+Rect EmfRecorder::BoxBounds(double left, double top, double right, double bottom) const {
+    // The box's right and bottom edges are outside it: the last device
+    // pixel is one before them.
+    Rect r = DeviceBounds(BoxCorners(left, top, right, bottom));
+    if (r.right > r.left) --r.right;
+    if (r.bottom > r.top) --r.bottom;
+    return r;
+}
+
 Rect EmfRecorder::DeviceBounds(std::span<const PointF> logical) const {
     if (logical.empty()) return kNoBounds;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
@@ -210,20 +230,6 @@ void EmfRecorder::AddBounds(const Rect& r) {
     bounds_->right = std::max(bounds_->right, r.right);
     bounds_->bottom = std::max(bounds_->bottom, r.bottom);
 }
-
-namespace {
-
-// The corners of a box, inclusive in device terms: right and bottom are
-// the last pixel, as GDI's bounds count them.
-std::vector<PointF> BoxCorners(double left, double top, double right, double bottom) {
-    return {{left, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {right - 1, top}};
-}
-
-std::vector<PointF> BoxCorners(const Rect& box) {
-    return BoxCorners(box.left, box.top, box.right, box.bottom);
-}
-
-}  // namespace
 
 // --- objects
 
@@ -558,10 +564,11 @@ void EmfRecorder::DoTextOut(const TextRun& run) {
         corners = {
             {left, top}, {left + width, top + height}, {left, top + height}, {left + width, top}};
     }
+    Rect box = kNoBounds;
     if (run.rect && (run.options & (ETO_OPAQUE | ETO_CLIPPED))) {
-        for (const PointF& p : BoxCorners(*run.rect)) corners.push_back(p);
+        box = BoxBounds(run.rect->left, run.rect->top, run.rect->right, run.rect->bottom);
     }
-    const Rect bounds = DeviceBounds(corners);
+    const Rect bounds = Union(DeviceBounds(corners), box);
     AddBounds(bounds);
 
     const bool compatible = s.world == XForm{};
@@ -597,9 +604,8 @@ void EmfRecorder::DoTextOut(const TextRun& run) {
 // EMR_BITBLT (2.3.1.2) without a source: a pattern fill with the brush.
 void EmfRecorder::DoPatBlt(Point origin, gdi::Size size, std::uint32_t rop) {
     CheckOpen();
-    const Rect bounds =
-        DeviceBounds(BoxCorners(origin.x, origin.y, static_cast<double>(origin.x) + size.cx,
-                                static_cast<double>(origin.y) + size.cy));
+    const Rect bounds = BoxBounds(origin.x, origin.y, static_cast<double>(origin.x) + size.cx,
+                                  static_cast<double>(origin.y) + size.cy);
     AddBounds(bounds);
     Record r(*this, EMR_BITBLT);
     auto& w = r.W();
@@ -625,7 +631,7 @@ void EmfRecorder::DoPatBlt(Point origin, gdi::Size size, std::uint32_t rop) {
 // EMR_ARC, EMR_CHORD, EMR_PIE (2.3.5.2, 2.3.5.4, 2.3.5.15).
 void EmfRecorder::DoShape(const Shape& shape) {
     CheckOpen();
-    AddBounds(DeviceBounds(BoxCorners(shape.box)));
+    AddBounds(BoxBounds(shape.box.left, shape.box.top, shape.box.right, shape.box.bottom));
     std::uint32_t type = EMR_RECTANGLE;
     switch (shape.kind) {
         case ShapeKind::Rectangle:
@@ -736,9 +742,9 @@ void EmfRecorder::DoPoly(PolyKind kind, std::span<const Point> points,
 // bits after the fixed fields; the source's y counts from the bottom row.
 void EmfRecorder::DoStretchDIBits(const DibBlt& blt) {
     CheckOpen();
-    const Rect bounds = DeviceBounds(BoxCorners(blt.dest.x, blt.dest.y,
-                                                static_cast<double>(blt.dest.x) + blt.destSize.cx,
-                                                static_cast<double>(blt.dest.y) + blt.destSize.cy));
+    const Rect bounds =
+        BoxBounds(blt.dest.x, blt.dest.y, static_cast<double>(blt.dest.x) + blt.destSize.cx,
+                  static_cast<double>(blt.dest.y) + blt.destSize.cy);
     AddBounds(bounds);
     const DibParts dib = EncodeDib(*blt.bitmap);
     const std::int64_t ySrc =

@@ -82,6 +82,9 @@ class EmfRecorder final : public Canvas {
 
     // Device bounds (inclusive) of logical points; empty: (0, 0, -1, -1).
     Rect DeviceBounds(std::span<const PointF> logical) const;
+    // Device bounds (inclusive) of a logical box whose right and bottom
+    // edges are exclusive.
+    Rect BoxBounds(double left, double top, double right, double bottom) const;
     void AddBounds(const Rect& inclusive);
 
     std::vector<std::uint8_t> bytes_;
