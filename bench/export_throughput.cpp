@@ -8,11 +8,15 @@
 //       process's peak memory.
 //   export_throughput run LABEL COMMAND [ARGS...]
 //       runs COMMAND once and prints its time and peak memory.
-// Each result is one line: "RESULT <label> <seconds> <peak MB>".
+// Each result is one line: "RESULT <label> <cpu seconds> <peak MB> <wall seconds>".
+// CPU time (user + system) is what the ratios use: it does not change when
+// other work shares the machine.
 
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,13 +39,28 @@ double PeakMegabytes(const rusage& usage) {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+double CpuSeconds(const rusage& usage) {
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 int Export(const std::string& format, const std::string& scheme, const std::string& file,
            const std::string& output, int repeats) {
     lumetra::syntax::TSyntaxParser parser;
     lumetra::syntax::LoadSchemeFile(parser, scheme);
     double best = 1e9;
+    double bestWall = 1e9;
     for (int i = 0; i < repeats; ++i) {
         const auto start = Clock::now();
+        const double cpuStart = ProcessCpuSeconds();
         lumetra::exporting::TDCMemo memo;
         memo.SetSyntaxParser(&parser);
         memo.LoadFromFile(file);
@@ -50,11 +69,13 @@ int Export(const std::string& format, const std::string& scheme, const std::stri
         } else {
             memo.SaveToRTFFile(output);
         }
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        best = std::min(best, ProcessCpuSeconds() - cpuStart);
+        bestWall = std::min(bestWall, std::chrono::duration<double>(Clock::now() - start).count());
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("RESULT lumetra-%s %.3f %.1f\n", format.c_str(), best, PeakMegabytes(usage));
+    std::printf("RESULT lumetra-%s %.3f %.1f %.3f\n", format.c_str(), best, PeakMegabytes(usage),
+                bestWall);
     return 0;
 }
 
@@ -69,7 +90,8 @@ int Run(const std::string& label, char** argv) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("RESULT %s %.3f %.1f\n", label.c_str(), seconds, PeakMegabytes(usage));
+    std::printf("RESULT %s %.3f %.1f %.3f\n", label.c_str(), CpuSeconds(usage),
+                PeakMegabytes(usage), seconds);
     return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? 0 : 1;
 }
 

@@ -11,6 +11,10 @@ constexpr std::string_view kCrLf = "\r\n";
 }  // namespace
 
 std::string HtmlColorText(platform::TColor color) {
+    // Runs repeat a handful of colours; remember the last one.
+    thread_local platform::TColor lastColor = 0xFFFFFFFF;
+    thread_local std::string lastText;
+    if (color == lastColor && !lastText.empty()) return lastText;
     static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
                                                   '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
     const platform::Rgb rgb = platform::ColorToRgb(color);
@@ -19,6 +23,8 @@ std::string HtmlColorText(platform::TColor color) {
         text += kHex[v >> 4];
         text += kHex[v & 15];
     }
+    lastColor = color;
+    lastText = text;
     return text;
 }
 
@@ -51,15 +57,16 @@ void TDCHTMLExporter::CloseTag(std::string_view name) {
 void TDCHTMLExporter::NamedTag(std::string_view name, std::string_view content) {
     // Only a change of element starts a new line of the page.
     if (!lastTagName_.empty() && lastTagName_ != name) WriteText(kCrLf);
-    std::string tag = "<";
-    tag.append(content.empty() ? name : content).append(">");
-    WriteText(tag);
-    lastTagName_.assign(name);
+    WriteText("<");
+    WriteText(content.empty() ? name : content);
+    WriteText(">");
+    if (lastTagName_ != name) lastTagName_.assign(name);
 }
 
 void TDCHTMLExporter::TagWithAttributes(std::string_view name,
                                         std::initializer_list<Attribute> attributes) {
-    std::string content(name);
+    std::string& content = scratch_;
+    content.assign(name);
     for (const Attribute& a : attributes) {
         if (a.value.empty()) continue;
         content.append(" ").append(a.name).append("=\"").append(a.value).append("\"");

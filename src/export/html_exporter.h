@@ -54,6 +54,7 @@ class TDCHTMLExporter : public TDCExporter {
     void TagWithAttributes(std::string_view name, std::initializer_list<Attribute> attributes);
 
     std::string lastTagName_;
+    std::string scratch_;
 };
 
 }  // namespace lumetra::exporting

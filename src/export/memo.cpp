@@ -1,5 +1,6 @@
 #include "export/memo.h"
 
+#include <array>
 #include <cstring>
 
 #include "export/exporter.h"
@@ -319,6 +320,29 @@ void TDCMemo::ExportWalk(TDCExporter& e) {
         std::string displayText;
         std::string displayAttrs;
         if (colouring) {
+            // The look of every attribute number, resolved once: numbers that
+            // look the same share an id, so runs are cut by comparing bytes.
+            struct Look {
+                const FontDesc* font;
+                TColor back;
+                int id;
+            };
+            std::array<Look, 256> looks{};
+            for (int a = 0; a < 256; ++a) {
+                looks[a] = {&AttrFont(a), AttrBackColor(a), a};
+                for (int b = 0; b < a; ++b) {
+                    if (looks[b].id == b && SameLook(a, b)) {
+                        looks[a].id = b;
+                        break;
+                    }
+                }
+            }
+            // Equal names are the same name: compare the strings only when
+            // they are different objects.
+            auto sameName = [](const FontDesc& x, const FontDesc& y) {
+                return &x == &y || x.Name == y.Name;
+            };
+
             // 3. Runs of one look, line by line.
             for (int i = 0; i < count; ++i) {
                 std::string_view text;
@@ -340,18 +364,22 @@ void TDCMemo::ExportWalk(TDCExporter& e) {
                 bool firstRun = true;
                 while (true) {
                     size_t k = start;
-                    while (k < text.size() && (attrAt(k) == cur || SameLook(cur, attrAt(k)))) ++k;
+                    const int lookId = looks[static_cast<size_t>(cur)].id;
+                    while (k < text.size() && (attrAt(k) == cur || looks[attrAt(k)].id == lookId)) {
+                        ++k;
+                    }
 
                     // Fonts are referenced, not copied: the parser's stay put
                     // during a walk, and the memo's own URL font is rewritten
                     // with the same value on every lookup.
                     const bool ownLook = cur == 0 && !parserColours && highlightUrls_;
-                    const FontDesc& font = ownLook ? editorFont : AttrFont(cur);
-                    const TColor back = ownLook ? editorColor : AttrBackColor(cur);
+                    const Look& look = looks[static_cast<size_t>(cur)];
+                    const FontDesc& font = ownLook ? editorFont : *look.font;
+                    const TColor back = ownLook ? editorColor : look.back;
                     if (k < text.size()) cur = attrAt(k);
 
                     flags.name =
-                        firstRun || font.Name != previous->Name || font.Name != editorFont.Name;
+                        firstRun || !sameName(font, *previous) || !sameName(font, editorFont);
                     flags.size =
                         firstRun || font.Size != previous->Size || font.Size != editorFont.Size;
                     flags.colour =

@@ -119,6 +119,10 @@ void TRTFWriterList::CloseGroup() {
 }
 
 int TRTFWriterList::FontNumber(const std::string& name, int charset) {
+    // Runs name the same few fonts again and again: try exact names first.
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+        if (fonts_[i].name == name) return static_cast<int>(i);
+    }
     for (size_t i = 0; i < fonts_.size(); ++i) {
         if (platform::SameTextIgnoringCase(fonts_[i].name, name)) return static_cast<int>(i);
     }
@@ -240,25 +244,29 @@ void TDCRTFExporter::EndBackColor() {
 std::string TDCRTFExporter::EscapeText(std::string_view text) const {
     std::string out;
     out.reserve(text.size() + 8);
-    for (char c : text) {
-        switch (c) {
+    size_t plain = 0;  // start of the bytes not yet copied
+    for (size_t i = 0; i < text.size(); ++i) {
+        std::string_view escaped;
+        switch (text[i]) {
             case '\t':
-                out += "\\tab ";
+                escaped = "\\tab ";
                 break;
             case '\\':
-                out += "\\\\";
+                escaped = "\\\\";
                 break;
             case '{':
-                out += "\\{";
+                escaped = "\\{";
                 break;
             case '}':
-                out += "\\}";
+                escaped = "\\}";
                 break;
             default:
-                out += c;
-                break;
+                continue;
         }
+        out.append(text.substr(plain, i - plain)).append(escaped);
+        plain = i + 1;
     }
+    out.append(text.substr(plain));
     return out;
 }
 
