@@ -10,6 +10,12 @@
 // layout), the pages, the EMF volume and the process's peak memory, and the
 // layout time of the first and second half of the pages (equal rates show
 // that paging does not slow down towards the end).
+//
+//        format_range_throughput --shapes [REPEATS]
+// Lays out synthetic documents that stress the line breaker at growing sizes
+// (a word longer than a page, blanks hanging by the million, a new format
+// for every word, highlights everywhere) and prints the time per character: the
+// same rate at every size shows linear time.
 
 #include <sys/resource.h>
 
@@ -93,11 +99,83 @@ Paging PrintAll(const lumetra::richedit::Document& doc) {
     return p;
 }
 
+// --- synthetic shapes -----------------------------------------------------------
+
+const char* const kFrame =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}{\\f1 Arial;}}"
+    "{\\colortbl;\\red255\\green0\\blue0;\\red255\\green255\\blue0;}\\f0\\fs20 ";
+
+// One word of n characters: every line breaks between characters.
+std::string LongWord(int n) {
+    return kFrame + std::string(static_cast<std::size_t>(n), 'x') + "}";
+}
+
+// Words separated by long runs of blanks that hang past the line's edge.
+std::string Blanks(int n) {
+    std::string rtf = kFrame;
+    while (static_cast<int>(rtf.size()) < n) rtf += "word" + std::string(400, ' ');
+    return rtf + "}";
+}
+
+// A new format for every word (face, size, colour, bold, italic: some 1400
+// formats), in a paragraph every 20 words.
+std::string Formats(int n) {
+    std::string rtf = kFrame;
+    for (int i = 0; static_cast<int>(rtf.size()) < n; ++i) {
+        rtf += "{\\f" + std::to_string(i % 2) + "\\fs" + std::to_string(12 + i % 60) + "\\cf" +
+               std::to_string(i % 3) + ((i / 7) % 2 ? "\\b" : "") + ((i / 11) % 2 ? "\\i" : "") +
+               " word" + std::to_string(i) + " }";
+        if (i % 20 == 19) rtf += "\\par ";
+    }
+    return rtf + "}";
+}
+
+// Highlighted, underlined and tabbed text, in lines like the exporter's.
+std::string Highlights(int n) {
+    std::string rtf = kFrame;
+    while (static_cast<int>(rtf.size()) < n) {
+        rtf += "{\\highlight2 int}\\tab {\\ul x}{\\highlight1\\strike  = 0;}\\line ";
+    }
+    return rtf + "}";
+}
+
+int Shapes(int repeats) {
+    struct Shape {
+        const char* name;
+        std::string (*make)(int);
+    };
+    const Shape shapes[] = {{"long word", LongWord},
+                            {"blanks", Blanks},
+                            {"formats", Formats},
+                            {"highlights", Highlights}};
+    for (const Shape& shape : shapes) {
+        for (int scale : {1, 4, 16}) {
+            lumetra::richedit::Document doc;
+            doc.LoadFromBytes(shape.make(250000 * scale));
+            double best = 1e30;
+            int pages = 0;
+            for (int r = 0; r < repeats; ++r) {
+                const Paging p = PrintAll(doc);
+                best = std::min(best, p.seconds);
+                pages = p.pages;
+            }
+            std::printf("%-10s %9d chars %6d pages %8.3f s %7.1f ns/char\n", shape.name,
+                        doc.GetTextLength(), pages, best, best / doc.GetTextLength() * 1e9);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--shapes") {
+        return Shapes(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: format_range_throughput SCHEME FILE [REPEATS]\n");
+        std::fprintf(stderr,
+                     "usage: format_range_throughput SCHEME FILE [REPEATS]\n"
+                     "       format_range_throughput --shapes [REPEATS]\n");
         return 2;
     }
     try {

@@ -27,12 +27,15 @@ int Clamp32(std::int64_t v) {
 // saved state, and the fonts and brushes made for this page.
 class Painter {
   public:
-    Painter(gdi::Canvas& canvas, const Document& document, const detail::FormatTable& formats)
+    // `fonts` has a null handle for every font of `formats`; the painter
+    // leaves it so.
+    Painter(gdi::Canvas& canvas, const Document& document, const detail::FormatTable& formats,
+            std::vector<gdi::GdiHandle>& fonts)
         : canvas_(canvas),
           text_(document.Text()),
           runs_(document.Runs()),
           formats_(formats),
-          fonts_(formats.LogFonts().size()) {}
+          fonts_(fonts) {}
 
     void Begin() {
         saveLevel_ = canvas_.SaveDC();
@@ -106,12 +109,18 @@ class Painter {
         }
     }
 
+    // Forgets the handles even when drawing failed half-way, so the next
+    // call never takes them for its own.
+    ~Painter() {
+        for (std::size_t id : usedFonts_) fonts_[id] = gdi::GdiHandle();
+    }
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
     // Puts the state back and deletes what this call made.
     void End() {
         if (saveLevel_ > 0) canvas_.RestoreDC(saveLevel_);
-        for (gdi::GdiHandle h : fonts_) {
-            if (h) canvas_.DeleteObject(h);
-        }
+        for (std::size_t id : usedFonts_) canvas_.DeleteObject(fonts_[id]);
         for (const auto& [color, h] : brushes_) canvas_.DeleteObject(h);
     }
 
@@ -124,7 +133,10 @@ class Painter {
 
     void SelectFont(std::size_t id) {
         gdi::GdiHandle& h = fonts_[id];
-        if (!h) h = canvas_.CreateFont(formats_.LogFonts()[id]);
+        if (!h) {
+            h = canvas_.CreateFont(formats_.LogFonts()[id]);
+            usedFonts_.push_back(id);
+        }
         if (canvas_.State().fontHandle != h) canvas_.SelectObject(h);
     }
 
@@ -145,7 +157,10 @@ class Painter {
     const std::vector<TextRun>& runs_;
     const detail::FormatTable& formats_;
     int saveLevel_ = 0;
-    std::vector<gdi::GdiHandle> fonts_;  // by font id; null until first used
+    // By font id, null until first used: kept by the formatter, so a page
+    // pays only for the fonts it uses.
+    std::vector<gdi::GdiHandle>& fonts_;
+    std::vector<std::size_t> usedFonts_;
     std::vector<std::pair<gdi::ColorRef, gdi::GdiHandle>> brushes_;
     std::vector<Segment> segments_;
 };
@@ -166,7 +181,8 @@ void PageFormatter::FreeCache() {
 FormatRangeResult PageFormatter::FormatRange(gdi::Canvas& canvas,
                                              const FormatRangeRequest& request) {
     const int ppi = canvas.PixelsPerInch();
-    formats_->Update(document_.Formats(), ppi);
+    formats_->Update(document_, ppi);
+    fontHandles_.resize(formats_->LogFonts().size());
 
     const std::int32_t length = document_.GetTextLength();
     const std::int32_t first = std::clamp(request.first, 0, length);
@@ -181,7 +197,7 @@ FormatRangeResult PageFormatter::FormatRange(gdi::Canvas& canvas,
     FormatRangeResult result;
     std::optional<Painter> painter;
     if (request.draw) {
-        painter.emplace(canvas, document_, *formats_);
+        painter.emplace(canvas, document_, *formats_, fontHandles_);
         painter->Begin();
     }
     std::int64_t y = top;

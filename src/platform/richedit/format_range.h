@@ -129,6 +129,7 @@ class PageFormatter {
     const Document& document_;
     std::unique_ptr<detail::FormatTable> formats_;
     std::unique_ptr<detail::LineBreaker> breaker_;
+    std::vector<gdi::GdiHandle> fontHandles_;  // the page's fonts, during a call
 };
 
 // One call with a formatter of its own (no cache kept between calls).

@@ -41,12 +41,16 @@ gdi::LogFont LogFontOf(const CharFormat& format, int ppi) {
 
 void FormatTable::Clear() {
     ppi_ = 0;
+    contentId_ = 0;
     formats_.clear();
     metrics_.clear();
     logFonts_.clear();
 }
 
-void FormatTable::Update(const std::vector<CharFormat>& formats, int ppi) {
+void FormatTable::Update(const Document& document, int ppi) {
+    if (ppi == ppi_ && document.ContentId() == contentId_) return;
+    contentId_ = document.ContentId();
+    const std::vector<CharFormat>& formats = document.Formats();
     if (ppi == ppi_ && formats == formats_) return;
 
     using Key = std::tuple<std::int32_t, std::int32_t, std::uint8_t, std::uint8_t, std::u16string>;

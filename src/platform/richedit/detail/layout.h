@@ -46,8 +46,10 @@ class FormatTable {
   public:
     explicit FormatTable(gdi::FontSystem& fonts) : fonts_(fonts) {}
 
-    // Makes the table describe `formats` at `ppi`. Throws gdi::FontError.
-    void Update(const std::vector<CharFormat>& formats, int ppi);
+    // Makes the table describe the document's formats at `ppi`: at once
+    // when the document's content and the resolution are those of the last
+    // call, so a paging loop pays for it once. Throws gdi::FontError.
+    void Update(const Document& document, int ppi);
     void Clear();
 
     const FormatMetrics& operator[](std::size_t format) const { return metrics_[format]; }
@@ -58,6 +60,7 @@ class FormatTable {
   private:
     gdi::FontSystem& fonts_;
     int ppi_ = 0;
+    std::uint64_t contentId_ = 0;
     std::vector<CharFormat> formats_;
     std::vector<FormatMetrics> metrics_;
     std::vector<gdi::LogFont> logFonts_;
