@@ -273,15 +273,22 @@ class PpiCanvas final : public gdi::Canvas {
 };
 
 TEST(FormatRange, ResolutionComesFromTheCanvas) {
-    // At 120 PPI 375 twips are 31.25 -> 31 px, and 10 pt is a 17 px em.
-    const Document doc = Load(MonoRtf("ab"));
+    // At 120 PPI 375 twips are 31.25 -> 31 px, 10 pt is a 17 px em, and
+    // Courier's advance 10 px.
+    Document doc = Load(MonoRtf("a\tx"));
+    const gdi::TextMetric tm = Metrics(u"Courier New", -17);
+    ASSERT_EQ(tm.tmAveCharWidth, 10);
+    // The stop at 125 twips is pixel 10.4 -> 10, where the tab starts: the
+    // tab goes on to the next stop, 250 twips = pixel 20.8 -> 21.
+    doc.SetDefaultTabStops({125});
     PpiCanvas canvas(120);
     const FormatRangeResult r = FormatRange(doc, canvas, {kTextArea, kTextArea, 0, -1, true});
-    ASSERT_EQ(canvas.textAt.size(), 1u);
-    EXPECT_EQ(canvas.textAt[0], (gdi::Point{31, 31}));
+    EXPECT_EQ(canvas.textAt, (std::vector<gdi::Point>{{31, 31}, {31 + 21, 31}}));
     EXPECT_EQ(canvas.fonts[0].height, -17);
-    const gdi::TextMetric tm = Metrics(u"Courier New", -17);
     EXPECT_EQ(r.lines[0].height, tm.tmAscent + tm.tmDescent);
+
+    PpiCanvas none(0);
+    EXPECT_THROW(FormatRange(doc, none, {kTextArea, kTextArea, 0, -1, false}), Error);
 }
 
 TEST(FormatRange, WrapsAtBlanksAndBreaksLongWordsByCharacters) {

@@ -119,7 +119,8 @@ class PageFormatter {
     PageFormatter(const PageFormatter&) = delete;
     PageFormatter& operator=(const PageFormatter&) = delete;
 
-    // Throws gdi::FontError when a font of the document cannot be realised.
+    // Throws gdi::FontError when a font of the document cannot be realised,
+    // Error for a canvas without a positive PixelsPerInch().
     FormatRangeResult FormatRange(gdi::Canvas& canvas, const FormatRangeRequest& request);
 
     // Drops the cached formatting (EM_FORMATRANGE with a null range).
