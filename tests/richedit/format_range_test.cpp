@@ -286,9 +286,6 @@ TEST(FormatRange, ResolutionComesFromTheCanvas) {
     EXPECT_EQ(canvas.textAt, (std::vector<gdi::Point>{{31, 31}, {31 + 21, 31}}));
     EXPECT_EQ(canvas.fonts[0].height, -17);
     EXPECT_EQ(r.lines[0].height, tm.tmAscent + tm.tmDescent);
-
-    PpiCanvas none(0);
-    EXPECT_THROW(FormatRange(doc, none, {kTextArea, kTextArea, 0, -1, false}), Error);
 }
 
 TEST(FormatRange, WrapsAtBlanksAndBreaksLongWordsByCharacters) {

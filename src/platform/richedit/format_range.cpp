@@ -181,7 +181,6 @@ void PageFormatter::FreeCache() {
 FormatRangeResult PageFormatter::FormatRange(gdi::Canvas& canvas,
                                              const FormatRangeRequest& request) {
     const int ppi = canvas.PixelsPerInch();
-    if (ppi <= 0) throw Error("The canvas has no resolution to lay text out at.");
     formats_->Update(document_, ppi);
     fontHandles_.resize(formats_->LogFonts().size());
 

@@ -119,8 +119,7 @@ class PageFormatter {
     PageFormatter(const PageFormatter&) = delete;
     PageFormatter& operator=(const PageFormatter&) = delete;
 
-    // Throws gdi::FontError when a font of the document cannot be realised,
-    // Error for a canvas without a positive PixelsPerInch().
+    // Throws gdi::FontError when a font of the document cannot be realised.
     FormatRangeResult FormatRange(gdi::Canvas& canvas, const FormatRangeRequest& request);
 
     // Drops the cached formatting (EM_FORMATRANGE with a null range).
