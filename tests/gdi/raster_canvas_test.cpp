@@ -405,6 +405,33 @@ TEST(RasterLines, PenWidthsStylesAndMixes) {
     }
 }
 
+TEST(RasterLines, DashesKeepTheirPhaseWhereALineComesIntoView) {
+    // Only the visible part of a styled line is laid out in dashes; the
+    // pattern still counts from the line's start, 600 and 601 pixels away.
+    RasterCanvas c = Make(14, 3);
+    c.SelectObject(c.CreatePen(PS_DOT, 0, kBlack));
+    c.SetBkMode(TRANSPARENT);
+    c.MoveTo(-600, 0);
+    c.LineTo(14, 0);
+    c.MoveTo(-601, 2);
+    c.LineTo(14, 2);
+    EXPECT_EQ(Picture(c, kBlack), Rows({
+                                      "###...###...##",
+                                      "..............",
+                                      "##...###...###",
+                                  }));
+
+    // A line reaching millions of pixels away costs no more than its
+    // visible part (this would lay out over a million dashes otherwise).
+    RasterCanvas far = Make(14, 3);
+    far.SelectObject(far.CreatePen(PS_ALTERNATE, 0, kBlack));
+    for (int i = 0; i < 50; ++i) {
+        far.MoveTo(-4000000, 1);
+        far.LineTo(4000000, 1);
+    }
+    EXPECT_EQ(CountIf(far, {0, 1, 14, 2}, [](ColorRef p) { return p == kBlack; }), 7);
+}
+
 TEST(RasterLines, BeziersFollowTheirControlPoints) {
     RasterCanvas c = Make(12, 8);
     // A straight "curve": all control points on row 3.

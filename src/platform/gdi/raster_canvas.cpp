@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -134,6 +135,113 @@ void SetBrush(cairo_t* cr, const BrushTile& tile, const Mix& mix) {
     if (pattern) cairo_set_source(cr, pattern.get());
 }
 
+// Strokes the current path with a dashed pen, only where it can show.
+// Cairo lays out every dash of a path, on the surface or not, so a far
+// reaching path would cost millions of dashes: the path is flattened, cut
+// to the surface (widened by the pen), and each visible piece is stroked
+// with the dash offset it has along the whole path.
+void StrokeVisibleDashes(cairo_t* cr, const PenShape& pen) {
+    const std::unique_ptr<cairo_path_t, decltype(&cairo_path_destroy)> flat(
+        cairo_copy_path_flat(cr), &cairo_path_destroy);
+    cairo_new_path(cr);
+    if (!flat || flat->status != CAIRO_STATUS_SUCCESS) return;
+    cairo_surface_t* target = cairo_get_target(cr);
+    const double margin = pen.width + 2;
+    const double minX = -margin, minY = -margin;
+    const double maxX = cairo_image_surface_get_width(target) + margin;
+    const double maxY = cairo_image_surface_get_height(target) + margin;
+    double period = 0;
+    for (double d : pen.dashes) period += d;
+
+    struct Piece {
+        std::vector<Vec> points;
+        double offset = 0;  // along the whole subpath
+        bool closed = false;
+    };
+    std::vector<Piece> pieces;
+    bool open = false;  // the last piece continues at the current point
+    Vec start, current;
+    double length = 0;
+    std::size_t subpathFirst = 0;  // index of the subpath's first piece
+    bool wholeSubpath = true;      // every segment so far fully visible
+
+    const auto segment = [&](Vec a, Vec b) {
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len = std::hypot(dx, dy);
+        // Liang-Barsky: the part of a..b inside the rectangle.
+        double t0 = 0, t1 = 1;
+        const auto edge = [&](double p, double q) {
+            if (p == 0) return q >= 0;
+            const double r = q / p;
+            if (p < 0) {
+                if (r > t1) return false;
+                t0 = std::max(t0, r);
+            } else {
+                if (r < t0) return false;
+                t1 = std::min(t1, r);
+            }
+            return true;
+        };
+        const bool visible = edge(-dx, a.x - minX) && edge(dx, maxX - a.x) &&
+                             edge(-dy, a.y - minY) && edge(dy, maxY - a.y);
+        if (!visible || t0 > t1) {
+            wholeSubpath = false;
+            open = false;
+        } else {
+            const Vec from{a.x + t0 * dx, a.y + t0 * dy}, to{a.x + t1 * dx, a.y + t1 * dy};
+            if (!(open && t0 == 0)) {
+                pieces.push_back({{from}, length + t0 * len, false});
+            }
+            pieces.back().points.push_back(to);
+            open = t1 == 1;
+            if (t0 > 0 || t1 < 1) wholeSubpath = false;
+        }
+        length += len;
+    };
+
+    for (int i = 0; i < flat->num_data; i += flat->data[i].header.length) {
+        const cairo_path_data_t& head = flat->data[i];
+        switch (head.header.type) {
+            case CAIRO_PATH_MOVE_TO:
+                start = current = {flat->data[i + 1].point.x, flat->data[i + 1].point.y};
+                length = 0;
+                open = false;
+                subpathFirst = pieces.size();
+                wholeSubpath = true;
+                break;
+            case CAIRO_PATH_LINE_TO: {
+                const Vec p{flat->data[i + 1].point.x, flat->data[i + 1].point.y};
+                segment(current, p);
+                current = p;
+                break;
+            }
+            case CAIRO_PATH_CLOSE_PATH:
+                segment(current, start);
+                current = start;
+                // A closed figure wholly on view keeps its joins all round.
+                if (wholeSubpath && pieces.size() == subpathFirst + 1) {
+                    pieces.back().closed = true;
+                    pieces.back().points.pop_back();
+                }
+                open = false;
+                break;
+            default:
+                break;
+        }
+    }
+    for (const Piece& piece : pieces) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, piece.points[0].x, piece.points[0].y);
+        for (std::size_t i = 1; i < piece.points.size(); ++i)
+            cairo_line_to(cr, piece.points[i].x, piece.points[i].y);
+        if (piece.closed) cairo_close_path(cr);
+        cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()),
+                       std::fmod(piece.offset, period));
+        cairo_stroke(cr);
+    }
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
 // Strokes the current path with a pen: the gaps of a styled pen first in
 // the background colour when the background mode is OPAQUE.
 void StrokePath(cairo_t* cr, const PenShape& pen, const Mix& mix, const DcState& state) {
@@ -162,16 +270,17 @@ void StrokePath(cairo_t* cr, const PenShape& pen, const Mix& mix, const DcState&
             break;
     }
     cairo_set_operator(cr, OperatorOf(mix));
-    if (!pen.dashes.empty() && state.bkMode == OPAQUE) {
+    if (pen.dashes.empty()) {
+        SetColor(cr, detail::MixedColor(mix, pen.color));
+        cairo_stroke(cr);
+        return;
+    }
+    if (state.bkMode == OPAQUE) {
         SetColor(cr, detail::MixedColor(mix, state.bkColor));
         cairo_stroke_preserve(cr);
     }
-    if (!pen.dashes.empty()) {
-        cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), 0);
-    }
     SetColor(cr, detail::MixedColor(mix, pen.color));
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
+    StrokeVisibleDashes(cr, pen);
 }
 
 // Builds a path in some space ("box space") that an optional matrix maps

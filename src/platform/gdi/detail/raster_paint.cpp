@@ -220,7 +220,7 @@ PenShape MakePenShape(const LogPen& pen, double mappingScale) {
                 shape.dashes.push_back(d);
                 total += d;
             }
-            if (!(total > 0) || !std::isfinite(total)) shape.dashes.clear();
+            if (!std::isfinite(total)) shape.dashes.clear();
             if (shape.dashes.size() % 2 == 1) {
                 // An odd list repeats with dashes and gaps swapped, as the
                 // two lists end to end.
@@ -232,6 +232,11 @@ PenShape MakePenShape(const LogPen& pen, double mappingScale) {
         default:
             break;
     }
+    // A pattern shorter than two pixels shows as a solid line anyway (and
+    // would cost a dash per pixel or more).
+    double period = 0;
+    for (double d : shape.dashes) period += d;
+    if (period < 2) shape.dashes.clear();
     return shape;
 }
 
