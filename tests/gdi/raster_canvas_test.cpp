@@ -1010,6 +1010,20 @@ TEST_F(RasterText, TheMappingScalesTheText) {
     // The reference point (10, 10) lands on (20, 20); the ink around it
     // doubles.
     ExpectNear(*doubled, {2 * plain->left, 2 * plain->top, 2 * plain->right, 2 * plain->bottom}, 2);
+
+    // A map mode with y upwards moves the text but does not mirror it: a T
+    // keeps its bar on top. 100 logical units are 10 mm, about 38 pixels.
+    RasterCanvas metric = Make(120, 90);
+    UseFont(metric, Lf(u"Liberation Mono", -100), kBlack);
+    metric.SetMapMode(MM_LOMETRIC);
+    metric.ExtTextOutW(20, -20, 0, nullptr, u"T", nullptr);
+    const auto t = InkBox(metric);
+    ASSERT_TRUE(t.has_value());
+    EXPECT_NEAR(t->Height(), 38 * 0.6, 6);  // a cap height
+    const auto dark = [&](int y) {
+        return CountIf(metric, {0, y, 120, y + 1}, [](ColorRef p) { return Dark(p); });
+    };
+    EXPECT_GT(dark(t->top + 1), 3 * dark(t->bottom - 2));
 }
 
 // --- metafiles played onto the canvas

@@ -78,7 +78,8 @@
 //   R2_MERGENOTPEN are blend operators that are exact for colour channels of
 //   0 and 255; R2_NOTCOPYPEN paints the inverted pen colour; the remaining
 //   four (R2_NOTMERGEPEN, R2_MASKPENNOT, R2_NOTMASKPEN, R2_MERGEPENNOT) paint
-//   as R2_COPYPEN. Text ignores the mix mode, as in GDI.
+//   as R2_COPYPEN. Pattern and hatch brushes keep their colours under the
+//   inverting mixes. Text ignores the mix mode, as in GDI.
 // - Raster operations (PatBlt, StretchDIBits): every ternary ROP is exact,
 //   bit by bit on the RGB channels, over the pixels whose centres lie in the
 //   destination; a PatBlt ROP that needs a source takes black for it.
@@ -95,7 +96,9 @@
 //   current position (the base class measures nothing). Glyphs above 1024
 //   pixels per em are filled as outlines.
 // - Device coordinates are clamped to +-2^22 pixels, so that very distant
-//   points cannot overflow the rasteriser's fixed-point numbers.
+//   points cannot overflow the rasteriser's fixed-point numbers (a line to
+//   such a point bends slightly off the surface, and its dashes may shift).
+// - Dash patterns shorter than two pixels in all draw solid.
 
 #include <cstdint>
 #include <memory>
