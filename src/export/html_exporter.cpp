@@ -1,5 +1,6 @@
 #include "export/html_exporter.h"
 
+#include <algorithm>
 #include <array>
 
 namespace lumetra::exporting {
@@ -140,28 +141,30 @@ void TDCHTMLExporter::EndTextColor() {
 }
 
 std::string TDCHTMLExporter::EscapeText(std::string_view text) const {
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
+    // The entity of each byte that needs one; most code is plain bytes and
+    // blanks, so the output is sized first and filled in one pass.
+    static constexpr auto kEntities = [] {
+        std::array<std::string_view, 256> t{};
+        t[' '] = "&nbsp;";
+        t['"'] = "&quot;";
+        t['&'] = "&amp;";
+        t['<'] = "&lt;";
+        t['>'] = "&gt;";
+        return t;
+    }();
+    size_t size = 0;
     for (char c : text) {
-        switch (c) {
-            case ' ':
-                out += "&nbsp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-                break;
+        const std::string_view e = kEntities[static_cast<unsigned char>(c)];
+        size += e.empty() ? 1 : e.size();
+    }
+    std::string out(size, '\0');
+    char* p = out.data();
+    for (char c : text) {
+        const std::string_view e = kEntities[static_cast<unsigned char>(c)];
+        if (e.empty()) {
+            *p++ = c;
+        } else {
+            p = std::copy(e.begin(), e.end(), p);
         }
     }
     return out;

@@ -28,10 +28,15 @@ void AppendUnicode(std::string& out, int unit) {
 }  // namespace
 
 std::string RtfEncodeText(std::string_view utf8) {
-    static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                                  '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
     std::string out;
     out.reserve(utf8.size());
+    AppendRtfText(out, utf8);
+    return out;
+}
+
+void AppendRtfText(std::string& out, std::string_view utf8) {
+    static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                                  '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
     size_t i = 0;
     while (i < utf8.size()) {
         const auto b = static_cast<unsigned char>(utf8[i]);
@@ -65,7 +70,6 @@ std::string RtfEncodeText(std::string_view utf8) {
                           cp >= 0x8000 ? static_cast<int>(cp) - 0x10000 : static_cast<int>(cp));
         }
     }
-    return out;
 }
 
 // ---- TRTFWriterList --------------------------------------------------------
@@ -83,6 +87,18 @@ void TRTFWriterList::Append(std::string_view entry) {
         chunks_.back().reserve(std::max(kChunkSize, entry.size()));
     }
     chunks_.back().append(entry);
+    if (firstEntryEnd_ == std::string::npos) firstEntryEnd_ = chunks_.back().size();
+}
+
+void TRTFWriterList::AppendText(std::string_view utf8) {
+    if (utf8.empty()) return;
+    // Encoded text is at most four times as long as the bytes it comes from.
+    const size_t bound = 4 * utf8.size();
+    if (chunks_.empty() || chunks_.back().size() + bound > chunks_.back().capacity()) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(std::max(kChunkSize, bound));
+    }
+    AppendRtfText(chunks_.back(), utf8);
     if (firstEntryEnd_ == std::string::npos) firstEntryEnd_ = chunks_.back().size();
 }
 
@@ -132,15 +148,18 @@ int TRTFWriterList::FontNumber(const std::string& name, int charset) {
 
 int TRTFWriterList::ColorNumber(platform::TColor color) {
     const platform::Rgb rgb = platform::ColorToRgb(color);
+    const std::uint32_t key =
+        static_cast<std::uint32_t>(rgb.r) << 16 | static_cast<std::uint32_t>(rgb.g) << 8 | rgb.b;
+    for (size_t i = 0; i < colorKeys_.size(); ++i) {
+        if (colorKeys_[i] == key) return static_cast<int>(i);
+    }
+    colorKeys_.push_back(key);
     std::string entry = "red";
     AppendInt(entry, rgb.r);
     entry += "\\green";
     AppendInt(entry, rgb.g);
     entry += "\\blue";
     AppendInt(entry, rgb.b);
-    for (size_t i = 0; i < colors_.size(); ++i) {
-        if (colors_[i] == entry) return static_cast<int>(i);
-    }
     colors_.push_back(std::move(entry));
     return static_cast<int>(colors_.size() - 1);
 }
@@ -271,7 +290,7 @@ std::string TDCRTFExporter::EscapeText(std::string_view text) const {
 }
 
 void TDCRTFExporter::WriteText(std::string_view text) {
-    list_.Append(RtfEncodeText(text));
+    list_.AppendText(text);
 }
 
 void TDCRTFExporter::NewLine() {

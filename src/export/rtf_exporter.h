@@ -8,6 +8,7 @@
 // as \uN? (N signed 16-bit, a surrogate pair above the BMP) and every byte
 // that is not part of valid UTF-8 as \'hh. ASCII passes unchanged.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ namespace lumetra::exporting {
 // RTF text of UTF-8 bytes: ASCII unchanged, other characters \uN?, invalid
 // bytes \'HH (so a stray byte 255 becomes \'FF).
 std::string RtfEncodeText(std::string_view utf8);
+// The same, appended to `out`.
+void AppendRtfText(std::string& out, std::string_view utf8);
 
 // The output of one RTF export before it is written: the ordered entries
 // (kept as one buffer), the fonts and the colours used.
@@ -27,6 +30,8 @@ class TRTFWriterList {
     TRTFWriterList();
 
     void Append(std::string_view entry);
+    // Text bytes as one entry, encoded by RtfEncodeText.
+    void AppendText(std::string_view utf8);
     // "{\" + word + " " then CRLF.
     void OpenGroup(std::string_view word);
     // "{\f" + number + " ", "{\cf" + number + " ", "{\highlight" + number + " ".
@@ -54,7 +59,8 @@ class TRTFWriterList {
     std::vector<std::string> chunks_;           // the entries, in order
     size_t firstEntryEnd_ = std::string::npos;  // in the first chunk
     std::vector<FontEntry> fonts_;
-    std::vector<std::string> colors_;
+    std::vector<std::string> colors_;       // the table's entries
+    std::vector<std::uint32_t> colorKeys_;  // their red, green and blue, packed
 };
 
 class TDCRTFExporter : public TDCExporter {
