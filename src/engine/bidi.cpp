@@ -184,8 +184,10 @@ class Reorderer {
     void Add(Class k, char16_t c) {
         if (k == Class::RightToLeft) {
             run_.insert(run_.begin(), c);
-        } else if (k == Class::Neutral && locale_.currency.size() == 1 &&
+        } else if (k == Class::Neutral && !Open() && locale_.currency.size() == 1 &&
                    c == locale_.currency[0]) {
+            // Inside right-to-left text a currency sign belongs to the number
+            // that follows; in left-to-right text it stays where it is.
             number_ += c;
         } else {
             run_ += c;
