@@ -65,6 +65,23 @@ TEST(Document, EmptyDocument) {
     EXPECT_TRUE(doc.DefaultTabStops().empty());
 }
 
+TEST(Document, EveryLoadGetsANewContentIdAndCopiesKeepIt) {
+    Document doc = Load("{\\rtf1 a}");
+    const std::uint64_t first = doc.ContentId();
+    const Document copy = doc;
+    EXPECT_EQ(copy.ContentId(), first);
+    doc.LoadFromBytes("{\\rtf1 a}");
+    EXPECT_NE(doc.ContentId(), first);
+    const std::uint64_t second = doc.ContentId();
+    doc.Clear();
+    EXPECT_NE(doc.ContentId(), second);
+    // A failed load changes nothing, the id included.
+    const std::uint64_t third = doc.ContentId();
+    EXPECT_THROW(doc.LoadFromBytes("{\\rtf1 {"), ERtfError);
+    EXPECT_EQ(doc.ContentId(), third);
+    EXPECT_NE(Document().ContentId(), Document().ContentId());
+}
+
 TEST(Document, RunLookup) {
     const Document doc = Load("{\\rtf1 a{\\b bc}\\par{\\i d}}");
     // a | bc | \r\n | d\r\n

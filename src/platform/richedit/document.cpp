@@ -1,6 +1,7 @@
 #include "platform/richedit/document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <istream>
 #include <iterator>
@@ -50,6 +51,8 @@ void Document::LoadFromBytes(std::string_view rtf) {
     formats_ = std::move(content.formats);
     paragraphEnds_ = std::move(content.paragraphEnds);
     tabStops_ = std::move(content.tabStops);
+    static std::atomic<std::uint64_t> loads{0};
+    contentId_ = ++loads;
 }
 
 std::size_t Document::RunIndexAt(std::int32_t pos) const {

@@ -75,6 +75,10 @@ class Document {
     std::int32_t GetTextLength() const { return static_cast<std::int32_t>(text_.size()); }
     const std::u16string& Text() const { return text_; }
 
+    // Tells loads apart: every load (and Clear) gives the document a new
+    // value, copies keep it. Layout caches what it measured per content.
+    std::uint64_t ContentId() const { return contentId_; }
+
     const std::vector<TextRun>& Runs() const { return runs_; }
     // Every distinct format the runs use, each once.
     const std::vector<CharFormat>& Formats() const { return formats_; }
@@ -101,6 +105,7 @@ class Document {
     std::vector<CharFormat> formats_;
     std::vector<std::int32_t> paragraphEnds_;
     std::vector<std::int32_t> tabStops_;
+    std::uint64_t contentId_ = 0;
 };
 
 }  // namespace lumetra::richedit
