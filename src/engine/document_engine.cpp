@@ -5,9 +5,7 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <ctime>
-#include <filesystem>
 
 #include "engine/bidi.h"
 #include "engine/detail/engine_internals.h"
@@ -439,19 +437,6 @@ void TgtCustomDocumentEngine::ClearEngineStates() {
 // ---------------------------------------------------------------------------
 // Variables and text
 
-std::u16string TgtCustomDocumentEngine::ReplacePageVariables(std::u16string_view text) {
-    std::u16string out(text);
-    const auto replaceAll = [&out](std::u16string_view token, const std::u16string& value) {
-        for (std::size_t at = out.find(token); at != std::u16string::npos;
-             at = out.find(token, at + value.size())) {
-            out.replace(at, token.size(), value);
-        }
-    };
-    replaceAll(u"<%Pg#%>", platform::Utf8ToUtf16(std::to_string(currentPage_)));
-    replaceAll(u"<%PgCnt%>", platform::Utf8ToUtf16(std::to_string(pageCount_)));
-    return out;
-}
-
 namespace {
 
 std::u16string FormatTime(const std::string& format, const std::tm& tm) {
@@ -469,6 +454,13 @@ void ReplaceAll(std::u16string& text, std::u16string_view token, const std::u16s
 }
 
 }  // namespace
+
+std::u16string TgtCustomDocumentEngine::ReplacePageVariables(std::u16string_view text) {
+    std::u16string out(text);
+    ReplaceAll(out, u"<%Pg#%>", platform::Utf8ToUtf16(std::to_string(currentPage_)));
+    ReplaceAll(out, u"<%PgCnt%>", platform::Utf8ToUtf16(std::to_string(pageCount_)));
+    return out;
+}
 
 std::u16string TgtCustomDocumentEngine::ExpandVariables(std::u16string_view text,
                                                         bool withPageNumbers) {

@@ -197,6 +197,39 @@ TEST(Lifecycle, PageCanvasIsAFreshMetafilePerPageOfThePageSize) {
     EXPECT_NEAR(frame.bottom, 1123 * 2540 / 96.0, 30);
 }
 
+TEST(Lifecycle, PagesAtAnotherInputResolutionAreRedrawnFirst) {
+    // The page canvas is played, stretched, into a metafile at the input
+    // resolution before the processor sees it; writers with
+    // MetafileAtInputResolution get the recording as it is.
+    for (bool atInput : {false, true}) {
+        RecordingWriter engine;
+        engine.SetMeasurementUnit(TgtUnitType::muPixels);
+        engine.SetInputXRes(192);
+        engine.SetInputYRes(48);
+        if (atInput) {
+            engine.SetCapabilities({TgtCapability::Text, TgtCapability::Images,
+                                    TgtCapability::Shapes,
+                                    TgtCapability::MetafileAtInputResolution});
+        }
+        engine.BeginDoc();
+        engine.PageCanvas()->Rectangle(10, 10, 50, 50);
+        engine.EndDoc();
+        EXPECT_EQ(engine.CallsStartingWith("RenderEOF").size(), 1u);
+    }
+}
+
+TEST(Lifecycle, AFileThatCannotBeCreatedAtBeginDocLeavesTheEngineIdle) {
+    RecordingWriter engine;
+    engine.SetFileName("/nonexistent-folder/out.txt");
+    engine.BeginDocumentAction = [](RecordingWriter& w) { w.CreateOutputFile(w.OutputFilePath()); };
+    EXPECT_THROW(engine.BeginDoc(), EFileCreateError);
+    EXPECT_FALSE(engine.DocumentInProgress());
+    EXPECT_EQ(engine.EngineStatus(), TgtEngineStatus::FileError);
+    engine.TextOut(0, 0, u"ignored");
+    engine.EndDoc();
+    EXPECT_THAT(engine.Calls, ElementsAre("BeginDocument"));
+}
+
 TEST(SetupDialog, CancelLeavesTheEngineIdleAndLaterCallsDoNothing) {
     ScopedDialog registration("TestWriterDlg",
                               [] { return std::make_unique<FixedDialog>(TModalResult::mrCancel); });
