@@ -224,6 +224,38 @@ TEST_F(Renderer, DefaultShapesBecomeBitmapsCoveringThePen) {
                     "RenderShapeBitmap 40x20 at (10, 10)"));
 }
 
+// The opacity of a shape bitmap's pixel.
+int Alpha(const gdi::Bitmap& b, int x, int y) {
+    return b.Row(y)[static_cast<std::size_t>(x) * 4 + 3];
+}
+
+TEST_F(Renderer, ShapeBitmapsAreOpaqueWhereTheShapeIsAndClearElsewhere) {
+    engine.BeginDoc();
+    engine.Pen().Color = platform::clRed;
+    engine.Brush().Color = platform::clBlue;
+    engine.Rectangle(10, 10, 50, 30, true);
+    engine.Pen().Width = 3;
+    engine.Line(0, 100, 100, 100);
+    engine.EndDoc();
+    ASSERT_EQ(engine.ShapeBitmaps.size(), 2u);
+    // 44 x 24 from (8, 8): the rectangle's outline on its first column and
+    // row, its fill inside, nothing in the margin.
+    const gdi::Bitmap& rect = engine.ShapeBitmaps[0].bitmap;
+    ASSERT_EQ(rect.BitsPerPixel(), 32);
+    EXPECT_EQ(Alpha(rect, 0, 0), 0);
+    EXPECT_EQ(Alpha(rect, 2, 2), 255);
+    EXPECT_EQ(rect.GetPixel(2, 2), gdi::RGB(255, 0, 0));
+    EXPECT_EQ(rect.GetPixel(20, 12), gdi::RGB(0, 0, 255));
+    EXPECT_EQ(Alpha(rect, 43, 23), 0);
+    // The thick line is three pixels high around y = 100 and stays inside.
+    const auto& line = engine.ShapeBitmaps[1];
+    const int row = 100 - static_cast<int>(line.y);
+    EXPECT_EQ(Alpha(line.bitmap, 50, row), 255);
+    EXPECT_EQ(line.bitmap.GetPixel(50, row), gdi::RGB(255, 0, 0));
+    EXPECT_EQ(Alpha(line.bitmap, 50, 0), 0);
+    EXPECT_EQ(Alpha(line.bitmap, 50, line.bitmap.Height() - 1), 0);
+}
+
 TEST_F(Renderer, PolyPolygonsGetTwoPixelsMore) {
     engine.BeginDoc();
     auto item = std::make_unique<TgtPolyPolygonItem>();
@@ -331,6 +363,8 @@ TEST_F(Renderer, PictureToBitmapKeepsTheNaturalSizeWhenTheWriterScales) {
     // The frame's own capabilities: stretched to the item.
     EXPECT_FALSE(first.ImageSettings.Stretch);
     TgtPictureBitmap b = engine.PictureToBitmap(first);
+    // The picture is black: its pixels come out black in the grey palette.
+    EXPECT_EQ(b.Bitmap.GetPixel(50, 25), gdi::RGB(0, 0, 0));
     EXPECT_TRUE(first.ImageSettings.Stretch);
     EXPECT_EQ(b.Bitmap.Width(), 100);
     EXPECT_EQ(b.Bitmap.Height(), 50);
@@ -339,6 +373,7 @@ TEST_F(Renderer, PictureToBitmapKeepsTheNaturalSizeWhenTheWriterScales) {
     b = engine.PictureToBitmap(second);
     ASSERT_TRUE(b.TransparentColor.has_value());
     EXPECT_EQ(*b.TransparentColor, gdi::RGB(0, 255, 0));
+    EXPECT_EQ(b.Bitmap.BitsPerPixel(), 24);
 
     // A writer that scales pictures gets the picture's own size.
     engine.SetCapabilities(
@@ -352,6 +387,20 @@ TEST_F(Renderer, PictureToBitmapKeepsTheNaturalSizeWhenTheWriterScales) {
     b = engine.PictureToBitmap(first);
     EXPECT_EQ(b.Bitmap.Width(), 100);
     EXPECT_FALSE(first.ImageSettings.Stretch);
+    engine.EndDoc();
+}
+
+TEST_F(Renderer, PictureToBitmapStretchesThePicture) {
+    gdi::Bitmap picture(2, 1, 24);
+    picture.SetPixel(0, 0, gdi::RGB(255, 0, 0));
+    picture.SetPixel(1, 0, gdi::RGB(0, 0, 255));
+    engine.BeginDoc();
+    engine.DrawImage({0, 0, 40, 10}, picture);
+    auto& item = dynamic_cast<TgtImageItem&>(*engine.CurrentItems()->at(0));
+    const TgtPictureBitmap b = engine.PictureToBitmap(item);
+    ASSERT_EQ(b.Bitmap.Width(), 40);
+    EXPECT_EQ(b.Bitmap.GetPixel(5, 5), gdi::RGB(255, 0, 0));
+    EXPECT_EQ(b.Bitmap.GetPixel(35, 5), gdi::RGB(0, 0, 255));
     engine.EndDoc();
 }
 

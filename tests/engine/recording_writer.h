@@ -12,7 +12,8 @@
 // text lists) goes on to the frame's version after its line, so the lines
 // the frame makes of it follow. Actions, when set, run after the line of
 // their hook (a writer's file work, for instance). Texts collects every
-// RenderText with its page for order checks.
+// RenderText with its page for order checks, ShapeBitmaps every rasterised
+// shape.
 
 #include <charconv>
 #include <cmath>
@@ -44,8 +45,14 @@ class RecordingWriter : public TgtCustomDocumentEngine {
         Preferences().OpenAfterCreate = false;
     }
 
+    struct ShapeBitmap {
+        gdi::Bitmap bitmap;
+        double x = 0, y = 0;
+    };
+
     std::vector<std::string> Calls;
     std::vector<Text> Texts;
+    std::vector<ShapeBitmap> ShapeBitmaps;
     bool ForwardToFrame = true;
     std::function<void(RecordingWriter&)> BeginDocumentAction, EndDocumentAction, BeginPageAction,
         EndPageAction;
@@ -54,6 +61,7 @@ class RecordingWriter : public TgtCustomDocumentEngine {
     void Clear() {
         Calls.clear();
         Texts.clear();
+        ShapeBitmaps.clear();
     }
     // The calls whose line starts with prefix.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const {
@@ -292,6 +300,7 @@ class RecordingWriter : public TgtCustomDocumentEngine {
     void RenderShapeBitmap(const gdi::Bitmap& bitmap, double x, double y) override {
         Log("RenderShapeBitmap " + std::to_string(bitmap.Width()) + "x" +
             std::to_string(bitmap.Height()) + " at " + Pt(x, y));
+        ShapeBitmaps.push_back({bitmap, x, y});
     }
     void RenderPageBorder() override {
         Log("RenderPageBorder");

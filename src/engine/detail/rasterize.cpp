@@ -1,31 +1,15 @@
 #include "engine/detail/rasterize.h"
 
-#include "platform/gdi/emf_recorder.h"
+#include <algorithm>
+
+#include "platform/gdi/raster_canvas.h"
 
 namespace lumetra::engine::detail {
 
 namespace {
 
-gdi::Bitmap Cleared(const RasterTarget& target) {
-    gdi::Bitmap bitmap(target.width, target.height, target.bitsPerPixel == 32 ? 32 : 24);
-    if (bitmap.IsEmpty()) return bitmap;
-    const std::uint8_t alpha = target.transparent ? 0 : 255;
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        auto row = bitmap.Row(y);
-        const int bytes = bitmap.BitsPerPixel() / 8;
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            std::uint8_t* p = row.data() + static_cast<std::size_t>(x * bytes);
-            p[0] = gdi::GetBValue(target.background);
-            p[1] = gdi::GetGValue(target.background);
-            p[2] = gdi::GetRValue(target.background);
-            if (bytes == 4) p[3] = alpha;
-        }
-    }
-    return bitmap;
-}
-
-gdi::Bitmap ToDepth(const gdi::Bitmap& source, int bitsPerPixel) {
-    if (bitsPerPixel == source.BitsPerPixel()) return source;
+// Indexed depths through the default palettes: nearest entry per pixel.
+gdi::Bitmap ToIndexed(const gdi::Bitmap& source, int bitsPerPixel) {
     gdi::Bitmap out(source.Width(), source.Height(), bitsPerPixel);
     for (int y = 0; y < source.Height(); ++y) {
         for (int x = 0; x < source.Width(); ++x) out.SetPixel(x, y, source.GetPixel(x, y));
@@ -37,12 +21,31 @@ gdi::Bitmap ToDepth(const gdi::Bitmap& source, int bitsPerPixel) {
 
 gdi::Bitmap Rasterize(const RasterTarget& target,
                       const std::function<void(gdi::Canvas& canvas)>& paint) {
-    gdi::Bitmap bitmap = Cleared(target);
-    // Until the drawing layer has a raster device the calls are made on a
-    // recording canvas, which checks them, and the bitmap stays cleared.
-    gdi::EmfRecorder canvas;
+    const int bits = target.bitsPerPixel;
+    if (target.width <= 0 || target.height <= 0) {
+        return gdi::Bitmap(std::max(target.width, 0), std::max(target.height, 0), bits);
+    }
+    gdi::RasterOptions options;
+    options.format = target.transparent ? gdi::RasterFormat::Argb32 : gdi::RasterFormat::Rgb24;
+    options.transparent = target.transparent;
+    options.background = target.background;
+    options.pixelsPerInch = target.pixelsPerInch;
+    gdi::RasterCanvas canvas({target.width, target.height}, options);
     if (paint) paint(canvas);
-    return ToDepth(bitmap, target.bitsPerPixel);
+    if (bits == 32) {
+        gdi::Bitmap out = canvas.ToBitmap(32);
+        if (!target.transparent) {
+            // Opaque pictures say so in their fourth byte too.
+            for (int y = 0; y < out.Height(); ++y) {
+                auto row = out.Row(y);
+                for (int x = 0; x < out.Width(); ++x)
+                    row[static_cast<std::size_t>(x) * 4 + 3] = 255;
+            }
+        }
+        return out;
+    }
+    const gdi::Bitmap rgb = canvas.ToBitmap(24);
+    return bits == 24 ? rgb : ToIndexed(rgb, bits);
 }
 
 }  // namespace lumetra::engine::detail
