@@ -74,9 +74,10 @@ bool TgtCustomDocumentEngine::BandOnThisPage(TgtCapability firstPageOnly) const 
 }
 
 void TgtCustomDocumentEngine::RenderPage() {
+    const int number = currentPage_;
     TgtPageItem* page = CurrentPageItem();
     if (!page) return;
-    if (PageSelection(PagesToRender).Selects(currentPage_)) {
+    if (PageSelection(PagesToRender).Selects(number)) {
         SetBand(TgtBand::Page);
         if (OnBeforeBeginPage) OnBeforeBeginPage(*this);
         BeginPage();
@@ -87,7 +88,7 @@ void TgtCustomDocumentEngine::RenderPage() {
         TgtBandItem& footer = *bands_[static_cast<int>(TgtBand::Footer) - 1];
         TgtBandItem& watermark = *bands_[static_cast<int>(TgtBand::Watermark) - 1];
         TgtBandItem& stamp = *bands_[static_cast<int>(TgtBand::Stamp) - 1];
-        if (sheetMode_ && currentPage_ == 1) {
+        if (sheetMode_ && number == 1) {
             ArrangeTextItems(header.TextItems);
             ArrangeTextItems(footer.TextItems);
         }
@@ -120,12 +121,15 @@ void TgtCustomDocumentEngine::RenderPage() {
     }
     // Rendered or not, the page's items are done with.
     if (current_ == page) current_ = nullptr;
-    pages_[static_cast<std::size_t>(currentPage_ - 1)].reset();
+    pages_[static_cast<std::size_t>(number - 1)].reset();
 }
 
 void TgtCustomDocumentEngine::RenderItems(TgtItemList& items) {
-    for (const std::unique_ptr<TgtDocumentItem>& owned : items) {
-        TgtDocumentItem* item = owned.get();
+    // By index, over the items there were at the start: a render operation
+    // or event that draws appends to this very list.
+    const std::size_t count = items.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        TgtDocumentItem* item = items[i].get();
         if (auto* box = dynamic_cast<TgtTextBoxItem*>(item)) {
             RenderTextBox(*box);
         } else if (auto* text = dynamic_cast<TgtTextItem*>(item)) {
@@ -202,8 +206,9 @@ void TgtCustomDocumentEngine::RenderItems(TgtItemList& items) {
 }
 
 void TgtCustomDocumentEngine::RenderTextItems(const TgtTextItemList& items) {
-    for (const auto& item : items) {
-        if (item) RenderText(*item);
+    const std::size_t count = items.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (items[i]) RenderText(*items[i]);
     }
 }
 

@@ -67,6 +67,28 @@ TEST_F(Renderer, BandsAndItemsComeInTheirOrder) {
                                    "body 2", "footer", "stamp", "EndPage 2", "EndDocument"));
 }
 
+TEST_F(Renderer, DrawingWhileAPageRendersIsSafe) {
+    // An event may draw on the page about to render: it is rendered with it.
+    // A writer that draws from a render operation appends to the list being
+    // rendered: that item comes too late for this page and is dropped with it.
+    class DrawsWhileRendering : public RecordingWriter {
+      protected:
+        void RenderText(const TgtTextItem& item) override {
+            RecordingWriter::RenderText(item);
+            for (int i = 0; i < 100; ++i) TextOut(0, 0, u"late");
+        }
+    };
+    DrawsWhileRendering w;
+    w.OnBeforeBeginPage = [](TgtCustomDocumentEngine& e) { e.TextOut(1, 1, u"from the event"); };
+    w.BeginDoc();
+    w.TextOut(0, 0, u"body");
+    w.NewPage();
+    w.EndDoc();
+    std::vector<std::string> texts;
+    for (const auto& t : w.Texts) texts.push_back(std::to_string(t.page) + " " + t.text);
+    EXPECT_THAT(texts, ElementsAre("1 body", "1 from the event", "2 from the event"));
+}
+
 TEST_F(Renderer, FirstPageOnlyCapabilitiesKeepBandsToPageOne) {
     engine.ForwardToFrame = false;
     engine.SetCapabilities({TgtCapability::Text, TgtCapability::HeaderOnFirstPageOnly,
