@@ -336,6 +336,19 @@ std::string CodeFormatter::Format(std::string_view code, const std::string& file
     const bool crlf = style.DeriveLineEnding ? InputUsesCrlf(sorted, style.UseCRLF) : style.UseCRLF;
     pieceStyle.DeriveLineEnding = false;
     pieceStyle.UseCRLF = crlf;
+    // What clang-format would derive from the whole file, decided once.
+    if (style.DerivePointerAlignment) {
+        pieceStyle.DerivePointerAlignment = false;
+        pieceStyle.PointerAlignment = plan.pointerAlignmentVotes <= 0 ? cf::FormatStyle::PAS_Left
+                                                                      : cf::FormatStyle::PAS_Right;
+        pieceStyle.ReferenceAlignment = cf::FormatStyle::RAS_Pointer;
+    }
+    // clang-format keeps what its first run derives for the standard, but
+    // lexes as the latest one; a piece whose first run sees no ">>" derives
+    // C++03 by itself, so only the other answer is handed down.
+    if (style.Standard == cf::FormatStyle::LS_Auto && plan.cpp11AngleBrackets) {
+        pieceStyle.Standard = cf::FormatStyle::LS_Latest;
+    }
     const std::string lineEnd = crlf ? "\r\n" : "\n";
 
     // A comment that cannot occur in the file marks where a piece starts and

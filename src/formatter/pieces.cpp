@@ -169,16 +169,25 @@ class Scanner {
     std::vector<size_t> lineStarts_;
     bool unbalanced_ = false;
     int guardChain_ = -1;
+    int pointerVotes_ = 0;       // "T *x" minus "T* x"
+    bool cpp11Closers_ = false;  // ">>" closes two template argument lists
     Range guardDefine;
 
   private:
     enum class Mode { Code, BlockComment, LineComment, String, Char, Raw };
 
     bool Unreachable() const { return !pp_.empty() && pp_.back().unreachable; }
+    // clang-format's first parser run sees only the first branch of every
+    // chain; it derives the style of the whole file from what it sees.
+    bool FirstRunSees() const {
+        return std::all_of(pp_.begin(), pp_.end(),
+                           [](const PpEntry& e) { return e.branchIndex == 0 && !e.unreachable; });
+    }
     bool CutAllowedHere() const;
     void BlankLine(size_t lineBegin, size_t lineIndex);
     void EndBlankRun(size_t next);
     void Token(Kind kind, std::string_view word, size_t pos);
+    void PointerVote(std::string_view word, size_t pos);
     void ResolvePending(Kind kind, std::string_view word);
     void Directive(size_t begin, size_t end);
     void CheckOnOff(std::string_view comment);
@@ -208,7 +217,13 @@ class Scanner {
     long seq_ = 0;
     bool off_ = false;
     bool sawContent_ = false;  // a non-blank line was seen
-    bool sawCode_ = false;     // a code token was seen
+    // The last non-blank line holds only comments: such comments take their
+    // indentation from what follows the blank lines, so no cut goes there.
+    bool lastLineCommentOnly_ = false;
+    bool lineHasCode_ = false;
+    Kind prevKind_ = Kind::Other;
+    std::string_view prevWord_;
+    bool sawCode_ = false;  // a code token was seen
     bool anyDirective_ = false;
     size_t lastContentEnd_ = 0;
 
@@ -228,7 +243,10 @@ bool Scanner::OpensContext() const {
 }
 
 bool Scanner::CutAllowedHere() const {
-    if (unbalanced_ || off_ || parens_ != 0 || Unreachable() || !sawContent_) return false;
+    if (unbalanced_ || off_ || parens_ != 0 || Unreachable() || !sawContent_ ||
+        lastLineCommentOnly_) {
+        return false;
+    }
     if (last_ != Tok::None && last_ != Tok::Semi && last_ != Tok::RBrace) return false;
     if (stmt_.count != 0) return false;
     return std::all_of(braces_.begin(), braces_.end(),
@@ -302,7 +320,13 @@ void Scanner::ResolvePending(Kind kind, std::string_view word) {
 
 void Scanner::Token(Kind kind, std::string_view word, size_t pos) {
     sawCode_ = true;
+    lineHasCode_ = true;
     if (Unreachable()) return;
+    if (kind == Kind::Other && (word == "*" || word == "&" || word == "&&") && FirstRunSees()) {
+        PointerVote(word, pos);
+    }
+    prevKind_ = kind;
+    prevWord_ = word;
     ResolvePending(kind, word);
     switch (kind) {
         case Kind::LBrace: {
@@ -348,6 +372,27 @@ void Scanner::Token(Kind kind, std::string_view word, size_t pos) {
         stmt_.kinds[stmt_.count] = kind;
     }
     ++stmt_.count;
+}
+
+// clang-format derives the pointer alignment from how the file's declarations
+// bind '*' and '&'; pieces must all follow the file's choice, so the votes
+// are counted here over the whole file: a '*' or '&' after a name or a
+// template's '>' with a blank on one side only.
+void Scanner::PointerVote(std::string_view word, size_t pos) {
+    static constexpr std::string_view kNotTypes[] = {
+        "return", "case", "throw",     "delete",   "sizeof",  "operator", "new",
+        "else",   "do",   "co_return", "co_yield", "alignof", "decltype", "typeid"};
+    const bool afterType =
+        (prevKind_ == Kind::Identifier &&
+         std::find(std::begin(kNotTypes), std::end(kNotTypes), prevWord_) == std::end(kNotTypes)) ||
+        (prevKind_ == Kind::Other && prevWord_ == ">");
+    if (!afterType) return;
+    const auto space = [](char c) { return IsBlank(c) || c == '\n'; };
+    const bool before = pos > 0 && space(text_[pos - 1]);
+    const size_t end = pos + word.size();
+    const bool after = end < text_.size() && space(text_[end]);
+    if (before && !after) ++pointerVotes_;
+    if (!before && after) --pointerVotes_;
 }
 
 void Scanner::CheckOnOff(std::string_view comment) {
@@ -477,6 +522,7 @@ void Scanner::Run() {
         if (!lineContinues && (startMode == Mode::Code)) logicalHasText = false;
         bool nonBlank = false;
 
+        if (inDirective) lineHasCode_ = true;
         size_t j = i;
         while (j < n && t[j] != '\n') {
             const char c = t[j];
@@ -540,6 +586,7 @@ void Scanner::Run() {
             }
             if (c == '#' && !logicalHasText) {
                 logicalHasText = true;
+                lineHasCode_ = true;
                 inDirective = true;
                 directiveBegin = lineBegin;
                 ++j;
@@ -651,6 +698,31 @@ void Scanner::Run() {
                             kind = Kind::Assign;
                         }
                         break;
+                    case '*':
+                        if (j + 1 < n && t[j + 1] == '=') len = 2;
+                        break;
+                    case '&':
+                        if (j + 1 < n && (t[j + 1] == '&' || t[j + 1] == '=')) len = 2;
+                        break;
+                    case '>':
+                        if (j + 1 < n && t[j + 1] == '>') {
+                            len = 2;
+                            // Two template closers rather than a shift: no
+                            // blank before, and what follows ends a type.
+                            const char next = j + 2 < n ? t[j + 2] : '\n';
+                            const bool tight = j > 0 && !IsBlank(t[j - 1]) && t[j - 1] != '\n';
+                            if (tight && FirstRunSees() &&
+                                (prevKind_ == Kind::Identifier || prevWord_ == ">" ||
+                                 prevWord_ == "*" || prevWord_ == "&") &&
+                                (IsBlank(next) || next == '\n' || next == ';' || next == ',' ||
+                                 next == ')' || next == '{' || next == '(' || next == ':' ||
+                                 next == '&' || next == '*' || next == '.')) {
+                                cpp11Closers_ = true;
+                            }
+                        } else if (j + 1 < n && t[j + 1] == '=') {
+                            len = 2;
+                        }
+                        break;
                     default:
                         break;
                 }
@@ -677,6 +749,8 @@ void Scanner::Run() {
         }
 
         const bool blank = !nonBlank && startMode == Mode::Code && !lineContinues;
+        if (nonBlank) lastLineCommentOnly_ = !lineHasCode_;
+        lineHasCode_ = false;
         if (blank) {
             if (j < n) BlankLine(lineBegin, lineIndex);
         } else {
@@ -784,6 +858,8 @@ PiecePlan PlanPieces(std::string_view text, const PieceSettings& settings) {
     for (const Chain& c : scanner.chains_) AddChain(all, c);
     plan.wholeFileRuns = RunsOf(all);
     plan.cutPoints = scanner.cuts_.size();
+    plan.pointerAlignmentVotes = scanner.pointerVotes_;
+    plan.cpp11AngleBrackets = scanner.cpp11Closers_;
 
     const auto wholeFile = [&] {
         Piece whole;

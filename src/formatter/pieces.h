@@ -62,6 +62,11 @@ struct PiecePlan {
     long wholeFileRuns = 1;     // parser runs clang-format makes over the whole file
     long lines = 0;
     size_t cutPoints = 0;  // places the file could be cut at
+    // What clang-format derives from the whole file, for pieces to share:
+    // positive when declarations bind '*' and '&' to the name ("T *x"), and
+    // whether ">>" closes template argument lists.
+    int pointerAlignmentVotes = 0;
+    bool cpp11AngleBrackets = false;
 };
 
 // clang-format's parser runs over `text`: the product over the #if nesting
