@@ -44,10 +44,22 @@ enum class Kind {
     Other
 };
 
+// An #if line (and the #elif/#else line of its current branch).
+struct Conditional {
+    long seq = 0;
+    Range opener;
+    Range branch;
+};
+
 struct BraceEntry {
     bool context = false;  // a namespace or extern "C" block
     Range opener;          // from the declaration's first token to the '{'
     long seq = 0;
+    // The conditionals around the opener, as in
+    //   #ifdef __cplusplus / extern "C" { / #endif
+    // clang-format's runs that skip them format the block's lines as if it
+    // were not open, so a piece repeats them around the opener.
+    std::vector<Conditional> around;
 };
 
 struct Statement {
@@ -98,6 +110,7 @@ struct ContextItem {
     Range opener;
     Range branch;
     long seq = 0;
+    std::vector<Conditional> around;  // braces only
 };
 
 struct Cut {
@@ -187,7 +200,19 @@ class Scanner {
     void BlankLine(size_t lineBegin, size_t lineIndex);
     void EndBlankRun(size_t next);
     void Token(Kind kind, std::string_view word, size_t pos);
-    void PointerVote(std::string_view word, size_t pos);
+    void PointerVote(Kind prevKind, std::string_view prevWord, std::string_view word, size_t pos);
+    // A token of a directive line: only macro bodies' pointer votes count.
+    void Emit(bool directive, Kind kind, std::string_view word, size_t pos) {
+        if (!directive) {
+            Token(kind, word, pos);
+            return;
+        }
+        if (kind == Kind::Other && (word == "*" || word == "&" || word == "&&") && FirstRunSees()) {
+            PointerVote(directivePrevKind_, directivePrevWord_, word, pos);
+        }
+        directivePrevKind_ = kind;
+        directivePrevWord_ = word;
+    }
     void ResolvePending(Kind kind, std::string_view word);
     void Directive(size_t begin, size_t end);
     void CheckOnOff(std::string_view comment);
@@ -223,6 +248,8 @@ class Scanner {
     bool lineHasCode_ = false;
     Kind prevKind_ = Kind::Other;
     std::string_view prevWord_;
+    Kind directivePrevKind_ = Kind::Other;
+    std::string_view directivePrevWord_;
     bool sawCode_ = false;  // a code token was seen
     bool anyDirective_ = false;
     size_t lastContentEnd_ = 0;
@@ -256,10 +283,10 @@ bool Scanner::CutAllowedHere() const {
 std::vector<ContextItem> Scanner::Context() const {
     std::vector<ContextItem> items;
     for (const PpEntry& e : pp_) {
-        items.push_back(ContextItem{true, e.chain, e.opener, e.branch, e.seq});
+        items.push_back(ContextItem{true, e.chain, e.opener, e.branch, e.seq, {}});
     }
     for (const BraceEntry& b : braces_) {
-        items.push_back(ContextItem{false, -1, b.opener, {}, b.seq});
+        items.push_back(ContextItem{false, -1, b.opener, {}, b.seq, b.around});
     }
     std::sort(items.begin(), items.end(),
               [](const ContextItem& a, const ContextItem& b) { return a.seq < b.seq; });
@@ -323,7 +350,7 @@ void Scanner::Token(Kind kind, std::string_view word, size_t pos) {
     lineHasCode_ = true;
     if (Unreachable()) return;
     if (kind == Kind::Other && (word == "*" || word == "&" || word == "&&") && FirstRunSees()) {
-        PointerVote(word, pos);
+        PointerVote(prevKind_, prevWord_, word, pos);
     }
     prevKind_ = kind;
     prevWord_ = word;
@@ -332,7 +359,13 @@ void Scanner::Token(Kind kind, std::string_view word, size_t pos) {
         case Kind::LBrace: {
             const bool context = OpensContext();
             const size_t start = stmt_.count > 0 ? stmt_.start : pos;
-            braces_.push_back(BraceEntry{context, Range{start, pos + 1}, seq_++});
+            BraceEntry entry{context, Range{start, pos + 1}, seq_++, {}};
+            if (context) {
+                for (const PpEntry& e : pp_) {
+                    entry.around.push_back(Conditional{e.seq, e.opener, e.branch});
+                }
+            }
+            braces_.push_back(std::move(entry));
             last_ = context ? Tok::LBraceContext : Tok::LBraceBlock;
             stmt_ = Statement{};
             lastStatementWasUsing_ = false;
@@ -378,14 +411,15 @@ void Scanner::Token(Kind kind, std::string_view word, size_t pos) {
 // bind '*' and '&'; pieces must all follow the file's choice, so the votes
 // are counted here over the whole file: a '*' or '&' after a name or a
 // template's '>' with a blank on one side only.
-void Scanner::PointerVote(std::string_view word, size_t pos) {
+void Scanner::PointerVote(Kind prevKind, std::string_view prevWord, std::string_view word,
+                          size_t pos) {
     static constexpr std::string_view kNotTypes[] = {
         "return", "case", "throw",     "delete",   "sizeof",  "operator", "new",
         "else",   "do",   "co_return", "co_yield", "alignof", "decltype", "typeid"};
     const bool afterType =
-        (prevKind_ == Kind::Identifier &&
-         std::find(std::begin(kNotTypes), std::end(kNotTypes), prevWord_) == std::end(kNotTypes)) ||
-        (prevKind_ == Kind::Other && prevWord_ == ">");
+        (prevKind == Kind::Identifier &&
+         std::find(std::begin(kNotTypes), std::end(kNotTypes), prevWord) == std::end(kNotTypes)) ||
+        (prevKind == Kind::Other && prevWord == ">");
     if (!afterType) return;
     const auto space = [](char c) { return IsBlank(c) || c == '\n'; };
     const bool before = pos > 0 && space(text_[pos - 1]);
@@ -586,6 +620,8 @@ void Scanner::Run() {
             }
             if (c == '#' && !logicalHasText) {
                 logicalHasText = true;
+                directivePrevKind_ = Kind::Other;
+                directivePrevWord_ = {};
                 lineHasCode_ = true;
                 inDirective = true;
                 directiveBegin = lineBegin;
@@ -596,7 +632,7 @@ void Scanner::Run() {
             if (c == '"' || c == '\'') {
                 mode = c == '"' ? Mode::String : Mode::Char;
                 quote = c;
-                if (!inDirective) Token(c == '"' ? Kind::String : Kind::Number, {}, j);
+                Emit(inDirective, c == '"' ? Kind::String : Kind::Number, {}, j);
                 ++j;
                 continue;
             }
@@ -617,12 +653,12 @@ void Scanner::Run() {
                     if (d < n && t[d] == '(' && d - e <= 17) {
                         rawEnd = ")" + std::string(t.substr(e + 1, d - e - 1)) + "\"";
                         mode = Mode::Raw;
-                        if (!inDirective) Token(Kind::String, {}, j);
+                        Emit(inDirective, Kind::String, {}, j);
                         j = d + 1;
                         continue;
                     }
                 }
-                if (!inDirective) Token(Kind::Identifier, word, j);
+                Emit(inDirective, Kind::Identifier, word, j);
                 j = e;
                 continue;
             }
@@ -644,11 +680,11 @@ void Scanner::Run() {
                         break;
                     }
                 }
-                if (!inDirective) Token(Kind::Number, {}, j);
+                Emit(inDirective, Kind::Number, {}, j);
                 j = e;
                 continue;
             }
-            if (!inDirective) {
+            {
                 Kind kind = Kind::Other;
                 size_t len = 1;
                 switch (c) {
@@ -711,7 +747,8 @@ void Scanner::Run() {
                             // blank before, and what follows ends a type.
                             const char next = j + 2 < n ? t[j + 2] : '\n';
                             const bool tight = j > 0 && !IsBlank(t[j - 1]) && t[j - 1] != '\n';
-                            if (tight && FirstRunSees() &&
+                            if (tight && !inDirective && FirstRunSees() &&
+                                prevWord_ != "operator" &&
                                 (prevKind_ == Kind::Identifier || prevWord_ == ">" ||
                                  prevWord_ == "*" || prevWord_ == "&") &&
                                 (IsBlank(next) || next == '\n' || next == ';' || next == ',' ||
@@ -726,11 +763,10 @@ void Scanner::Run() {
                     default:
                         break;
                 }
-                Token(kind, t.substr(j, len), j);
+                Emit(inDirective, kind, t.substr(j, len), j);
                 j += len;
                 continue;
             }
-            ++j;
         }
 
         // ---- end of the physical line at j ----
@@ -816,25 +852,58 @@ void AddChain(std::vector<int>& levels, const Chain& chain) {
     levels[level] = std::max(levels[level], chain.branches);
 }
 
+void AppendConditional(std::string& out, std::string_view text, Range opener, Range branch) {
+    out += TextOf(text, opener);
+    out += '\n';
+    if (!branch.Empty()) {
+        out += TextOf(text, branch);
+        out += '\n';
+    }
+}
+
+// The conditionals that were around a block's opener and are closed now.
+std::vector<const Conditional*> ClosedAround(const ContextItem& item,
+                                             const std::vector<ContextItem>& context) {
+    std::vector<const Conditional*> closed;
+    for (const Conditional& c : item.around) {
+        const bool open = std::any_of(context.begin(), context.end(),
+                                      [&](const ContextItem& i) { return i.pp && i.seq == c.seq; });
+        if (!open) closed.push_back(&c);
+    }
+    return closed;
+}
+
+// Each brace is wrapped in the closed conditionals of its opener, so that
+// `line` is "extern \"C\" {" or "}" as the original had it.
+void AppendWrapped(std::string& out, std::string_view text, const ContextItem& item,
+                   const std::vector<ContextItem>& context, std::string_view line) {
+    const std::vector<const Conditional*> closed = ClosedAround(item, context);
+    for (const Conditional* c : closed) AppendConditional(out, text, c->opener, c->branch);
+    out += line;
+    out += '\n';
+    for (size_t k = 0; k < closed.size(); ++k) out += "#endif\n";
+}
+
 std::string Openers(std::string_view text, const std::vector<ContextItem>& context, int skipChain) {
     std::string out;
     for (const ContextItem& item : context) {
-        if (item.pp && item.chain == skipChain) continue;
-        out += TextOf(text, item.opener);
-        out += '\n';
-        if (item.pp && !item.branch.Empty()) {
-            out += TextOf(text, item.branch);
-            out += '\n';
+        if (item.pp) {
+            if (item.chain != skipChain) AppendConditional(out, text, item.opener, item.branch);
+        } else {
+            AppendWrapped(out, text, item, context, TextOf(text, item.opener));
         }
     }
     return out;
 }
 
-std::string Closers(const std::vector<ContextItem>& context, int skipChain) {
+std::string Closers(std::string_view text, const std::vector<ContextItem>& context, int skipChain) {
     std::string out;
     for (auto it = context.rbegin(); it != context.rend(); ++it) {
-        if (it->pp && it->chain == skipChain) continue;
-        out += it->pp ? "#endif\n" : "}\n";
+        if (it->pp) {
+            if (it->chain != skipChain) out += "#endif\n";
+        } else {
+            AppendWrapped(out, text, *it, context, "}");
+        }
     }
     return out;
 }
@@ -959,7 +1028,7 @@ PiecePlan PlanPieces(std::string_view text, const PieceSettings& settings) {
             piece.prefix = head + Openers(text, first.startCut->context, guard);
         }
         if (last.endCut != nullptr) {
-            piece.suffix = Closers(last.endCut->context, guard);
+            piece.suffix = Closers(text, last.endCut->context, guard);
             if (guard >= 0) piece.suffix += "#endif\n";
         }
         plan.pieces.push_back(std::move(piece));
