@@ -55,6 +55,7 @@ struct BraceEntry {
     bool context = false;  // a namespace or extern "C" block
     Range opener;          // from the declaration's first token to the '{'
     long seq = 0;
+    int parensOutside = 0;  // open parentheses around the brace (a lambda, a braced argument)
     // The conditionals around the opener, as in
     //   #ifdef __cplusplus / extern "C" { / #endif
     // clang-format's runs that skip them format the block's lines as if it
@@ -246,6 +247,7 @@ class Scanner {
     // indentation from what follows the blank lines, so no cut goes there.
     bool lastLineCommentOnly_ = false;
     bool lineHasCode_ = false;
+    size_t lineBegin_ = 0;
     Kind prevKind_ = Kind::Other;
     std::string_view prevWord_;
     Kind directivePrevKind_ = Kind::Other;
@@ -262,9 +264,11 @@ class Scanner {
 
 bool Scanner::OpensContext() const {
     if (parens_ != 0 || stmt_.hasDirective || stmt_.count == 0) return false;
-    if (stmt_.words[0] == "namespace") return true;
-    if (stmt_.count >= 2 && stmt_.words[0] == "inline" && stmt_.words[1] == "namespace") {
-        return true;
+    // "namespace", after "inline" or a macro without a semicolon at most:
+    // _GLIBCXX_BEGIN_NAMESPACE_VERSION namespace __detail {
+    for (int k = 0; k < std::min(stmt_.count, 3); ++k) {
+        if (stmt_.kinds[k] != Kind::Identifier) break;
+        if (stmt_.words[k] == "namespace") return true;
     }
     return stmt_.count == 2 && stmt_.words[0] == "extern" && stmt_.kinds[1] == Kind::String;
 }
@@ -348,6 +352,9 @@ void Scanner::ResolvePending(Kind kind, std::string_view word) {
 void Scanner::Token(Kind kind, std::string_view word, size_t pos) {
     sawCode_ = true;
     lineHasCode_ = true;
+    // The first token after blank lines ends their run, and decides whether
+    // it is a cut.
+    EndBlankRun(lineBegin_);
     if (Unreachable()) return;
     if (kind == Kind::Other && (word == "*" || word == "&" || word == "&&") && FirstRunSees()) {
         PointerVote(prevKind_, prevWord_, word, pos);
@@ -359,7 +366,8 @@ void Scanner::Token(Kind kind, std::string_view word, size_t pos) {
         case Kind::LBrace: {
             const bool context = OpensContext();
             const size_t start = stmt_.count > 0 ? stmt_.start : pos;
-            BraceEntry entry{context, Range{start, pos + 1}, seq_++, {}};
+            BraceEntry entry{context, Range{start, pos + 1}, seq_++, parens_, {}};
+            parens_ = 0;
             if (context) {
                 for (const PpEntry& e : pp_) {
                     entry.around.push_back(Conditional{e.seq, e.opener, e.branch});
@@ -375,6 +383,7 @@ void Scanner::Token(Kind kind, std::string_view word, size_t pos) {
             if (braces_.empty() || parens_ != 0) {
                 unbalanced_ = true;
             } else {
+                parens_ = braces_.back().parensOutside;
                 braces_.pop_back();
             }
             last_ = Tok::RBrace;
@@ -549,6 +558,7 @@ void Scanner::Run() {
     while (i <= n) {
         // ---- start of a physical line ----
         const size_t lineBegin = i;
+        lineBegin_ = lineBegin;
         const size_t lineIndex = lineStarts_.size();
         lineStarts_.push_back(lineBegin);
         const Mode startMode = mode;
