@@ -44,11 +44,11 @@ enum class Kind {
     Other
 };
 
-// An #if line (and the #elif/#else line of its current branch).
+// A conditional open at some place: its chain and the branch the place is in.
 struct Conditional {
     long seq = 0;
-    Range opener;
-    Range branch;
+    int chain = 0;
+    int branchIndex = 0;
 };
 
 struct BraceEntry {
@@ -82,8 +82,6 @@ struct CodeState {
 
 struct PpEntry {
     int chain = 0;
-    Range opener;
-    Range branch;  // the current #elif/#else line; empty in the first branch
     int branchIndex = 0;
     bool unreachable = false;  // the current branch is skipped (#if 0)
     bool parentUnreachable = false;
@@ -98,6 +96,12 @@ struct Chain {
     int level = 0;
     int branches = 1;
     Range opener;
+    // Its directive lines (#if, #elif/#else, #endif), each with whether a
+    // blank line came before it: clang-format aligns their comments with
+    // each other in the runs that skip the code between them, so pieces
+    // repeat them as they were.
+    std::vector<Range> lines;
+    std::vector<char> blankBefore;
     bool ifndef = false;
     std::string_view macro;  // the name after #ifndef
     size_t endifEnd = 0;     // end of the #endif's logical line
@@ -107,11 +111,11 @@ struct Chain {
 // One open context at a cut point, in opening order.
 struct ContextItem {
     bool pp = false;
-    int chain = -1;
-    Range opener;
-    Range branch;
+    int chain = -1;       // conditionals
+    int branchIndex = 0;  // conditionals
+    Range opener;         // braces
     long seq = 0;
-    std::vector<Conditional> around;  // braces only
+    std::vector<Conditional> around;  // braces
 };
 
 struct Cut {
@@ -248,6 +252,8 @@ class Scanner {
     bool lastLineCommentOnly_ = false;
     bool lineHasCode_ = false;
     size_t lineBegin_ = 0;
+    bool prevLineBlank_ = false;
+    bool directiveAfterBlank_ = false;
     Kind prevKind_ = Kind::Other;
     std::string_view prevWord_;
     Kind directivePrevKind_ = Kind::Other;
@@ -287,10 +293,10 @@ bool Scanner::CutAllowedHere() const {
 std::vector<ContextItem> Scanner::Context() const {
     std::vector<ContextItem> items;
     for (const PpEntry& e : pp_) {
-        items.push_back(ContextItem{true, e.chain, e.opener, e.branch, e.seq, {}});
+        items.push_back(ContextItem{true, e.chain, e.branchIndex, {}, e.seq, {}});
     }
     for (const BraceEntry& b : braces_) {
-        items.push_back(ContextItem{false, -1, b.opener, {}, b.seq, b.around});
+        items.push_back(ContextItem{false, -1, 0, b.opener, b.seq, b.around});
     }
     std::sort(items.begin(), items.end(),
               [](const ContextItem& a, const ContextItem& b) { return a.seq < b.seq; });
@@ -370,7 +376,7 @@ void Scanner::Token(Kind kind, std::string_view word, size_t pos) {
             parens_ = 0;
             if (context) {
                 for (const PpEntry& e : pp_) {
-                    entry.around.push_back(Conditional{e.seq, e.opener, e.branch});
+                    entry.around.push_back(Conditional{e.seq, e.chain, e.branchIndex});
                 }
             }
             braces_.push_back(std::move(entry));
@@ -465,10 +471,23 @@ void Scanner::Directive(size_t begin, size_t end) {
     const std::string_view argument = FirstWord(rest.substr(after));
     const Range range{begin, end};
 
+    // clang-format aligns the comments of a chain's directive lines with
+    // lines of the runs that skip the code between them; a piece starting
+    // at an #elif, #else or #endif would lose them.
+    if (keyword == "elif" || keyword == "else" || keyword == "endif") {
+        if (inRun_) {
+            inRun_ = false;
+        } else if (!pending_.empty() && pending_.back().afterBlank == begin) {
+            pending_.pop_back();
+        }
+    }
+
     if (keyword == "if" || keyword == "ifdef" || keyword == "ifndef") {
         Chain chain;
         chain.level = static_cast<int>(pp_.size());
         chain.opener = range;
+        chain.lines.push_back(range);
+        chain.blankBefore.push_back(directiveAfterBlank_);
         chain.ifndef = keyword == "ifndef";
         chain.macro = argument;
         const int id = static_cast<int>(chains_.size());
@@ -479,7 +498,6 @@ void Scanner::Directive(size_t begin, size_t end) {
                              (keyword == "ifdef" && argument == "SWIG");
         PpEntry entry;
         entry.chain = id;
-        entry.opener = range;
         entry.parentUnreachable = Unreachable();
         entry.unreachable = entry.parentUnreachable || skipped;
         entry.firstUnreachable = entry.unreachable;
@@ -515,7 +533,8 @@ void Scanner::Directive(size_t begin, size_t end) {
         }
         RestoreState(top.atStart);
         ++top.branchIndex;
-        top.branch = range;
+        chain.lines.push_back(range);
+        chain.blankBefore.push_back(directiveAfterBlank_);
         top.unreachable = top.parentUnreachable;
         return;
     }
@@ -528,6 +547,8 @@ void Scanner::Directive(size_t begin, size_t end) {
         Chain& chain = chains_[static_cast<size_t>(top.chain)];
         chain.closed = true;
         chain.endifEnd = end;
+        chain.lines.push_back(range);
+        chain.blankBefore.push_back(directiveAfterBlank_);
         directives_.push_back(DirectiveMark{lineStarts_.size() - 1, top.chain});
         // What follows is parsed after the first branch, as clang-format's
         // first run does.
@@ -632,6 +653,7 @@ void Scanner::Run() {
                 logicalHasText = true;
                 directivePrevKind_ = Kind::Other;
                 directivePrevWord_ = {};
+                directiveAfterBlank_ = prevLineBlank_;
                 lineHasCode_ = true;
                 inDirective = true;
                 directiveBegin = lineBegin;
@@ -797,6 +819,7 @@ void Scanner::Run() {
         const bool blank = !nonBlank && startMode == Mode::Code && !lineContinues;
         if (nonBlank) lastLineCommentOnly_ = !lineHasCode_;
         lineHasCode_ = false;
+        prevLineBlank_ = blank;
         if (blank) {
             if (j < n) BlankLine(lineBegin, lineIndex);
         } else {
@@ -862,12 +885,27 @@ void AddChain(std::vector<int>& levels, const Chain& chain) {
     levels[level] = std::max(levels[level], chain.branches);
 }
 
-void AppendConditional(std::string& out, std::string_view text, Range opener, Range branch) {
-    out += TextOf(text, opener);
+void AppendLine(std::string& out, std::string_view text, Range r, bool blankBefore) {
+    if (blankBefore) out += '\n';
+    out += TextOf(text, r);
     out += '\n';
-    if (!branch.Empty()) {
-        out += TextOf(text, branch);
-        out += '\n';
+}
+
+// A chain's lines up to the branch a piece starts in, and those after the
+// branch it ends in.
+void AppendChainHead(std::string& out, std::string_view text, const Chain& chain, int branch) {
+    for (int k = 0; k <= branch && k < static_cast<int>(chain.lines.size()); ++k) {
+        AppendLine(out, text, chain.lines[static_cast<size_t>(k)],
+                   k > 0 && chain.blankBefore[static_cast<size_t>(k)] != 0);
+    }
+}
+void AppendChainTail(std::string& out, std::string_view text, const Chain& chain, int branch) {
+    if (!chain.closed) {
+        out += "#endif\n";
+        return;
+    }
+    for (size_t k = static_cast<size_t>(branch) + 1; k < chain.lines.size(); ++k) {
+        AppendLine(out, text, chain.lines[k], chain.blankBefore[k] != 0);
     }
 }
 
@@ -885,34 +923,46 @@ std::vector<const Conditional*> ClosedAround(const ContextItem& item,
 
 // Each brace is wrapped in the closed conditionals of its opener, so that
 // `line` is "extern \"C\" {" or "}" as the original had it.
-void AppendWrapped(std::string& out, std::string_view text, const ContextItem& item,
-                   const std::vector<ContextItem>& context, std::string_view line) {
+void AppendWrapped(std::string& out, std::string_view text, const std::vector<Chain>& chains,
+                   const ContextItem& item, const std::vector<ContextItem>& context,
+                   std::string_view line) {
     const std::vector<const Conditional*> closed = ClosedAround(item, context);
-    for (const Conditional* c : closed) AppendConditional(out, text, c->opener, c->branch);
+    for (const Conditional* c : closed) {
+        AppendChainHead(out, text, chains[static_cast<size_t>(c->chain)], c->branchIndex);
+    }
     out += line;
     out += '\n';
-    for (size_t k = 0; k < closed.size(); ++k) out += "#endif\n";
+    for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
+        AppendChainTail(out, text, chains[static_cast<size_t>((*it)->chain)], (*it)->branchIndex);
+    }
 }
 
-std::string Openers(std::string_view text, const std::vector<ContextItem>& context, int skipChain) {
+std::string Openers(std::string_view text, const std::vector<Chain>& chains,
+                    const std::vector<ContextItem>& context, int skipChain) {
     std::string out;
     for (const ContextItem& item : context) {
         if (item.pp) {
-            if (item.chain != skipChain) AppendConditional(out, text, item.opener, item.branch);
+            if (item.chain != skipChain) {
+                AppendChainHead(out, text, chains[static_cast<size_t>(item.chain)],
+                                item.branchIndex);
+            }
         } else {
-            AppendWrapped(out, text, item, context, TextOf(text, item.opener));
+            AppendWrapped(out, text, chains, item, context, TextOf(text, item.opener));
         }
     }
     return out;
 }
 
-std::string Closers(std::string_view text, const std::vector<ContextItem>& context, int skipChain) {
+std::string Closers(std::string_view text, const std::vector<Chain>& chains,
+                    const std::vector<ContextItem>& context, int skipChain) {
     std::string out;
     for (auto it = context.rbegin(); it != context.rend(); ++it) {
         if (it->pp) {
-            if (it->chain != skipChain) out += "#endif\n";
+            if (it->chain != skipChain) {
+                AppendChainTail(out, text, chains[static_cast<size_t>(it->chain)], it->branchIndex);
+            }
         } else {
-            AppendWrapped(out, text, *it, context, "}");
+            AppendWrapped(out, text, chains, *it, context, "}");
         }
     }
     return out;
@@ -1035,10 +1085,10 @@ PiecePlan PlanPieces(std::string_view text, const PieceSettings& settings) {
             const std::string head = guard >= 0                   ? guardOpen
                                      : settings.indentsDirectives ? std::string(";\n")
                                                                   : std::string();
-            piece.prefix = head + Openers(text, first.startCut->context, guard);
+            piece.prefix = head + Openers(text, scanner.chains_, first.startCut->context, guard);
         }
         if (last.endCut != nullptr) {
-            piece.suffix = Closers(text, last.endCut->context, guard);
+            piece.suffix = Closers(text, scanner.chains_, last.endCut->context, guard);
             if (guard >= 0) piece.suffix += "#endif\n";
         }
         plan.pieces.push_back(std::move(piece));
