@@ -7,8 +7,10 @@
 // argument "{}" replaced by the work file's path, and measures the command
 // alone. A run that passes LIMIT_SECONDS is killed, one that passes
 // LIMIT_MB of address space fails to allocate; either ends the repeats.
-// One line: "RESULT <label> <best seconds> <peak MB> ok|timeout|failed".
+// One line: "RESULT <label> <best seconds> <peak MB> STATUS", STATUS being
+// ok, timeout, out-of-memory or failed.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -50,6 +52,10 @@ Outcome RunOnce(const std::vector<std::string>& command, const std::string& work
     if (pid == 0) {
         const rlimit memory{static_cast<rlim_t>(limitMb) << 20, static_cast<rlim_t>(limitMb) << 20};
         ::setrlimit(RLIMIT_AS, &memory);
+        // The formatters' own messages (a crash report when memory runs out)
+        // are not figures.
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, 2);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
@@ -72,7 +78,9 @@ Outcome RunOnce(const std::vector<std::string>& command, const std::string& work
     }
     out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     out.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    if (out.status == "ok" && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) out.status = "failed";
+    if (out.status == "ok" && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        out.status = out.peakMb > 0.8 * static_cast<double>(limitMb) ? "out-of-memory" : "failed";
+    }
     return out;
 }
 

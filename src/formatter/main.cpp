@@ -6,6 +6,10 @@
 // style options on the command line, which come last). Messages go to
 // standard error; the exit status is 1 when a file could not be formatted.
 
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -28,6 +32,7 @@ const char* const kUsage =
     "  -NameVALUE     a clang-format style option: -IndentWidth4, -BasedOnStyle\"Google\",\n"
     "                 -SortIncludes1, -no-SortIncludes0 (boolean off)\n"
     "  --stats        report, for each file, the pieces it was formatted in\n"
+    "  --threads=N    format the pieces of a file on N threads (default: one per processor)\n"
     "  --split-everywhere\n"
     "                 format every file in as many pieces as it can be cut into (a check\n"
     "                 that pieces format as the whole file does)\n";
@@ -37,15 +42,21 @@ const char* const kUsage =
 int main(int argc, char** argv) {
     using namespace lumetra::formatter;
     std::ios::sync_with_stdio(false);
+    // A caller that stopped waiting may close our standard error; a message
+    // then must not end the run half way.
+    ::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args;
     bool stats = false;
     bool splitEverywhere = false;
+    unsigned threads = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--stats") {
             stats = true;
         } else if (arg == "--split-everywhere") {
             splitEverywhere = true;
+        } else if (arg.starts_with("--threads=")) {
+            threads = static_cast<unsigned>(std::max(1, std::atoi(arg.c_str() + 10)));
         } else {
             args.push_back(arg);
         }
@@ -59,6 +70,7 @@ int main(int argc, char** argv) {
         for (const std::string& m : job.messages) std::cerr << "GC.exe: " << m << "\n";
         std::vector<std::string> messages;
         CodeFormatter formatter(job.options, messages);
+        if (threads > 0) formatter.SetThreads(threads);
         if (splitEverywhere) {
             PieceSettings settings;
             settings.splitEverywhere = true;
