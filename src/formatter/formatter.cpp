@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cctype>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +21,13 @@ namespace cf = clang::format;
 namespace {
 
 constexpr long kDefaultMaxPieceWork = 4'000'000;
+constexpr long kWorkCap = std::numeric_limits<long>::max() / 2;
+
+// Lines times parser runs, without overflowing on absurd run counts.
+long PieceWork(const Piece& p) {
+    const long lines = std::max(p.lines, 1L);
+    return p.runs > kWorkCap / lines ? kWorkCap : p.runs * lines;
+}
 
 std::string YamlString(std::string_view s) {
     std::string out = "\"";
@@ -284,6 +292,10 @@ std::string CodeFormatter::Format(std::string_view code, const std::string& file
     FormatReport& r = report != nullptr ? *report : local;
     r = FormatReport{};
     if (code.empty()) return {};
+    // clang-format's offsets are 32-bit.
+    if (code.size() >= std::numeric_limits<unsigned>::max()) {
+        throw EFormatError("the file is too large for clang-format (4 GiB or more)");
+    }
     const cf::FormatStyle& style = impl_->style;
     const std::string file = fileName.empty() ? "<stdin>" : fileName;
 
@@ -306,15 +318,10 @@ std::string CodeFormatter::Format(std::string_view code, const std::string& file
     r.wholeFileRuns = plan.wholeFileRuns;
     for (const Piece& p : plan.pieces) {
         r.largestPieceRuns = std::max(r.largestPieceRuns, p.runs);
-        r.work += p.runs * p.lines;
+        r.work = std::min(kWorkCap, r.work + PieceWork(p));
     }
 
-    const auto tooMuch = [&](const Piece& p) {
-        const long work = p.runs > impl_->maxPieceWork / std::max(p.lines, 1L)
-                              ? impl_->maxPieceWork + 1
-                              : p.runs * std::max(p.lines, 1L);
-        return work > impl_->maxPieceWork;
-    };
+    const auto tooMuch = [&](const Piece& p) { return PieceWork(p) > impl_->maxPieceWork; };
     const auto leftAlone = [&](const Piece& p) {
         r.warnings.push_back("lines " + std::to_string(LineOf(sorted, p.begin)) + "-" +
                              std::to_string(LineOf(sorted, p.end)) +
