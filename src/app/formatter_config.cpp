@@ -42,9 +42,10 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-// Runs of several processes on one data folder take turns on its work file:
-// an advisory lock on the folder itself, waited for as long as the tool
-// runner would wait for a tool.
+// Runs of several processes on one data folder take turns on its work file
+// and its option files (a list run writes its files into NAME.cfg, which a
+// run of the same configuration must not read): an advisory lock on the
+// folder itself, waited for as long as the tool runner would wait for a tool.
 class WorkFileLock {
   public:
     WorkFileLock(const std::string& dataFolder, const std::function<void()>& pump) {
@@ -73,6 +74,12 @@ class WorkFileLock {
     int fd_ = -1;
     bool held_ = false;
 };
+
+IndentResult Busy() {
+    IndentResult busy;
+    busy.status = IndentResult::Status::Busy;
+    return busy;
+}
 
 IndentResult FromRun(const platform::ToolRun& run, std::string errors) {
     IndentResult result;
@@ -181,14 +188,10 @@ IndentResult RunCodeIndenter(const ConfigurationStore& store, const std::string&
                              const exporting::TDCMemo& input, exporting::TDCMemo& output,
                              const std::function<void()>& pump) {
     if (input.IsEmpty()) return {};
-    const std::string config = WriteFormatterConfig(store, name);
-
+    (void)store.IniPath(name);  // a name that may not be one is refused first
     WorkFileLock lock(store.DataFolder(), pump);
-    if (!lock.Held()) {
-        IndentResult busy;
-        busy.status = IndentResult::Status::Busy;
-        return busy;
-    }
+    if (!lock.Held()) return Busy();
+    const std::string config = WriteFormatterConfig(store, name);
     const std::string work =
         platform::JoinPath(store.DataFolder(), std::string(data_files::kFormatterWorkFile));
     platform::WriteFileAtomically(work, input.Text());
@@ -218,6 +221,9 @@ IndentResult RunCodeIndenterOnList(const ConfigurationStore& store, const std::s
                                    const std::vector<std::string>& files,
                                    const std::function<void(int)>& progress,
                                    const std::function<void()>& pump) {
+    (void)store.IniPath(name);
+    WorkFileLock lock(store.DataFolder(), pump);
+    if (!lock.Held()) return Busy();
     const std::string config = WriteFormatterConfig(store, name);
     // A line of the option file cannot name a file whose name holds a line
     // break.

@@ -6,9 +6,9 @@
 // file's text is formatted through the work file Indent.cpp in the data
 // folder; a list of files is formatted in place, each keeping a .bak copy.
 //
-// Runs of several processes on one data folder take turns on the work file
-// (an advisory lock on the data folder), so one run never reads another's
-// result.
+// Runs of several processes on one data folder take turns (an advisory lock
+// on the data folder), so one run never reads another's work file or option
+// file.
 
 #include <functional>
 #include <string>

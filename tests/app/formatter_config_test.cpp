@@ -3,10 +3,15 @@
 
 #include "app/formatter_config.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "../platform/temp_dir.h"
 #include "export/memo.h"
@@ -115,6 +120,27 @@ TEST_F(Indenting, TheOpenFileGoesThroughTheWorkFile) {
     EXPECT_GT(pumps, 0);
     EXPECT_FALSE(fs::exists(dir_ / "data/Indent.cpp"));
     EXPECT_EQ(Get("data/config/cpp/wide.cfg"), "\r\n-BasedOnStyle\"LLVM\"\r\n-IndentWidth8\r\n");
+}
+
+// Another process holds the data folder: the run waits for its turn.
+TEST_F(Indenting, RunsOnOneDataFolderTakeTurns) {
+    const int fd = ::open((dir_ / "data").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    std::thread other([fd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::close(fd);
+    });
+    exporting::TDCMemo input, output;
+    input.SetText("int  x;\n");
+    int pumps = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const IndentResult r = RunCodeIndenter(store_, "wide", input, output, [&] { ++pumps; });
+    other.join();
+    EXPECT_EQ(r.status, IndentResult::Status::Done);
+    EXPECT_EQ(output.Text(), "int x;\n");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_GE(pumps, 2);
 }
 
 TEST_F(Indenting, AnEmptyEditorRunsNothing) {
