@@ -451,7 +451,7 @@ ConfigurationEditor::SaveResult ConfigurationEditor::Save(ConfigurationLists& li
         std::string value;
         switch (row.editor) {
             case OptionEditor::CheckBox:
-                value = row.checked ? "1" : "0";
+                value.assign(1, row.checked ? '1' : '0');
                 break;
             case OptionEditor::Spin:
                 value = std::to_string(row.number);

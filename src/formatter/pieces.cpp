@@ -683,7 +683,9 @@ void Scanner::Run() {
                         ++d;
                     }
                     if (d < n && t[d] == '(' && d - e <= 17) {
-                        rawEnd = ")" + std::string(t.substr(e + 1, d - e - 1)) + "\"";
+                        rawEnd.assign(1, ')');
+                        rawEnd.append(t.substr(e + 1, d - e - 1));
+                        rawEnd.push_back('"');
                         mode = Mode::Raw;
                         Emit(inDirective, Kind::String, {}, j);
                         j = d + 1;
