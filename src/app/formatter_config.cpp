@@ -185,7 +185,7 @@ UserMessage DescribeIndentResult(const IndentResult& result) {
 }
 
 IndentResult RunCodeIndenter(const ConfigurationStore& store, const std::string& name,
-                             const exporting::TDCMemo& input, exporting::TDCMemo& output,
+                             exporting::TDCMemo& input, exporting::TDCMemo& output,
                              const std::function<void()>& pump) {
     if (input.IsEmpty()) return {};
     (void)store.IniPath(name);  // a name that may not be one is refused first
@@ -194,7 +194,7 @@ IndentResult RunCodeIndenter(const ConfigurationStore& store, const std::string&
     const std::string config = WriteFormatterConfig(store, name);
     const std::string work =
         platform::JoinPath(store.DataFolder(), std::string(data_files::kFormatterWorkFile));
-    platform::WriteFileAtomically(work, input.Text());
+    input.SaveToFile(work);
 
     std::string errors;
     platform::ToolRunHooks hooks;

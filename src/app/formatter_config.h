@@ -73,9 +73,11 @@ inline const UserMessage kIndentDone{
 
 // The open file: formats `input`'s text with configuration `name` through
 // Indent.cpp and, when the formatter succeeded, gives `output` the result.
+// `input` saves its text to the work file, which makes the work file its
+// document name (an HTML export afterwards carries it as its title).
 // `pump` is called in every wait step. EConfigName, EFCreateError.
 IndentResult RunCodeIndenter(const ConfigurationStore& store, const std::string& name,
-                             const exporting::TDCMemo& input, exporting::TDCMemo& output,
+                             exporting::TDCMemo& input, exporting::TDCMemo& output,
                              const std::function<void()>& pump = {});
 
 // The Multiple Files list: formats every file in place, with .bak copies.

@@ -119,6 +119,8 @@ TEST_F(Indenting, TheOpenFileGoesThroughTheWorkFile) {
         "int main() {\r\n        if (1) {\r\n                return 0;\r\n        }\r\n}\r\n");
     EXPECT_GT(pumps, 0);
     EXPECT_FALSE(fs::exists(dir_ / "data/Indent.cpp"));
+    // Saving to the work file made it the input's document name.
+    EXPECT_EQ(fs::path(input.DocumentName()).filename(), "Indent.cpp");
     EXPECT_EQ(Get("data/config/cpp/wide.cfg"), "\r\n-BasedOnStyle\"LLVM\"\r\n-IndentWidth8\r\n");
 }
 
