@@ -499,12 +499,16 @@ void TgtMetafileProcessor::SelectFont(const TgtFont& font) {
     auto found = symbolFaces_.find(face);
     if (found == symbolFaces_.end()) {
         bool symbol = false;
-        try {
-            const std::vector<std::uint8_t> charsets =
-                gdi::FontSystem::Instance().FaceCharsets(face);
-            symbol =
-                std::find(charsets.begin(), charsets.end(), gdi::SYMBOL_CHARSET) != charsets.end();
-        } catch (const gdi::FontError&) {
+        if (symbolFaceCheck_) {
+            symbol = symbolFaceCheck_(face);
+        } else {
+            try {
+                const std::vector<std::uint8_t> charsets =
+                    gdi::FontSystem::Instance().FaceCharsets(face);
+                symbol = std::find(charsets.begin(), charsets.end(), gdi::SYMBOL_CHARSET) !=
+                         charsets.end();
+            } catch (const gdi::FontError&) {
+            }
         }
         found = symbolFaces_.emplace(face, symbol).first;
     }

@@ -21,9 +21,12 @@
 // are not a framed metafile at all make Process throw.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/items.h"
@@ -108,6 +111,12 @@ class TgtMetafileProcessor {
     // metafile; a bad record inside one is skipped.
     void Process(std::span<const std::uint8_t> emf, double x, double y);
 
+    // Whether a face is a symbol font (its text is taken as 8-bit
+    // characters). By default: an installed variant of the face has
+    // SYMBOL_CHARSET. Tests replace it where no symbol font is installed.
+    using SymbolFaceCheck = std::function<bool(std::u16string_view face)>;
+    void SetSymbolFaceCheck(SymbolFaceCheck check) { symbolFaceCheck_ = std::move(check); }
+
     // The leading letters and digits of the last GDICOMMENT.
     const std::string& LastComment() const { return comment_; }
 
@@ -184,6 +193,7 @@ class TgtMetafileProcessor {
     double textAdvance_ = 0;
     bool eightBitText_ = true;
     std::map<std::u16string, bool> symbolFaces_;
+    SymbolFaceCheck symbolFaceCheck_;
 
     TgtRect clipRect_;
     bool clipActive_ = false;

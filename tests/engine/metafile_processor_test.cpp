@@ -351,36 +351,44 @@ TEST_F(Processor, EmptyAndZeroTextsMakeNoItem) {
 }
 
 TEST_F(Processor, SymbolFontsTakeTheLowBytesOfTheText) {
-    // Before any font is selected the text is taken as 8-bit characters.
+    // Before any font is selected the text is taken as 8-bit characters; a
+    // normal font takes 16-bit ones, a symbol font the low bytes again.
     EmfRecorder rec;
     rec.ExtTextOutW(0, 0, 0, nullptr, u"A\u03A9", nullptr);
     rec.SelectObject(rec.CreateFont(Font(u"Arial", -14)));
     rec.ExtTextOutW(0, 0, 0, nullptr, u"A\u03A9", nullptr);
-    Run(rec);
-    auto texts = Texts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0]->Lines[0], u"A\u00A9");
-    EXPECT_EQ(texts[1]->Lines[0], u"A\u03A9");
+    rec.SelectObject(rec.CreateFont(Font(u"Dingbats Of Test", -14)));
+    rec.ExtTextOutW(0, 0, 0, nullptr, u"A\u03A9", nullptr);
+    rec.SelectObject(rec.CreateFont(Font(u"Courier New", -14)));
+    rec.ExtTextOutW(0, 0, 0, nullptr, u"A\u03A9", nullptr);
+    engine.BeginDoc();
+    TgtMetafileProcessor processor(engine);
+    std::vector<std::u16string> asked;
+    processor.SetSymbolFaceCheck([&asked](std::u16string_view face) {
+        asked.emplace_back(face);
+        return face == u"Dingbats Of Test";
+    });
+    processor.Process(rec.Finish(), 0, 0);
+    std::vector<std::u16string> lines;
+    for (const TgtTextItem* t : Texts()) lines.push_back(t->Lines.at(0));
+    EXPECT_THAT(lines, ::testing::ElementsAre(u"A\u00A9", u"A\u03A9", u"A\u00A9", u"A\u03A9"));
+    EXPECT_THAT(asked, ::testing::ElementsAre(u"Arial", u"Dingbats Of Test", u"Courier New"));
+}
 
-    // A face with a symbol charset, when one is installed.
-    std::u16string symbolFace;
-    for (const std::string& face : gdi::FontSystem::Instance().InstalledFaces()) {
-        const std::u16string f = platform::Utf8ToUtf16(face);
-        const auto cs = gdi::FontSystem::Instance().FaceCharsets(f);
-        if (std::find(cs.begin(), cs.end(), gdi::SYMBOL_CHARSET) != cs.end()) {
-            symbolFace = f;
-            break;
-        }
-    }
-    if (symbolFace.empty()) GTEST_SKIP() << "no symbol font installed";
-    EmfRecorder sym;
-    sym.SelectObject(sym.CreateFont(Font(symbolFace.c_str(), -14)));
-    sym.ExtTextOutW(0, 0, 0, nullptr, u"A\u03A9", nullptr);
+TEST(SymbolFaces, InstalledFacesDecideByTheirCharsets) {
+    // Arial (Liberation Sans here) has no symbol charset: 16-bit text.
+    RecordingWriter engine;
+    engine.SetMeasurementUnit(TgtUnitType::muPixels);
+    EmfRecorder rec;
+    rec.SelectObject(rec.CreateFont(Font(u"Arial", -14)));
+    rec.ExtTextOutW(0, 0, 0, nullptr, u"\u03A9", nullptr);
+    engine.BeginDoc();
+    TgtMetafileProcessor(engine).Process(rec.Finish(), 0, 0);
+    ASSERT_EQ(engine.CurrentItems()->size(), 2u);  // the text and the EOF item
+    const auto* t = dynamic_cast<const TgtTextItem*>(engine.CurrentItems()->front().get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Lines.at(0), u"\u03A9");
     engine.AbortDocument();
-    Run(sym);
-    texts = Texts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0]->Lines[0], u"A\u00A9");
 }
 
 TEST_F(Processor, StockObjects) {
