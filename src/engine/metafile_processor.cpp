@@ -13,6 +13,7 @@
 #include "engine/document_engine.h"
 #include "engine/items.h"
 #include "platform/codepage.h"
+#include "platform/error.h"
 #include "platform/gdi/emf_reader.h"
 #include "platform/gdi/font_system.h"
 #include "platform/gdi/log_font.h"
@@ -23,6 +24,9 @@ namespace {
 
 // Object indexes the format can name (the header's handle count is 16 bits).
 constexpr std::uint32_t kMaxObjects = 65536;
+// Font sizes beyond GDI's largest font height are cut to it.
+constexpr int kMaxFontPixels = 16384;
+constexpr int kMaxFontPoints = 16384 * 72 / 96;
 
 std::int32_t ClampToInt(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -142,14 +146,15 @@ void TgtMetafileProcessor::Process(std::span<const std::uint8_t> emf, double x, 
     originY_ = y;
     const gdi::EmfReader reader(emf);
     const gdi::Rect& frame = reader.Header().bounds;
-    width_ = frame.Width() + 1;
-    height_ = frame.Height() + 1;
+    width_ = ClampToInt(std::int64_t{frame.right} - frame.left + 1);
+    height_ = ClampToInt(std::int64_t{frame.bottom} - frame.top + 1);
     for (const gdi::EmfRecord& record : reader.Records()) {
         try {
             Handle(record);
-        } catch (const gdi::EmfError&) {
-            // A record that does not decode is skipped; the rest of the page
-            // still counts.
+        } catch (const Error&) {
+            // A record that does not decode (EmfError, or a bitmap it
+            // describes that cannot be made) is skipped; the rest of the
+            // page still counts.
         }
     }
 }
@@ -608,7 +613,8 @@ void TgtMetafileProcessor::HandleObject(const gdi::EmfRecord& record) {
             font.Style = style;
             // Rounded, not floored: the inverse of -MulDiv(points, ppi, 72),
             // so a 10-point font recorded as -13 pixels stays 10 points.
-            font.Size = RoundToInt(std::abs(RoundHalfEven(lf.height * -72.0 / ppi_)));
+            font.Size =
+                RoundToInt(std::min(std::fabs(lf.height * 72.0 / ppi_), 1.0 * kMaxFontPoints));
             double height = font.Height();
             if (Scaled()) {
                 const double r = ResX();
@@ -620,7 +626,7 @@ void TgtMetafileProcessor::HandleObject(const gdi::EmfRecord& record) {
                 height = RoundHalfEven(height * map_.World.eM22);
             }
             // A flipped y axis keeps the size positive.
-            font.SetHeight(-std::abs(RoundToInt(height)));
+            font.SetHeight(-RoundToInt(std::min(std::fabs(height), 1.0 * kMaxFontPixels)));
             e.Font.Escapement = lf.escapement;
             Entry(f.index) = std::move(e);
             break;
@@ -700,6 +706,10 @@ void TgtMetafileProcessor::HandleDrawing(const gdi::EmfRecord& record) {
         }
         case gdi::EMR_POLYGON:
         case gdi::EMR_POLYGON16:
+        // The 32-bit forms are the same records with wider coordinates (what
+        // a recorder writes once a coordinate does not fit 16 bits).
+        case gdi::EMR_POLYLINE:
+        case gdi::EMR_POLYLINETO:
         case gdi::EMR_POLYLINE16:
         case gdi::EMR_POLYLINETO16:
         case gdi::EMR_POLYBEZIER:
@@ -715,7 +725,8 @@ void TgtMetafileProcessor::HandleDrawing(const gdi::EmfRecord& record) {
             points.reserve(poly.points.size() + 1);
             if (bezierTo) points.push_back(MapOffset(currentPos_.x, currentPos_.y));
             for (const gdi::Point& p : poly.points) points.push_back(MapOffset(p.x, p.y));
-            if (bezierTo || type == gdi::EMR_POLYLINETO16) currentPos_ = poly.points.back();
+            if (bezierTo || type == gdi::EMR_POLYLINETO || type == gdi::EMR_POLYLINETO16)
+                currentPos_ = poly.points.back();
             const bool polygon = type == gdi::EMR_POLYGON || type == gdi::EMR_POLYGON16;
             const TgtShapeKind kind = polygon                ? TgtShapeKind::skPolygon
                                       : (bezier || bezierTo) ? TgtShapeKind::skPolyBezier
@@ -758,6 +769,7 @@ void TgtMetafileProcessor::HandleDrawing(const gdi::EmfRecord& record) {
             engine_.QueueItem(std::move(item));
             break;
         }
+        case gdi::EMR_POLYDRAW:
         case gdi::EMR_POLYDRAW16: {
             if (!shapesEnabled_) break;
             const gdi::EmfPolyDraw pd = record.PolyDraw();

@@ -14,6 +14,17 @@
 // keep only the origins), then PPI / InputXRes (InputYRes); the origin
 // offset given to Process is added last.
 //
+// Choices where GDI's own meaning wins over a simpler reading:
+// - RESTOREDC counts levels as GDI does (positive: the n-th save from 1;
+//   negative: back from the last) and drops the states saved after it.
+// - Stock pens and brushes replace the whole pen or brush.
+// - A font's point size is the rounded (not floored) inverse of its LOGFONT
+//   height, so the sizes a page was recorded with come back unchanged.
+// - Record bounds are inclusive: fills and pictures taken from them cover
+//   their last row and column.
+// - POLYLINE, POLYLINETO and POLYDRAW are handled like their 16-bit forms;
+//   an arc has no brush.
+//
 // Records are untrusted input. A record that cannot be decoded (truncated,
 // counts or offsets outside it) is skipped and the walk goes on with the
 // next one; an object index outside 1..65535 is ignored; a division by a

@@ -670,6 +670,20 @@ TEST_F(Processor, PolyRecordsAndPaths) {
     EXPECT_EQ(paths[2]->Mode, static_cast<int>(gdi::RGN_AND));
 }
 
+TEST_F(Processor, WideCoordinatesUseTheThirtyTwoBitRecords) {
+    EmfRecorder rec;
+    const gdi::Point line[] = {{0, 0}, {70000, 5}};
+    rec.Polyline(line);
+    rec.MoveTo(1, 1);
+    rec.PolylineTo(line);
+    Run(rec);
+    const auto shapes = Shapes();
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_EQ(shapes[0]->ShapeKind, TgtShapeKind::skPolyline);
+    EXPECT_EQ(shapes[0]->Points, (std::vector<TgtPoint>{{0, 0}, {70000, 5}}));
+    EXPECT_EQ(shapes[1]->Points, (std::vector<TgtPoint>{{0, 0}, {70000, 5}}));
+}
+
 TEST_F(Processor, HostileRecordsAreSkipped) {
     EmfRecorder rec;
     rec.SelectObject(rec.CreateSolidBrush(gdi::RGB(7, 7, 7)));
@@ -752,6 +766,65 @@ TEST_F(Processor, RichTextPageEndToEnd) {
     EXPECT_EQ((*ret)->Font.Color, gdi::RGB(163, 21, 21));
     // The formatter saved and restored the state: a clip reset per page.
     EXPECT_EQ(Items<TgtClipItem>().size(), 1u);
+}
+
+}  // namespace
+}  // namespace lumetra::engine
+
+namespace lumetra::engine {
+namespace {
+
+// The whole path of a document: rich text laid out page by page onto the
+// engine's page canvas, each page's recording processed at NewPage/EndDoc,
+// and the writer receiving the texts page by page, in order.
+TEST(MetafilePages, RichTextPagesReachTheWriter) {
+    std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\fmodern Courier New;}}"
+        "{\\colortbl;\\red0\\green128\\blue0;}\\f0\\fs20 ";
+    for (int i = 0; i < 60; ++i) {
+        rtf += (i % 2 == 0 ? "{\\cf1 // line " : "line ") + std::to_string(i) +
+               (i % 2 == 0 ? "}" : "") + "\\par ";
+    }
+    rtf += "}";
+    richedit::Document doc;
+    doc.LoadFromBytes(rtf);
+
+    RecordingWriter engine;
+    engine.SetMeasurementUnit(TgtUnitType::muPixels);
+    engine.ForwardToFrame = false;
+    engine.BeginDoc();
+    richedit::PageFormatter formatter(doc);
+    const std::int32_t limit = doc.GetTextLength() - 1;
+    std::int32_t pos = 0;
+    int pages = 0;
+    // 300 pixels of text per page.
+    const gdi::Rect area{0, 0, 750 * 15, 300 * 15};
+    while (true) {
+        ++pages;
+        pos = formatter.FormatRange(*engine.PageCanvas(), {area, area, pos, -1, true}).next;
+        if (pos >= limit || pages > 100) break;
+        engine.NewPage();
+    }
+    engine.EndDoc();
+
+    ASSERT_GT(pages, 1);
+    std::vector<std::string> lines;
+    std::vector<int> pageOf;
+    for (const RecordingWriter::Text& t : engine.Texts) {
+        lines.push_back(t.text);
+        pageOf.push_back(t.page);
+        EXPECT_EQ(t.font.Name, "Courier New");
+        EXPECT_EQ(t.font.Size, 10);
+        const bool comment = t.text.rfind("// ", 0) == 0;
+        EXPECT_EQ(t.font.Color, comment ? gdi::RGB(0, 128, 0) : gdi::RGB(0, 0, 0)) << t.text;
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 60; ++i) {
+        expected.push_back((i % 2 == 0 ? "// line " : "line ") + std::to_string(i));
+    }
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(std::is_sorted(pageOf.begin(), pageOf.end()));
+    EXPECT_EQ(pageOf.back(), pages);
 }
 
 }  // namespace
