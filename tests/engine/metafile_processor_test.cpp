@@ -586,9 +586,16 @@ TEST_F(Processor, BitmapsBecomeImageItems) {
     rec.StretchDIBits(10, 20, 4, 4, 0, 0, 2, 2, bmp, gdi::SRCCOPY);
     rec.IntersectClipRect(10, 20, 14, 24);
     rec.StretchDIBits(10, 20, 2, 2, 0, 0, 2, 2, bmp, gdi::SRCCOPY);
+    // A clip that does not start at the picture centres it, once.
+    rec.IntersectClipRect(0, 0, 50, 50);
+    rec.StretchDIBits(10, 20, 2, 2, 0, 0, 2, 2, bmp, gdi::SRCCOPY);
+    rec.StretchDIBits(10, 20, 2, 2, 0, 0, 2, 2, bmp, gdi::SRCCOPY);
     Run(rec, 100, 0);
     const auto images = Items<TgtImageItem>();
-    ASSERT_EQ(images.size(), 2u);
+    ASSERT_EQ(images.size(), 4u);
+    EXPECT_TRUE(images[2]->ImageSettings.Centre);
+    EXPECT_EQ(images[2]->X, 110);
+    EXPECT_FALSE(images[3]->ImageSettings.Centre);
     EXPECT_EQ(images[0]->X, 110);
     EXPECT_EQ(images[0]->Y, 20);
     EXPECT_EQ(images[0]->Width, 4);
