@@ -459,6 +459,43 @@ TEST_F(Processor, PensAndBrushesFromTheObjectTable) {
     EXPECT_EQ(shapes[1]->Points.size(), 4u);
 }
 
+TEST_F(Processor, PenWidthsAreScaledLengths) {
+    struct Case {
+        const char* name;
+        std::function<void(EmfRecorder&)> mapping;
+        int width;
+        int expected;
+    };
+    const Case cases[] = {
+        {"plain", [](EmfRecorder&) {}, 3, 3},
+        {"zero is one pixel", [](EmfRecorder&) {}, 0, 1},
+        {"anisotropic halves",
+         [](EmfRecorder& r) {
+             r.SetMapMode(gdi::MM_ANISOTROPIC);
+             r.SetWindowExtEx(200, 200);
+             r.SetViewportExtEx(100, 100);
+         },
+         4, 2},
+        {"world x doubled",
+         [](EmfRecorder& r) {
+             r.SetWorldTransform({2, 0, 0, 1, 0, 0});
+         },
+         3, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfRecorder rec;
+        c.mapping(rec);
+        rec.SelectObject(rec.CreatePen(gdi::PS_SOLID, c.width, 0));
+        rec.Rectangle(0, 0, 10, 10);
+        engine.AbortDocument();
+        Run(rec);
+        const auto shapes = Shapes();
+        ASSERT_EQ(shapes.size(), 1u);
+        EXPECT_EQ(shapes[0]->Pen.Width, c.expected);
+    }
+}
+
 TEST_F(Processor, SaveAndRestoreStatesResetTheClip) {
     EmfRecorder rec;
     rec.SelectObject(rec.CreateSolidBrush(gdi::RGB(10, 0, 0)));
