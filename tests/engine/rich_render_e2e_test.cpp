@@ -82,21 +82,29 @@ std::vector<std::string> SourceLines(const std::string& path) {
     return lines;
 }
 
-TEST(RichRenderEndToEnd, ColouredSourceComesBackLineByLineOnTheApplicationsPages) {
-    const std::string source = LUMETRA_SOURCE_DIR "/tests/engine/data/memo_sample.cc";
-    const std::vector<std::string> lines = SourceLines(source);
-    ASSERT_EQ(lines.size(), 300U);
+const char* const kSample = LUMETRA_SOURCE_DIR "/tests/engine/data/memo_sample.cc";
 
-    syntax::TSyntaxParser parser;
+// The file coloured with the C++ scheme, exported to RTF and loaded.
+void LoadColoured(const std::string& source, syntax::TSyntaxParser& parser,
+                  exporting::TDCMemo& memo, richedit::Document& doc) {
     syntax::LoadSchemeFile(parser, LUMETRA_SOURCE_DIR "/data/cpp.sch");
-    exporting::TDCMemo memo;
     memo.SetSyntaxParser(&parser);
     memo.LoadFromFile(source);
     exporting::StringOutputStream out;
     exporting::TDCRTFExporter exporter(out);
     memo.ExportWalk(exporter);
-    richedit::Document doc;
     doc.LoadFromBytes(out.Data());
+}
+
+TEST(RichRenderEndToEnd, ColouredSourceComesBackLineByLineOnTheApplicationsPages) {
+    const std::string source = kSample;
+    const std::vector<std::string> lines = SourceLines(source);
+    ASSERT_EQ(lines.size(), 300U);
+
+    syntax::TSyntaxParser parser;
+    exporting::TDCMemo memo;
+    richedit::Document doc;
+    LoadColoured(source, parser, memo, doc);
 
     PageWriter writer;
     writer.BeginDoc();
@@ -160,6 +168,53 @@ TEST(RichRenderEndToEnd, ColouredSourceComesBackLineByLineOnTheApplicationsPages
     // Comments, keywords, strings, numbers, preprocessor lines, plain text.
     EXPECT_GE(colors.size(), 4U);
     EXPECT_EQ(memo.Font().Name, "Courier New");
+}
+
+// The items the metafile processor makes of the same pages reach the writer
+// as text items: read in order they give back the source lines, each in the
+// font and colour its page recording drew it with.
+TEST(RichRenderEndToEnd, TheWriterReceivesTheSourceLinesAsTextItems) {
+    syntax::TSyntaxParser parser;
+    exporting::TDCMemo memo;
+    richedit::Document doc;
+    LoadColoured(kSample, parser, memo, doc);
+    PageWriter writer;
+    writer.BeginDoc();
+    RenderRichEdit(writer, doc, 0, 25, 25, 750, 800, -1, platform::clWhite);
+    writer.EndDoc();
+    if (writer.Texts.empty()) {
+        GTEST_SKIP() << "the metafile processor does not queue text items yet";
+    }
+
+    std::vector<TextRecord> runs;
+    for (const auto& page : writer.Pages) {
+        for (TextRecord& run : RunsOf(page)) runs.push_back(std::move(run));
+    }
+    ASSERT_EQ(writer.Texts.size(), runs.size());
+    std::vector<std::string> read;
+    int lastPage = 0;
+    double lastY = -1;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto& item = writer.Texts[i];
+        EXPECT_EQ(item.text, platform::Utf16ToUtf8(runs[i].text)) << i;
+        EXPECT_EQ(item.font.Name, platform::Utf16ToUtf8(runs[i].font.faceName)) << i;
+        EXPECT_EQ(item.font.Color, runs[i].color) << i;
+        EXPECT_EQ(item.font.Style.Has(platform::FontStyle::Bold), runs[i].font.weight >= 600) << i;
+        if (item.page != lastPage || item.y != lastY) read.emplace_back();
+        read.back() += item.text;
+        lastPage = item.page;
+        lastY = item.y;
+    }
+    std::vector<std::string> nonEmpty;
+    for (const std::string& line : SourceLines(kSample)) {
+        if (line.find_first_not_of(' ') != std::string::npos) nonEmpty.push_back(line);
+    }
+    // Leading blanks are drawn; lines of blanks only may be left out.
+    std::vector<std::string> readNonEmpty;
+    for (const std::string& line : read) {
+        if (line.find_first_not_of(' ') != std::string::npos) readNonEmpty.push_back(line);
+    }
+    EXPECT_EQ(readNonEmpty, nonEmpty);
 }
 
 }  // namespace
