@@ -14,8 +14,10 @@ inline constexpr int kExitUsage = 2;   // the command line itself is wrong
 
 int CatCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 extern const char* const kCatUsage;
 extern const char* const kConvertUsage;
+extern const char* const kIndentUsage;
 
 }  // namespace lumetra::cli

@@ -16,6 +16,8 @@ const char* const kUsage =
     "  cat FILE...      print source files coloured for the terminal (cat --help)\n"
     "  convert --to html|rtf FILE... [-o OUT]\n"
     "                   export source files with their colours (convert --help)\n"
+    "  indent [--config NAME] FILE [-o OUT] | --in-place FILE... | --list-configs\n"
+    "                   re-indent source files with a configuration (indent --help)\n"
     "  help             show this text\n"
     "  version          show the version\n";
 
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "cat") return CatCommand(args, std::cout, std::cerr);
         if (command == "convert") return ConvertCommand(args, std::cout, std::cerr);
+        if (command == "indent") return IndentCommand(args, std::cout, std::cerr);
         if (command == "help" || command == "--help" || command == "-h") {
             std::cout << kUsage;
             return kExitOk;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -113,9 +114,9 @@ int ExitStatusOf(int status) {
 
 class Pipe {
   public:
-    Pipe() {
+    explicit Pipe(bool open = true) {
         std::array<int, 2> fds{-1, -1};
-        if (::pipe2(fds.data(), O_CLOEXEC) == 0) {
+        if (open && ::pipe2(fds.data(), O_CLOEXEC) == 0) {
             read_ = fds[0];
             write_ = fds[1];
             ::fcntl(read_, F_SETFL, O_NONBLOCK);
@@ -140,13 +141,20 @@ class Pipe {
         write_ = -1;
     }
 
-    // Reads whatever is there and throws it away; the tool must never block
-    // on a full pipe. Closes the read end at end of data.
-    void Drain() {
+    // Reads whatever is there, keeping it in `sink` up to its limit and
+    // throwing the rest away; the tool must never block on a full pipe.
+    // Closes the read end at end of data.
+    void Drain(std::string* sink = nullptr) {
         std::array<char, 65536> buffer{};
         while (read_ >= 0) {
             const ssize_t n = ::read(read_, buffer.data(), buffer.size());
-            if (n > 0) continue;
+            if (n > 0) {
+                if (sink != nullptr && sink->size() < kToolCaptureBytes) {
+                    const size_t room = kToolCaptureBytes - sink->size();
+                    sink->append(buffer.data(), std::min(room, static_cast<size_t>(n)));
+                }
+                continue;
+            }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
             CloseRead();  // end of data or an error: nothing more to drain
@@ -167,9 +175,10 @@ int OpenProcessFd(pid_t pid) {
 #endif
 }
 
-// Waits until the process ends or `timeout` passes, draining the pipe
+// Waits until the process ends or `timeout` passes, draining the pipes
 // meanwhile. Returns true with `status` set when the process has ended.
-bool WaitForExit(pid_t pid, int pidfd, Pipe& pipe, Clock::duration timeout, int& status) {
+bool WaitForExit(pid_t pid, int pidfd, Pipe& pipe, Pipe& errors, std::string* errorOutput,
+                 Clock::duration timeout, int& status) {
     const auto deadline = Clock::now() + timeout;
     while (true) {
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
@@ -182,10 +191,11 @@ bool WaitForExit(pid_t pid, int pidfd, Pipe& pipe, Clock::duration timeout, int&
         if (now >= deadline) return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
         if (left <= 0) left = 1;
-        std::array<pollfd, 2> fds{};
+        std::array<pollfd, 3> fds{};
         nfds_t count = 0;
         if (pidfd >= 0) fds[count++] = {pidfd, POLLIN, 0};
         if (pipe.ReadEnd() >= 0) fds[count++] = {pipe.ReadEnd(), POLLIN, 0};
+        if (errors.ReadEnd() >= 0) fds[count++] = {errors.ReadEnd(), POLLIN, 0};
         // Without a process descriptor the exit is noticed in small steps.
         const int wait =
             pidfd >= 0 ? static_cast<int>(left) : static_cast<int>(std::min<long>(left, 5));
@@ -195,6 +205,7 @@ bool WaitForExit(pid_t pid, int pidfd, Pipe& pipe, Clock::duration timeout, int&
             ::poll(fds.data(), count, wait);
         }
         pipe.Drain();
+        errors.Drain(errorOutput);
     }
 }
 
@@ -206,12 +217,18 @@ ToolRun Run(const std::string& commandLine, const ToolRunHooks& hooks) {
 
     Pipe pipe;
     if (!pipe.Ok()) return result;
+    Pipe errors(hooks.errorOutput != nullptr);  // only when the caller collects it
+    if (hooks.errorOutput != nullptr && !errors.Ok()) return result;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe.WriteEnd(), 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (hooks.errorOutput != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, errors.WriteEnd(), 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -227,13 +244,14 @@ ToolRun Run(const std::string& commandLine, const ToolRunHooks& hooks) {
     if (rc != 0) return result;  // a missing program returns at once
     result.started = true;
     pipe.CloseWrite();  // only the tool writes; end of data when it is done
+    errors.CloseWrite();
 
     const int pidfd = OpenProcessFd(pid);
     int status = 0;
     for (int cycle = 1;; ++cycle) {
         result.cycles = cycle;
-        const bool ended =
-            WaitForExit(pid, pidfd, pipe, std::chrono::milliseconds(kToolCycleMs), status);
+        const bool ended = WaitForExit(pid, pidfd, pipe, errors, hooks.errorOutput,
+                                       std::chrono::milliseconds(kToolCycleMs), status);
         if (hooks.pump) hooks.pump();
         if (hooks.progress) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -245,6 +263,7 @@ ToolRun Run(const std::string& commandLine, const ToolRunHooks& hooks) {
             }
         }
         pipe.Drain();
+        errors.Drain(hooks.errorOutput);
         if (ended) {
             result.exited = true;
             result.exitStatus = ExitStatusOf(status);
@@ -267,9 +286,10 @@ ToolRun RunConsoleTool(const std::string& commandLine, const ToolRunHooks& hooks
 
 ToolRun RunConsoleToolWithProgress(const std::string& commandLine,
                                    const std::function<void(int)>& setPosition,
-                                   const std::function<void()>& pump) {
+                                   const std::function<void()>& pump, std::string* errorOutput) {
     ToolRunHooks hooks;
     hooks.pump = pump;
+    hooks.errorOutput = errorOutput;
     hooks.progress = setPosition ? setPosition : [](int) {};
     return Run(commandLine, hooks);
 }

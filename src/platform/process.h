@@ -4,10 +4,10 @@
 // A command line is split into arguments by the Windows rules (quotes,
 // backslashes before quotes) and the program is started directly, never
 // through a shell, so no part of a path can become a command. Its standard
-// output goes into a pipe that is drained and discarded; standard input and
-// error are /dev/null. The caller waits in cycles of 100 ms, at most 151 of
-// them, with its event pump called in each, so a window stays responsive.
-// A tool still running after the last cycle is left running.
+// output goes into a pipe that is drained and discarded; standard input is
+// /dev/null, and so is standard error unless the caller collects it. The caller waits in cycles of
+// 100 ms, at most 151 of them, with its event pump called in each, so a window stays responsive. A
+// tool still running after the last cycle is left running.
 
 #include <functional>
 #include <string>
@@ -40,16 +40,21 @@ struct ToolRunHooks {
     // The progress variant: called with the cycle number (1..151) after a
     // pause of 50 ms and a pump in every cycle.
     std::function<void(int)> progress;
+    // When set, the tool's standard error is collected here (the first
+    // kToolCaptureBytes of it; the rest is drained and dropped).
+    std::string* errorOutput = nullptr;
 };
 
 inline constexpr int kToolCycleMs = 100;
 inline constexpr int kToolMaxCycles = 151;
+inline constexpr size_t kToolCaptureBytes = 1u << 20;
 
 ToolRun RunConsoleTool(const std::string& commandLine, const ToolRunHooks& hooks = {});
 
 // RunConsoleTool with the progress pause and report in each cycle.
 ToolRun RunConsoleToolWithProgress(const std::string& commandLine,
                                    const std::function<void(int)>& setPosition,
-                                   const std::function<void()>& pump = {});
+                                   const std::function<void()>& pump = {},
+                                   std::string* errorOutput = nullptr);
 
 }  // namespace lumetra::platform

@@ -2,7 +2,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 foreach(dir ${SEEDS})
-  file(GLOB _f ${dir}/*)
+  file(GLOB _f LIST_DIRECTORIES false ${dir}/*)
   list(FILTER _f EXCLUDE REGEX "CMakeLists.txt$")
   if(_f)
     file(COPY ${_f} DESTINATION ${WORK})

@@ -104,6 +104,30 @@ TEST(RunConsoleTool, StandardInputIsAtItsEnd) {
     EXPECT_EQ(run.cycles, 1);
 }
 
+TEST(RunConsoleTool, CollectsStandardErrorWhenAsked) {
+    std::string errors;
+    ToolRunHooks hooks;
+    hooks.errorOutput = &errors;
+    const ToolRun run = RunConsoleTool(
+        QuoteArgument(kHelper) + " complain 0 " + QuoteArgument("bad option\n"), hooks);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(errors, "bad option\n");
+
+    // Without a collector the same text goes nowhere, and nothing blocks.
+    EXPECT_EQ(RunConsoleTool(QuoteArgument(kHelper) + " complain 0 x").exitStatus, 5);
+}
+
+TEST(RunConsoleTool, KeepsTheFirstMebibyteOfStandardErrorAndDrainsTheRest) {
+    std::string errors;
+    const ToolRun run = RunConsoleToolWithProgress(
+        QuoteArgument(kHelper) + " complain 3000000 head", [](int) {}, {}, &errors);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitStatus, 5);
+    ASSERT_EQ(errors.size(), kToolCaptureBytes);
+    EXPECT_EQ(errors.substr(0, 5), "heade");
+}
+
 TEST(RunConsoleToolWithProgress, ReportsEveryCycle) {
     std::vector<int> positions;
     int pumps = 0;

@@ -4,6 +4,9 @@
 //   tool_helper endless PIDFILE writes its pid to PIDFILE, then sleeps forever
 //   tool_helper args FILE ...   writes each further argument to FILE, one a line
 //   tool_helper stdin           reads standard input to its end, exits 0
+//   tool_helper complain BYTES TEXT
+//                               writes TEXT, then BYTES more bytes, to standard
+//                               error and exits 5
 
 #include <unistd.h>
 
@@ -35,6 +38,14 @@ int main(int argc, char** argv) {
         std::ofstream out(argv[2]);
         for (int i = 3; i < argc; ++i) out << argv[i] << "\n";
         return 0;
+    }
+    if (mode == "complain" && argc == 4) {
+        std::cerr << argv[3];
+        const std::string chunk(4096, 'e');
+        for (long left = std::atol(argv[2]); left > 0; left -= 4096) {
+            std::cerr.write(chunk.data(), left < 4096 ? left : 4096);
+        }
+        return 5;
     }
     if (mode == "stdin") {
         char c;

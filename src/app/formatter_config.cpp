@@ -1,0 +1,247 @@
+#include "app/formatter_config.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/settings.h"
+#include "export/memo.h"
+#include "platform/error.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace lumetra::app {
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+std::string Trim(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+// The lines of a text as a string list loads them: split at CR LF or LF.
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(pos, end - pos));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+// Runs of several processes on one data folder take turns on its work file
+// and its option files (a list run writes its files into NAME.cfg, which a
+// run of the same configuration must not read): an advisory lock on the
+// folder itself, waited for as long as the tool runner would wait for a tool.
+class WorkFileLock {
+  public:
+    WorkFileLock(const std::string& dataFolder, const std::function<void()>& pump) {
+        fd_ = ::open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            held_ = true;  // no folder to lock: the run reports its own errors
+            return;
+        }
+        for (int step = 0; step <= platform::kToolMaxCycles; ++step) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (pump) pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(platform::kToolCycleMs));
+        }
+    }
+    ~WorkFileLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    WorkFileLock(const WorkFileLock&) = delete;
+    WorkFileLock& operator=(const WorkFileLock&) = delete;
+    bool Held() const { return held_; }
+
+  private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+IndentResult Busy() {
+    IndentResult busy;
+    busy.status = IndentResult::Status::Busy;
+    return busy;
+}
+
+IndentResult FromRun(const platform::ToolRun& run, std::string errors) {
+    IndentResult result;
+    result.messages = std::move(errors);
+    result.exitStatus = run.exitStatus;
+    if (!run.started) {
+        result.status = IndentResult::Status::NotStarted;
+    } else if (!run.exited) {
+        result.status = IndentResult::Status::TimedOut;
+    } else if (run.exitStatus != 0) {
+        result.status = IndentResult::Status::Failed;
+    } else {
+        result.status = IndentResult::Status::Done;
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string BuildFormatterConfig(const platform::IniFile& ini) {
+    std::string text;
+    for (const std::string& rawSection : ini.ReadSections()) {
+        const std::string section = Trim(rawSection);
+        if (section.empty() || SameName(section, "Categories")) continue;
+        const std::string type = ini.ReadString(rawSection, "Editor Type", "");
+        std::string value = Trim(ini.ReadString(rawSection, "Value", ""));
+        if (value.empty()) value = Trim(ini.ReadString(rawSection, "Default Value", ""));
+        if (value.empty()) continue;
+        std::string name = section;
+        if (type == "boolean" && value == "0") name = "no-" + section;
+        if (type != "boolean" && type != "numeric") value = "\"" + value + "\"";
+        text += kCrLf;
+        text += "-" + name + value;
+    }
+    // Every line is written followed by CR LF; the text before the first
+    // CR LF is the empty first line.
+    if (text.empty()) return text;
+    return text + kCrLf;
+}
+
+std::string WriteFormatterConfig(const ConfigurationStore& store, const std::string& name) {
+    const platform::IniFile ini(store.IniPath(name));
+    const std::string cfg = store.CfgPath(name);
+    platform::WriteFileAtomically(cfg, BuildFormatterConfig(ini));
+    return cfg;
+}
+
+std::string ListFormatterConfig(std::string_view config, const std::vector<std::string>& files) {
+    std::vector<std::string> lines = SplitLines(config);
+    std::vector<std::string> head{"-bak-"};
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        head.push_back(" -file-\"" + *it + "\"");
+    }
+    lines.insert(lines.begin(), head.begin(), head.end());
+    std::string text;
+    for (const std::string& line : lines) text += line + kCrLf;
+    return text;
+}
+
+std::string SingleFileFormatterCommandLine(const std::string& dataFolder,
+                                           const std::string& workFile, const std::string& config) {
+    using platform::QuoteArgument;
+    return QuoteArgument(platform::JoinPath(dataFolder, std::string(data_files::kFormatter))) +
+           " -file-" + QuoteArgument(workFile) + " -in_cfg-" + QuoteArgument(config);
+}
+
+std::string ListFormatterCommandLine(const std::string& dataFolder, const std::string& config) {
+    using platform::QuoteArgument;
+    return QuoteArgument(platform::JoinPath(dataFolder, std::string(data_files::kFormatter))) +
+           " -in_cfg-" + QuoteArgument(config);
+}
+
+UserMessage DescribeIndentResult(const IndentResult& result) {
+    using Status = IndentResult::Status;
+    std::string text;
+    switch (result.status) {
+        case Status::NothingToDo:
+            return {MessageIcon::Information, "Indent", "There is no text to indent."};
+        case Status::Done:
+            if (result.skipped.empty()) return kIndentDone;
+            text =
+                "These files were not indented: their names cannot be passed to the "
+                "formatter:";
+            for (const std::string& f : result.skipped) text += "\n" + f;
+            return {MessageIcon::Warning, "Indent", text};
+        case Status::NotStarted:
+            return {MessageIcon::Error, "Indent",
+                    "The formatter GC.exe of the data folder could not be started. Nothing was "
+                    "indented."};
+        case Status::TimedOut:
+            return {MessageIcon::Error, "Indent",
+                    "The formatter did not finish in time; it may still be running. The text "
+                    "was not indented."};
+        case Status::Busy:
+            return {MessageIcon::Error, "Indent",
+                    "Another indentation is using the data folder's work file; try again."};
+        case Status::Failed:
+            text = "The formatter could not indent every file";
+            if (!result.messages.empty()) text += ":\n" + Trim(result.messages);
+            return {MessageIcon::Error, "Indent", text};
+    }
+    return {};
+}
+
+IndentResult RunCodeIndenter(const ConfigurationStore& store, const std::string& name,
+                             const exporting::TDCMemo& input, exporting::TDCMemo& output,
+                             const std::function<void()>& pump) {
+    if (input.IsEmpty()) return {};
+    (void)store.IniPath(name);  // a name that may not be one is refused first
+    WorkFileLock lock(store.DataFolder(), pump);
+    if (!lock.Held()) return Busy();
+    const std::string config = WriteFormatterConfig(store, name);
+    const std::string work =
+        platform::JoinPath(store.DataFolder(), std::string(data_files::kFormatterWorkFile));
+    platform::WriteFileAtomically(work, input.Text());
+
+    std::string errors;
+    platform::ToolRunHooks hooks;
+    hooks.pump = pump;
+    hooks.errorOutput = &errors;
+    const platform::ToolRun run = platform::RunConsoleTool(
+        SingleFileFormatterCommandLine(store.DataFolder(), work, config), hooks);
+    IndentResult result = FromRun(run, std::move(errors));
+    // Only a formatter that finished well has a result to show; the work
+    // file of any other run holds the unformatted text.
+    if (result.status == IndentResult::Status::Done) {
+        try {
+            output.SetText(platform::ReadFileBytes(work));
+        } catch (const Error& e) {
+            result.status = IndentResult::Status::Failed;
+            result.messages += e.what();
+        }
+    }
+    ::unlink(work.c_str());
+    return result;
+}
+
+IndentResult RunCodeIndenterOnList(const ConfigurationStore& store, const std::string& name,
+                                   const std::vector<std::string>& files,
+                                   const std::function<void(int)>& progress,
+                                   const std::function<void()>& pump) {
+    (void)store.IniPath(name);
+    WorkFileLock lock(store.DataFolder(), pump);
+    if (!lock.Held()) return Busy();
+    const std::string config = WriteFormatterConfig(store, name);
+    // A line of the option file cannot name a file whose name holds a line
+    // break.
+    std::vector<std::string> listed;
+    std::vector<std::string> skipped;
+    for (const std::string& f : files) {
+        (f.find_first_of("\r\n") == std::string::npos ? listed : skipped).push_back(f);
+    }
+    platform::WriteFileAtomically(config,
+                                  ListFormatterConfig(platform::ReadFileBytes(config), listed));
+
+    std::string errors;
+    const platform::ToolRun run = platform::RunConsoleToolWithProgress(
+        ListFormatterCommandLine(store.DataFolder(), config), progress ? progress : [](int) {},
+        pump, &errors);
+    IndentResult result = FromRun(run, std::move(errors));
+    result.skipped = std::move(skipped);
+    return result;
+}
+
+}  // namespace lumetra::app

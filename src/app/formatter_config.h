@@ -1,0 +1,88 @@
+#pragma once
+// Re-indentation through the formatter of the data folder (GC.exe).
+//
+// A configuration (config/cpp/NAME.ini) becomes the formatter's option file
+// config/cpp/NAME.cfg, rewritten at every run and left in place. The open
+// file's text is formatted through the work file Indent.cpp in the data
+// folder; a list of files is formatted in place, each keeping a .bak copy.
+//
+// Runs of several processes on one data folder take turns (an advisory lock
+// on the data folder), so one run never reads another's work file or option
+// file.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/indent_config.h"
+#include "app/user_messages.h"
+
+namespace lumetra::exporting {
+class TDCMemo;
+}
+namespace lumetra::platform {
+class IniFile;
+}
+
+namespace lumetra::app {
+
+// The option file's text for a configuration: CR LF lines, an empty first
+// line, then "-" + option + value per option section in file order:
+// numeric and boolean values bare, "no-" before a boolean's name when its
+// value is 0, every other value in double quotes. An empty text when no
+// section gives a line.
+std::string BuildFormatterConfig(const platform::IniFile& ini);
+
+// Writes NAME.cfg from NAME.ini (a missing .ini gives an empty .cfg) and
+// returns its path. EConfigName, EFCreateError.
+std::string WriteFormatterConfig(const ConfigurationStore& store, const std::string& name);
+
+// The option file of a list run: "-bak-", then one " -file-\"PATH\"" line per
+// file, the last file first, then the lines of `config`.
+std::string ListFormatterConfig(std::string_view config, const std::vector<std::string>& files);
+
+// "{D}GC.exe" -file-"{W}" -in_cfg-"{C}"  and  "{D}GC.exe" -in_cfg-"{C}",
+// every path quoted so that the formatter gets it whole whatever it holds.
+std::string SingleFileFormatterCommandLine(const std::string& dataFolder,
+                                           const std::string& workFile, const std::string& config);
+std::string ListFormatterCommandLine(const std::string& dataFolder, const std::string& config);
+
+struct IndentResult {
+    enum class Status {
+        NothingToDo,  // the input editor is empty
+        Done,
+        NotStarted,  // the formatter could not be started
+        TimedOut,    // still running after the tool runner's last cycle
+        Failed,      // it ended with a non-zero status: a file could not be formatted
+        Busy,        // another run held the work file the whole time
+    };
+    Status status = Status::NothingToDo;
+    int exitStatus = -1;
+    std::string messages;              // what the formatter wrote on standard error
+    std::vector<std::string> skipped;  // list entries no option file line can name
+};
+
+// The message box for a result other than Done (or Done with skipped
+// files); the list run's Done message is kIndentDone.
+UserMessage DescribeIndentResult(const IndentResult& result);
+
+inline const UserMessage kIndentDone{
+    MessageIcon::Information, "Done",
+    "All files were indented, backup copies were made as FILE_NAME.cpp.bak"};
+
+// The open file: formats `input`'s text with configuration `name` through
+// Indent.cpp and, when the formatter succeeded, gives `output` the result.
+// `pump` is called in every wait step. EConfigName, EFCreateError.
+IndentResult RunCodeIndenter(const ConfigurationStore& store, const std::string& name,
+                             const exporting::TDCMemo& input, exporting::TDCMemo& output,
+                             const std::function<void()>& pump = {});
+
+// The Multiple Files list: formats every file in place, with .bak copies.
+// `progress` gets the runner's cycle number (1..151).
+IndentResult RunCodeIndenterOnList(const ConfigurationStore& store, const std::string& name,
+                                   const std::vector<std::string>& files,
+                                   const std::function<void(int)>& progress = {},
+                                   const std::function<void()>& pump = {});
+
+}  // namespace lumetra::app
