@@ -1,6 +1,7 @@
 // The engine's text services on any input: the page selection never fails
 // and agrees with itself; right-to-left reordering keeps every character;
-// variable expansion ends and asks the handler at most once per token.
+// variable expansion ends and asks the handler at most once per token; a
+// scan for links finds each link where it says, at or after the start.
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "engine/bidi.h"
 #include "engine/document_engine.h"
+#include "engine/find_link.h"
 #include "engine/page_range.h"
 #include "fuzz_input.h"
 
@@ -49,6 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         if (pages.All() && !pages.Selects(page)) std::abort();
     }
     (void)SplitCommaText(selection);
+
+    const std::string ansi = in.Bytes(in.Int(0, 256));
+    for (int pos = 0;;) {
+        const int from = pos;
+        const std::string link = FindLink(ansi, pos);
+        if (link.empty()) {
+            if (pos != from) std::abort();
+            break;
+        }
+        if (pos < 1 || pos < from ||
+            ansi.compare(static_cast<std::size_t>(pos - 1), link.size(), link) != 0) {
+            std::abort();
+        }
+        pos += static_cast<int>(link.size());
+    }
 
     const std::u16string text = Wide(in.Rest());
     const std::u16string reordered = ReorderRightToLeft(text);
