@@ -135,7 +135,6 @@ const TabStops& TDCMemo::Stops() const {
 
 void TDCMemo::SetTabStops(std::string_view list) {
     useGlobalOptions_ = false;
-    tabStopsText_.assign(list);
     tabStops_ = TabStops(list);
 }
 

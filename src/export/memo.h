@@ -121,7 +121,6 @@ class TDCMemo : private syntax::IParserClient {
     bool useGlobalOptions_ = true;
     platform::FontDesc font_;
     platform::TColor color_ = platform::clWindow;
-    std::string tabStopsText_ = "9,17";
     TabStops tabStops_{"9,17"};
     mutable TabStops globalTabStops_{"9,17"};
     mutable std::string globalTabStopsText_ = "9,17";
