@@ -1,0 +1,111 @@
+#pragma once
+// PageContent: the content stream of one PDF page as it is rendered, and the
+// operators of the shape, path and clip items.
+//
+// Coordinates come in page pixels with y pointing down; they are written in
+// points with the origin at the bottom left (Geometry). Every number has
+// four decimals (AppendPDFNumber), every colour is "r g b".
+//
+// Clip and path state live for one page (BeginPage resets them): while a
+// clip is active shapes are not wrapped in their own q/Q pair; between the
+// begin and end of a path bracket lines, polygons, rectangles, curves and
+// poly-draws add geometry to the path instead of painting.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/items.h"
+#include "engine/types.h"
+
+namespace lumetra::pdf {
+
+// Pixels to points for one page.
+struct PageGeometry {
+    double S72 = 0.75;        // 72 / PPI
+    double XScale = 0.75;     // S72 * InputXRes / PPI
+    double YScale = 0.75;     // S72 * InputYRes / PPI
+    double YOrigin = 841.89;  // H * InputYRes / PPI, H the page height in points
+
+    double X(double x) const { return x * XScale; }
+    double Y(double y) const { return YOrigin - y * YScale; }
+    double Width(double w) const { return w * XScale; }
+    double Height(double h) const { return h * YScale; }
+    double PenWidth(int w) const { return w * S72; }
+};
+
+class PageContent {
+  public:
+    // The name of the tiling pattern of a hatched brush style ("PH", "PV",
+    // ...), registering it with the document on first use.
+    using PatternNameFn = std::function<std::string(engine::TBrushStyle style)>;
+
+    explicit PageContent(PatternNameFn patternName);
+
+    // Empties the buffer and resets the clip and path state.
+    void BeginPage(const PageGeometry& geometry);
+    const PageGeometry& Geometry() const { return geometry_; }
+    std::string& Buffer() { return buffer_; }
+    bool ClipActive() const { return clipActive_; }
+
+    // ---- shared pieces
+    // dash text (" d " when not empty) + width " w " + colour " RG ".
+    void AppendStrokeSetup(std::string& out, const engine::TPen& pen) const;
+    // solid: colour " rg "; hatched: "/CSP cs " colour " /" name " scn n ";
+    // clear: nothing.
+    void AppendFillSetup(std::string& out, const engine::TBrush& brush) const;
+    // CRLF "q" CRLF s CRLF "Q" without a clip, CRLF s CRLF with one;
+    // nothing for an empty s.
+    void AppendWrapped(std::string_view s);
+    // "x y" of a converted point.
+    void AppendPoint(std::string& out, double x, double y) const;
+    static bool PenDraws(const engine::TPen& pen);
+    static bool BrushFills(const engine::TBrush* brush);
+    std::string PatternName(engine::TBrushStyle style) const { return patternName_(style); }
+
+    // ---- shapes (outside path brackets they paint; inside, the ones that
+    // can add geometry to the path)
+    void Line(const engine::TPen& pen, double x1, double y1, double x2, double y2);
+    void Rectangle(const engine::TPen& pen, const engine::TBrush* brush, double x1, double y1,
+                   double x2, double y2);
+    void RoundRect(const engine::TPen& pen, const engine::TBrush* brush, double x1, double y1,
+                   double x2, double y2, double x3, double y3);
+    void Ellipse(const engine::TPen& pen, const engine::TBrush* brush, double x1, double y1,
+                 double x2, double y2);
+    void Polygon(std::span<const engine::TgtPoint> points, const engine::TBrush* brush,
+                 const engine::TPen& pen, bool isPolygon);
+    void PolyShape(const engine::TgtPolyShapeItem& item, bool isPolygon);
+    void Arc(const engine::TPen& pen, double x1, double y1, double x2, double y2, double x3,
+             double y3, double x4, double y4);
+    void Pie(const engine::TPen& pen, const engine::TBrush* brush, double x1, double y1, double x2,
+             double y2, double x3, double y3, double x4, double y4);
+    void Chord(const engine::TPen& pen, const engine::TBrush* brush, double x1, double y1,
+               double x2, double y2, double x3, double y3, double x4, double y4);
+    void PolyBezier(std::span<const engine::TgtPoint> points, const engine::TPen& pen);
+    void PolyPolygon(const engine::TgtPolyPolygonItem& item);
+    void PolyDraw(const engine::TgtPolyDrawItem& item);
+
+    // ---- path brackets, clipping, end of a page metafile
+    void Path(const engine::TgtPathItem& item);
+    void Clip(const engine::TgtClipItem& item);
+    void EndOfMetafile(const engine::TgtEOFItem& item);
+
+  private:
+    enum class PathState : std::uint8_t { None, Collecting, Ended };
+
+    PatternNameFn patternName_;
+    PageGeometry geometry_;
+    std::string buffer_;
+    bool clipActive_ = false;
+    bool clipPathActive_ = false;
+    PathState pathState_ = PathState::None;
+    bool startPending_ = true;
+    bool figureClosed_ = false;
+    std::string path_;
+    engine::TgtPoint figureStart_;
+};
+
+}  // namespace lumetra::pdf

@@ -1,0 +1,141 @@
+#include "pdf/format.h"
+
+#include <zlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/types.h"
+
+namespace lumetra::pdf {
+
+void AppendPDFNumber(std::string& out, double x) {
+    if (!std::isfinite(x)) x = 0;
+    char buf[64];
+    // std::to_chars is locale-independent; rounding is to nearest, like %.4f.
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 4);
+    if (ec != std::errc()) {
+        out += "0.0000";
+        return;
+    }
+    std::string_view s(buf, static_cast<std::size_t>(end - buf));
+    if (s == "-0.0000") s = "0.0000";
+    out += s;
+}
+
+std::string FormatPDFNumber(double x) {
+    std::string s;
+    AppendPDFNumber(s, x);
+    return s;
+}
+
+void AppendPDFColor(std::string& out, platform::TColor color) {
+    const gdi::ColorRef c = engine::ToColorRef(color);
+    AppendPDFNumber(out, (c & 0xFF) / 255.0);
+    out += ' ';
+    AppendPDFNumber(out, ((c >> 8) & 0xFF) / 255.0);
+    out += ' ';
+    AppendPDFNumber(out, ((c >> 16) & 0xFF) / 255.0);
+}
+
+std::string FormatPDFColor(platform::TColor color) {
+    std::string s;
+    AppendPDFColor(s, color);
+    return s;
+}
+
+std::string HexString(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string s;
+    s.reserve(bytes.size() * 2 + 2);
+    s += '<';
+    for (std::uint8_t b : bytes) {
+        s += kDigits[b >> 4];
+        s += kDigits[b & 15];
+    }
+    s += '>';
+    return s;
+}
+
+std::string HexString(std::string_view bytes) {
+    return HexString(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void AppendEscapedLiteral(std::string& out, std::string_view bytes) {
+    std::size_t column = 0;
+    for (char c : bytes) {
+        switch (c) {
+            case '\b':
+                out += "\\b";
+                continue;
+            case '\f':
+                out += "\\f";
+                continue;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '(':
+                out += "\\(";
+                break;
+            case ')':
+                out += "\\)";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                do {
+                    out += ' ';
+                    ++column;
+                } while (column % 8 != 0);
+                continue;
+            default:
+                out += c;
+                break;
+        }
+        ++column;
+    }
+}
+
+std::string EscapeLiteral(std::string_view bytes) {
+    std::string s;
+    AppendEscapedLiteral(s, bytes);
+    return s;
+}
+
+std::string TextStringBytes(std::u16string_view text) {
+    std::string s;
+    s.reserve(2 + text.size() * 2);
+    s += '\xFE';
+    s += '\xFF';
+    for (char16_t u : text) {
+        s += static_cast<char>(u >> 8);
+        s += static_cast<char>(u & 0xFF);
+    }
+    return s;
+}
+
+std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data, TgtCompressionLevel level) {
+    const int zlevel = level == TgtCompressionLevel::clFastest  ? 0
+                       : level == TgtCompressionLevel::clNormal ? 1
+                                                                : Z_DEFAULT_COMPRESSION;
+    z_stream z{};
+    if (deflateInit(&z, zlevel) != Z_OK) throw std::runtime_error("zlib: deflateInit failed");
+    std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())));
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    const std::size_t written = z.total_out;
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) throw std::runtime_error("zlib: deflate failed");
+    out.resize(written);
+    return out;
+}
+
+}  // namespace lumetra::pdf
