@@ -88,18 +88,6 @@ struct TgtPDFPreferences : engine::TgtPlainSheetPreferences {
     TgtTTFontEmbedding EmbedTrueTypeFonts = TgtTTFontEmbedding::etfNone;
 };
 
-// A request for a page thumbnail; requests with equal settings share one
-// image.
-struct TgtPDFThumbnailItem {
-    int PageNo = 1;
-    int Width = 106;
-    int Height = 150;
-    engine::TPixelFormat PixelFormat = engine::TPixelFormat::pf24bit;
-    engine::TgtOutputImageFormat OutputFormat = engine::TgtOutputImageFormat::ifBMP;
-    int JPEGQuality = 100;
-    friend bool operator==(const TgtPDFThumbnailItem&, const TgtPDFThumbnailItem&) = default;
-};
-
 // The text of "/Producer", the same for every document.
 inline constexpr std::u16string_view kProducer = u"Lumetra 1.0 PDF writer";
 
@@ -125,9 +113,6 @@ class TgtCustomPDFEngine : public engine::TgtCustomPlainsheetEngine {
     const TgtPDFPreferences& PDFPreferences() const {
         return static_cast<const TgtPDFPreferences&>(Preferences());
     }
-
-    // Asks for a thumbnail of a page of the document in progress.
-    void AddThumbnail(const TgtPDFThumbnailItem& item);
 
     bool SupportsImageFormat(engine::TgtOutputImageFormat format, std::string& message) override;
     std::string SetupDialogClass() const override { return "TgtPDFEngineDlg"; }
@@ -212,7 +197,6 @@ class TgtCustomPDFEngine : public engine::TgtCustomPlainsheetEngine {
                     double textHeight);
     void WritePatterns();
     void WriteOutlines();
-    void WriteThumbnails();
     void WriteFonts();
     void WriteInformation();
 

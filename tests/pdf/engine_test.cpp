@@ -1,0 +1,281 @@
+#include "pdf/pdf_engine.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "pdf_tools.h"
+
+namespace lumetra::pdf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunTool;
+using testing::ToolAvailable;
+
+// An engine writing into memory, with a fixed clock.
+class MemoryPdf {
+  public:
+    MemoryPdf() {
+        engine.Preferences().ShowSetupDialog = false;
+        engine.Preferences().OpenAfterCreate = false;
+        engine.Preferences().OutputToUserStream = true;
+        engine.UserStream = &sink;
+        engine.SetMeasurementUnit(engine::TgtUnitType::muPixels);
+        engine.SetFileName("/tmp/memory.pdf");
+    }
+    std::string Text() const { return {sink.Data().begin(), sink.Data().end()}; }
+
+    TgtPDFEngine engine;
+    engine::MemorySink sink;
+};
+
+// The objects of a file in the order they stand, as "n" numbers.
+std::vector<int> ObjectOrder(const std::string& pdf) {
+    std::vector<int> order;
+    static const std::regex kObj("(^|\n)(\\d+) 0 obj\r\n");
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), kObj); it != std::sregex_iterator();
+         ++it) {
+        order.push_back(std::stoi((*it)[2]));
+    }
+    return order;
+}
+
+// The body of object n, from "n 0 obj" CRLF to "endobj" or "stream".
+std::string ObjectBody(const std::string& pdf, int n) {
+    const std::string open = std::to_string(n) + " 0 obj\r\n";
+    std::size_t at = pdf.find("\n" + open);
+    if (at == std::string::npos) return {};
+    at += 1 + open.size();
+    std::size_t end = pdf.find("endobj", at);
+    const std::size_t stream = pdf.find("stream\r\n", at);
+    if (stream < end) end = stream;
+    return pdf.substr(at, end - at);
+}
+
+std::string Inflate(std::string_view data) {
+    std::string out(data.size() * 20 + 1024, '\0');
+    uLongf size = out.size();
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                   reinterpret_cast<const Bytef*>(data.data()), data.size()) != Z_OK) {
+        return "<inflate failed>";
+    }
+    out.resize(size);
+    return out;
+}
+
+// The data of the first page's content stream (object 7).
+std::string PageContentOf(const std::string& pdf, bool compressed) {
+    const std::size_t at = pdf.find("\n7 0 obj\r\n");
+    const std::size_t start = pdf.find("stream\r\n", at) + 8;
+    const std::size_t end = pdf.find("\r\nendstream", start);
+    const std::string data = pdf.substr(start, end - start);
+    return compressed ? Inflate(data) : data;
+}
+
+TEST(PdfEngine, OnePageDefaultDocumentStructure) {
+    MemoryPdf pdf;
+    pdf.engine.BeginDoc();
+    pdf.engine.EndDoc();
+    const std::string out = pdf.Text();
+
+    EXPECT_EQ(out.substr(0, 17), "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n");
+    EXPECT_EQ(ObjectOrder(out), (std::vector<int>{1, 6, 7, 8, 2, 5, 4, 3}));
+    EXPECT_NE(out.find("1 0 obj\r\n<<\r\n/Type/Catalog/Pages 2 0 R/PageMode/UseNone/PageLayout/"
+                       "OneColumn/ViewerPreferences << >>\r\n>>\r\nendobj\r\n"),
+              std::string::npos);
+    EXPECT_EQ(ObjectBody(out, 7), "<<\r\n/Length 8 0 R/Filter /FlateDecode\r\n>>\r\n");
+    EXPECT_EQ(ObjectBody(out, 5), "<<\r\n/ProcSet 4 0 R\r\n>>\r\n");
+    EXPECT_EQ(ObjectBody(out, 4), "[/PDF /Text /ImageC]\r\n");
+    EXPECT_EQ(ObjectBody(out, 2), "<<\r\n/Type/Pages/Count 1/Kids [6 0 R]\r\n>>\r\n");
+    // A4 in pixels at 96 per inch, 0.75 point each.
+    const std::string w = FormatPDFNumber(pdf.engine.Page().WidthPx() * 0.75);
+    const std::string h = FormatPDFNumber(pdf.engine.Page().HeightPx() * 0.75);
+    EXPECT_EQ(w.substr(0, 5), "595.2");
+    EXPECT_EQ(h.substr(0, 5), "841.8");
+    const std::string page = ObjectBody(out, 6);
+    EXPECT_EQ(page, "<<\r\n/Type/Page/Parent 2 0 R/MediaBox [0 0 " + w + " " + h +
+                        "]/Resources 5 0 R/Contents 7 0 R/Dur 1/Trans <</Type/Trans/D 1/S/R "
+                        ">>\r\n>>\r\n");
+
+    // The cross-reference table: nine entries whose offsets point at the
+    // objects, then the trailer.
+    const std::size_t xref = out.find("xref\r\n0 9\r\n0000000000 65535 f\r\n");
+    ASSERT_NE(xref, std::string::npos);
+    for (int n = 1; n <= 8; ++n) {
+        const std::string entry = out.substr(xref + 11 + 20 * static_cast<std::size_t>(n), 20);
+        const std::size_t offset = std::stoul(entry.substr(0, 10));
+        EXPECT_EQ(out.compare(offset, std::to_string(n).size() + 6, std::to_string(n) + " 0 obj"),
+                  0)
+            << "object " << n;
+    }
+    EXPECT_NE(out.find("trailer\r\n<<\r\n/Root 1 0 R/Info 3 0 R/Size 9\r\n>>\r\nstartxref\r\n" +
+                       std::to_string(xref) + "\r\n%%EOF"),
+              std::string::npos);
+    EXPECT_TRUE(out.ends_with("%%EOF"));
+
+    // The content: the scale, the white page, the closing Q.
+    EXPECT_EQ(PageContentOf(out, true),
+              "q 1.0000 0 0 1.0000 0 0 cm\r\n\r\nq\r\n1.0000 1.0000 1.0000 rg n 0.0000 0.0000 " +
+                  w + " " + h + " re f \r\n\r\nQ\r\nQ\r\n");
+}
+
+TEST(PdfEngine, UncompressedContentAndInformation) {
+    MemoryPdf pdf;
+    pdf.engine.Compression.Enabled = false;
+    pdf.engine.DocInfo().Title = u"Caf\u00e9";
+    pdf.engine.DocInfo().Author = u"   ";  // blank: left out
+    pdf.engine.BeginDoc();
+    pdf.engine.EndDoc();
+    const std::string out = pdf.Text();
+    EXPECT_EQ(ObjectBody(out, 7), "<<\r\n/Length 8 0 R\r\n>>\r\n");
+    EXPECT_NE(PageContentOf(out, false).find("re f "), std::string::npos);
+    const std::string info = ObjectBody(out, 3);
+    EXPECT_NE(info.find("/Title <FEFF00430061006600E9>"), std::string::npos);
+    EXPECT_EQ(info.find("/Author"), std::string::npos);
+    EXPECT_NE(info.find("/CreationDate <443A"), std::string::npos);  // "D:"
+    EXPECT_NE(info.find("/Producer <FEFF"), std::string::npos);
+}
+
+TEST(PdfEngine, DateStrings) {
+    std::tm t{};
+    t.tm_year = 106;
+    t.tm_mon = 10;
+    t.tm_mday = 15;
+    t.tm_hour = 9;
+    t.tm_min = 30;
+    EXPECT_EQ(FormatPDFDate(t, -300), "D:20061115093000-05'00'");
+    EXPECT_EQ(FormatPDFDate(t, 330), "D:20061115093000+05'30'");
+    EXPECT_EQ(FormatPDFDate(t, 0), "D:20061115093000+00'00'");
+    EXPECT_EQ(FormatPDFDate(t, -30), "D:20061115093000-00'30'");
+}
+
+TEST(PdfEngine, CatalogViewerPreferencesAndTransitions) {
+    const struct {
+        TgtTransitionEffect effect;
+        const char* text;
+    } cases[] = {{TgtTransitionEffect::teSplitVerticalOutward, "/S/Split/Dm/V/M/O >>"},
+                 {TgtTransitionEffect::teWipeBottomToTop, "/S/Wipe/Di 90 >>"},
+                 {TgtTransitionEffect::teGlitterTopLeftToBottomRight, "/S/Glitter/Di 315 >>"},
+                 {TgtTransitionEffect::teDissolve, "/S/Dissolve >>"}};
+    for (const auto& c : cases) {
+        MemoryPdf pdf;
+        pdf.engine.ViewerPreferences.PresentationMode = {3, c.effect};
+        pdf.engine.ViewerPreferences.PageMode = TgtPageMode::pmFullScreen;
+        pdf.engine.ViewerPreferences.NonFullScreenPageMode =
+            TgtNonFullScreenPageMode::nfspmUseThumbs;
+        pdf.engine.ViewerPreferences.HideToolBar = true;
+        pdf.engine.ViewerPreferences.CenterWindow = true;
+        pdf.engine.BeginDoc();
+        pdf.engine.EndDoc();
+        const std::string out = pdf.Text();
+        EXPECT_NE(ObjectBody(out, 6).find(std::string("/Dur 3/Trans <</Type/Trans/D 3") + c.text),
+                  std::string::npos)
+            << c.text;
+        EXPECT_NE(ObjectBody(out, 1).find("/PageMode/FullScreen/PageLayout/OneColumn/"
+                                          "ViewerPreferences <</CenterWindow true/HideToolbar "
+                                          "true/NonFullScreenPageMode/UseThumbs >>"),
+                  std::string::npos);
+    }
+}
+
+TEST(PdfEngine, TextFragment) {
+    MemoryPdf pdf;
+    pdf.engine.Compression.Enabled = false;
+    pdf.engine.BeginDoc();
+    pdf.engine.Font().Name = "Courier New";
+    pdf.engine.Font().Size = 10;
+    pdf.engine.Font().Color = platform::clBlack;
+    pdf.engine.Brush().Style = engine::TBrushStyle::bsClear;
+    pdf.engine.TextOut(100, 100, u"int x;");
+    pdf.engine.EndDoc();
+    const std::string content = PageContentOf(pdf.Text(), false);
+    // x = 100 px = 75 pt; the baseline is the top less the size.
+    const std::string y = FormatPDFNumber(pdf.engine.Page().HeightPx() * 0.75 - 75 - 10);
+    const std::regex fragment(
+        "\r\n\r\n\r\n q BT\r\n0 Tr\r\n0\\.0000 0\\.0000 0\\.0000 rg\r\n/F0 10\\.0000 Tf\r\n "
+        "-?\\d+\\.\\d{4} Tc 0 Tw\r\n75\\.0000 " +
+        std::regex_replace(y, std::regex("\\."), "\\.") + " Td\r\n\\(int x;\\) Tj\r\nET Q \r\n");
+    EXPECT_TRUE(std::regex_search(content, fragment)) << content;
+}
+
+TEST(PdfEngine, TextEscapesTabsAndLinks) {
+    MemoryPdf pdf;
+    pdf.engine.Compression.Enabled = false;
+    pdf.engine.BeginDoc();
+    pdf.engine.Font().Name = "Courier New";
+    pdf.engine.Font().Size = 10;
+    pdf.engine.TextOut(10, 10, u"f(a)\\\tb");
+    pdf.engine.TextOut(10, 40, u"mail me@example.com or C:\\dir\\file.txt now");
+    pdf.engine.EndDoc();
+    const std::string out = pdf.Text();
+    EXPECT_NE(PageContentOf(out, false).find("(f\\(a\\)\\\\   b) Tj"), std::string::npos);
+    EXPECT_NE(out.find("/S/URI /URI" + HexString(std::string_view("mailto:me@example.com"))),
+              std::string::npos);
+    EXPECT_NE(out.find("/Type /Action/S /Launch/F (/C/dir/file.txt) /NewWindow true"),
+              std::string::npos);
+    EXPECT_NE(out.find("/Annots ["), std::string::npos);
+    // The annotations come before their page object.
+    EXPECT_LT(out.find("/Subtype/Link"), out.find("/Type/Page/"));
+}
+
+TEST(PdfEngine, NoPageRenderedStillValid) {
+    MemoryPdf pdf;
+    pdf.engine.PagesToRender = "5";
+    pdf.engine.BeginDoc();
+    pdf.engine.EndDoc();
+    const std::string out = pdf.Text();
+    EXPECT_NE(out.find("/Type/Pages/Count 0/Kids []"), std::string::npos);
+    EXPECT_NE(out.find("1 0 obj"), std::string::npos);
+    if (!ToolAvailable("qpdf")) GTEST_SKIP() << "qpdf missing";
+    const fs::path file = fs::temp_directory_path() / "lumetra_empty_pdf_test.pdf";
+    std::ofstream(file, std::ios::binary) << out;
+    const auto r = RunTool("qpdf --check '" + file.string() + "'");
+    EXPECT_NE(r.output.find("No syntax or stream encoding errors"), std::string::npos) << r.output;
+    fs::remove(file);
+}
+
+TEST(PdfEngine, ShapesPatternsAndRealReaders) {
+    if (!ToolAvailable("qpdf") || !ToolAvailable("pdftoppm"))
+        GTEST_SKIP() << "qpdf/poppler missing";
+    const fs::path dir = fs::temp_directory_path() / "lumetra_pdf_engine_test";
+    fs::create_directories(dir);
+    TgtPDFEngine e;
+    e.Preferences().ShowSetupDialog = false;
+    e.Preferences().OpenAfterCreate = false;
+    e.SetMeasurementUnit(engine::TgtUnitType::muPixels);
+    e.SetFileName((dir / "shapes").string());
+    e.BeginDoc();
+    e.Brush().Style = engine::TBrushStyle::bsSolid;
+    e.Brush().Color = 0x0000FF;  // red
+    e.Pen().Style = engine::TPenStyle::psClear;
+    e.Rectangle(100, 100, 300, 200, true);
+    e.Brush().Style = engine::TBrushStyle::bsCross;
+    e.Brush().Color = 0xFF0000;
+    e.Ellipse(100, 300, 300, 400, true);
+    e.NewPage();
+    e.Font().Name = "Arial";
+    e.Font().Size = 24;
+    e.TextOut(50, 50, u"Second page");
+    e.EndDoc();
+    const fs::path file = dir / "shapes.pdf";
+    ASSERT_TRUE(fs::exists(file));
+    const auto check = RunTool("qpdf --check '" + file.string() + "'");
+    EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos)
+        << check.output;
+    const auto text = RunTool("pdftotext -f 2 -l 2 '" + file.string() + "' -");
+    EXPECT_NE(text.output.find("Second page"), std::string::npos) << text.output;
+    const auto ppm = RunTool("pdftoppm -r 96 -f 1 -l 1 '" + file.string() + "' '" +
+                             (dir / "page").string() + "' 2>&1");
+    EXPECT_EQ(ppm.status, 0) << ppm.output;
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace lumetra::pdf
