@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "app/settings.h"
+#include "engine/document_engine.h"
+#include "engine/rich_render.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -101,9 +103,52 @@ std::string ExportToRTF(exporting::TDCMemo& memo, const std::string& source,
                      [&](const std::string& target) { memo.SaveToRTFFile(target); });
 }
 
+bool ExportPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
+                 const std::string& output, const std::string& dataFolder,
+                 const PagedTextArea& area) {
+    const std::string work =
+        platform::JoinPath(dataFolder, std::string(data_files::kPrintWorkFile));
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(work).parent_path(), ec);
+    struct RemoveWork {
+        const std::string& path;
+        ~RemoveWork() { ::unlink(path.c_str()); }
+    } removeWork{work};
+    memo.SaveToRTFFile(work);
+
+    // The pages indent as the editor shows: its tab stop columns times the
+    // character width of its font.
+    const std::vector<int>& columns = memo.Stops().Stops();
+    const std::vector<std::int32_t> tabStops = engine::EditorTabStopsTwips(columns, memo.Font());
+
+    engine.SetFileName(output);
+    engine.BeginDoc();
+    if (!engine.DocumentInProgress()) return false;  // setup dialog cancelled
+    engine::RenderRichTextFile(engine, work, 0, 25, 25, area.width, area.height, -1,
+                               platform::clWhite, tabStops);
+    engine.EndDoc();
+    return true;
+}
+
+std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
+                          const std::string& source, const std::string& output,
+                          const std::string& dataFolder, const PagedTextArea& area) {
+    memo.LoadFromFile(source);
+    if (memo.IsEmpty()) return "";
+    engine.SetFileName(output);
+    const std::string target = engine.OutputFilePath();
+    std::error_code ec;
+    if (std::filesystem::equivalent(source, target, ec)) {
+        throw Error("\"" + source + "\" is not exported: the output would replace the source file");
+    }
+    if (!ExportPaged(memo, engine, output, dataFolder, area)) return "";
+    return target;
+}
+
 BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo& memo,
                         const BatchOptions& options, IBatchListener& listener) {
-    if (options.type != ExportType::HTML && options.type != ExportType::RTF) {
+    const bool paged = options.type != ExportType::HTML && options.type != ExportType::RTF;
+    if (paged && !options.pagedEngine) {
         throw Error("This build cannot export to " + std::string(OutputExtension(options.type)) +
                     " files yet.");
     }
@@ -126,9 +171,11 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
         }
         listener.FileStarted(source);
         try {
-            const std::string written = options.type == ExportType::HTML
-                                            ? ExportToHTML(memo, source, outputFor(source))
-                                            : ExportToRTF(memo, source, outputFor(source));
+            const std::string written =
+                paged ? ExportToPaged(memo, *options.pagedEngine, source, outputFor(source),
+                                      options.dataFolder, options.area)
+                : options.type == ExportType::HTML ? ExportToHTML(memo, source, outputFor(source))
+                                                   : ExportToRTF(memo, source, outputFor(source));
             if (written.empty()) {
                 ++result.skipped;
                 listener.FileSkipped(source, IBatchListener::Skip::Empty);

@@ -13,6 +13,10 @@
 #include "export/memo.h"
 #include "syntax/parser.h"
 
+namespace lumetra::engine {
+class TgtCustomDocumentEngine;
+}
+
 namespace lumetra::app {
 
 // The batch format codes (ExportType).
@@ -56,6 +60,31 @@ std::string ExportToHTML(exporting::TDCMemo& memo, const std::string& source,
 std::string ExportToRTF(exporting::TDCMemo& memo, const std::string& source,
                         const std::string& output);
 
+// The right and bottom edges of the text area of every page, in pixels
+// (Options.ini General/PDF Page Width and PDF Page Height).
+struct PagedTextArea {
+    double width = 750;
+    double height = 800;
+};
+
+// The paged road shared by every paged format: `memo` writes its text as RTF
+// to the print work file of `dataFolder` (its Printer folder is made when
+// missing), and `engine` lays it out page by page from (25, 25) to the text
+// area's edges, with the editor's tab stops, and writes `output` (the
+// engine drops its extension and adds its own). The work file is removed
+// afterwards, also on failure. Returns false when the engine's setup dialog
+// was cancelled and nothing was written.
+bool ExportPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
+                 const std::string& output, const std::string& dataFolder,
+                 const PagedTextArea& area);
+
+// The per-file paged exporter: loads `source` into `memo` and exports it with
+// ExportPaged. Returns the path written ("" for an empty source or a
+// cancelled setup dialog).
+std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
+                          const std::string& source, const std::string& output,
+                          const std::string& dataFolder, const PagedTextArea& area);
+
 class IBatchListener {
   public:
     enum class Skip { Missing, Empty };
@@ -84,6 +113,10 @@ struct BatchOptions {
     // The output path of an entry before the exporter adds a missing
     // extension; BatchOutputPath when not set.
     std::function<std::string(const std::string& source)> outputFor;
+    // Paged formats: the engine that writes them (not owned; set up by the
+    // caller), and the text area of their pages.
+    engine::TgtCustomDocumentEngine* pagedEngine = nullptr;
+    PagedTextArea area;
 };
 
 struct BatchResult {
@@ -99,8 +132,8 @@ struct BatchResult {
 // missing files and empty sources are skipped, failures reported and passed
 // over; Stopped() is asked before and after each file. For HTML the cleaner
 // then runs once over the pages of every entry that exist (exported now or
-// before), and the print work file is removed. Only HTML and RTF are handled
-// here; other types throw Error.
+// before), and the print work file is removed. A paged format needs
+// options.pagedEngine (Error otherwise).
 BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo& memo,
                         const BatchOptions& options, IBatchListener& listener);
 

@@ -4,7 +4,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <stdexcept>
+#include "platform/error.h"
 
 #include "engine/types.h"
 
@@ -124,7 +124,7 @@ std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data, TgtCompres
                        : level == TgtCompressionLevel::clNormal ? 1
                                                                 : Z_DEFAULT_COMPRESSION;
     z_stream z{};
-    if (deflateInit(&z, zlevel) != Z_OK) throw std::runtime_error("zlib: deflateInit failed");
+    if (deflateInit(&z, zlevel) != Z_OK) throw lumetra::Error("zlib: deflateInit failed");
     std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())));
     z.next_in = const_cast<Bytef*>(data.data());
     z.avail_in = static_cast<uInt>(data.size());
@@ -133,7 +133,7 @@ std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data, TgtCompres
     const int rc = deflate(&z, Z_FINISH);
     const std::size_t written = z.total_out;
     deflateEnd(&z);
-    if (rc != Z_STREAM_END) throw std::runtime_error("zlib: deflate failed");
+    if (rc != Z_STREAM_END) throw lumetra::Error("zlib: deflate failed");
     out.resize(written);
     return out;
 }

@@ -4,7 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
+#include "platform/error.h"
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
@@ -65,7 +65,7 @@ std::vector<std::uint8_t> EncodeJpeg(const gdi::Bitmap& bitmap, int quality) {
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         std::free(buffer);
-        throw std::runtime_error("JPEG encoding failed");
+        throw lumetra::Error("JPEG encoding failed");
     }
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &buffer, &size);
