@@ -1,0 +1,322 @@
+// End-to-end tests of `lumetra-cli convert --to pdf`, read back by qpdf and
+// poppler: structure, text line for line as the editor indents it, fonts,
+// colours, encryption and text beyond Windows-1252.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "export/tab_stops.h"
+#include "run_cli.h"
+
+namespace lumetra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CliResult;
+using testing::RunCli;
+using testing::RunProgram;
+using testing::Slurp;
+
+bool Have(const char* tool) {
+    const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// A source file of the machine: the first of the candidates that exists.
+std::string SystemHeader(std::initializer_list<const char*> candidates) {
+    for (const char* c : candidates) {
+        if (fs::exists(c)) return c;
+    }
+    return {};
+}
+
+std::string StlAlgo() {
+    for (const char* version : {"14", "13", "12", "11", "10"}) {
+        const std::string p = std::string("/usr/include/c++/") + version + "/bits/stl_algo.h";
+        if (fs::exists(p)) return p;
+    }
+    return {};
+}
+
+std::vector<std::string> NonEmptyLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        for (char& c : line) {
+            if (c == '\f') c = ' ';
+        }
+        // pdftotext -layout puts a form feed before each page's first line.
+        if (!line.empty() && line.front() == ' ' && line.find_first_not_of(' ') == 1 &&
+            text.find('\f') == std::string::npos) {
+        }
+        const std::size_t end = line.find_last_not_of(" \r");
+        if (end == std::string::npos) continue;
+        lines.push_back(line.substr(0, end + 1));
+    }
+    return lines;
+}
+
+// The source as the editor shows it: tabs by the editor's stops "9,17".
+std::vector<std::string> EditorLines(const std::string& path) {
+    const exporting::TabStops stops("9,17");
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    std::string line, display, attrs;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        exporting::ExpandTabs(line, {}, stops, display, attrs);
+        const std::size_t end = display.find_last_not_of(' ');
+        if (end == std::string::npos) continue;
+        lines.push_back(display.substr(0, end + 1));
+    }
+    return lines;
+}
+
+class ConvertPdf : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!Have("qpdf") || !Have("pdftotext") || !Have("pdffonts") || !Have("pdftoppm")) {
+            GTEST_SKIP() << "qpdf or poppler-utils missing";
+        }
+        dir_ = fs::temp_directory_path() /
+               ("lumetra-pdf-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+        const fs::path shipped = fs::path(LUMETRA_BIN_DIR) / "data";
+        for (const char* name : {"cpp.sch", "html.sch"}) {
+            fs::copy_file(shipped / name, dir_ / "data" / name);
+        }
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    CliResult Convert(std::vector<std::string> args) {
+        args.insert(args.begin(), {"convert", "--to", "pdf"});
+        return RunCli(args, dir_, {"LUMETRA_DATA_DIR=" + (dir_ / "data").string()});
+    }
+    CliResult Tool(const std::string& exe, const std::vector<std::string>& args) {
+        return RunProgram(exe, args, dir_);
+    }
+    void ExpectValid(const std::string& pdf, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = extra;
+        args.insert(args.begin(), "--check");
+        args.push_back(pdf);
+        const CliResult r = Tool("qpdf", args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("No syntax or stream encoding errors"), std::string::npos) << r.out;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ConvertPdf, SystemHeadersComeBackLineForLine) {
+    std::vector<std::string> sources;
+    if (const std::string stl = StlAlgo(); !stl.empty()) sources.push_back(stl);
+    for (const char* h : {"/usr/include/stdio.h", "/usr/include/zlib.h"}) {
+        if (fs::exists(h)) sources.push_back(h);
+    }
+    ASSERT_FALSE(sources.empty());
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        const std::string out = Path(fs::path(source).stem().string() + ".pdf");
+        const CliResult r = Convert({"-o", out, source});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ExpectValid(out);
+        const CliResult text = Tool("pdftotext", {"-layout", out, "-"});
+        ASSERT_EQ(text.status, 0);
+        const std::vector<std::string> expected = EditorLines(source);
+        const std::vector<std::string> got = NonEmptyLines(text.out);
+        ASSERT_EQ(got.size(), expected.size());
+        int mismatches = 0;
+        for (std::size_t i = 0; i < expected.size() && mismatches < 5; ++i) {
+            if (got[i] != expected[i]) {
+                ++mismatches;
+                ADD_FAILURE() << "line " << i + 1 << "\n  source: [" << expected[i]
+                              << "]\n  pdf:    [" << got[i] << "]";
+            }
+        }
+    }
+}
+
+TEST_F(ConvertPdf, FontsAsChosen) {
+    const std::string source = Write("a.cpp", "int main() { return 0; } // done\n");
+    const struct {
+        const char* mode;
+        const char* emb;
+        const char* sub;
+    } cases[] = {{"none", "no", "no"}, {"full", "yes", "no"}, {"subset", "yes", "yes"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string out = Path(std::string("fonts-") + c.mode + ".pdf");
+        ASSERT_EQ(Convert({"--embed-fonts", c.mode, "-o", out, source}).status, 0);
+        ExpectValid(out);
+        const CliResult fonts = Tool("pdffonts", {out});
+        // name type encoding emb sub uni object
+        const std::regex row(std::string("\\n\\S+ +TrueType +WinAnsi +") + c.emb + " +" + c.sub +
+                             " ");
+        EXPECT_TRUE(std::regex_search(fonts.out, row)) << fonts.out;
+        const CliResult text = Tool("pdftotext", {out, "-"});
+        EXPECT_NE(text.out.find("int main() { return 0; } // done"), std::string::npos) << text.out;
+    }
+}
+
+TEST_F(ConvertPdf, KeywordsInTheirColour) {
+    // The scheme colours keywords; the glyph pixels of "while" must carry
+    // that colour, those of the plain identifier must not.
+    const std::string source = Write("k.cpp", "while\nwhile\nwhile\nidentifier_plain_text\n");
+    const std::string out = Path("k.pdf");
+    ASSERT_EQ(Convert({"-o", out, source}).status, 0);
+    ASSERT_EQ(Tool("pdftoppm", {"-r", "96", "-png", "-f", "1", "-l", "1", out, Path("k")}).status,
+              0);
+    const CliResult ppm = Tool("pdftoppm", {"-r", "96", "-f", "1", "-l", "1", out, Path("kp")});
+    ASSERT_EQ(ppm.status, 0);
+    const std::string image = Slurp(Path("kp-1.ppm"));
+    ASSERT_EQ(image.substr(0, 2), "P6");
+    std::istringstream header(image);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    header >> magic >> w >> h >> max;
+    const std::size_t data = static_cast<std::size_t>(header.tellg()) + 1;
+    auto pixel = [&](int x, int y) {
+        const std::size_t i = data + (static_cast<std::size_t>(y) * w + x) * 3;
+        return std::array<int, 3>{static_cast<unsigned char>(image[i]),
+                                  static_cast<unsigned char>(image[i + 1]),
+                                  static_cast<unsigned char>(image[i + 2])};
+    };
+    // Count coloured (not grey) pixels in the first line's band and in the
+    // last line's band; the text starts at (25, 25) pixels.
+    auto colouredIn = [&](int top, int bottom) {
+        int coloured = 0, dark = 0;
+        for (int y = top; y < bottom && y < h; ++y) {
+            for (int x = 25; x < 300 && x < w; ++x) {
+                const auto p = pixel(x, y);
+                const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+                if (hi - lo > 60) ++coloured;
+                if (hi < 128) ++dark;
+            }
+        }
+        return std::pair(coloured, dark);
+    };
+    const auto [keywordColoured, keywordDark] = colouredIn(25, 40);
+    EXPECT_GT(keywordColoured, 10);
+    const auto [plainColoured, plainDark] = colouredIn(25 + 3 * 15, 25 + 4 * 15);
+    EXPECT_EQ(plainColoured, 0);
+    EXPECT_GT(plainDark, 10);
+}
+
+TEST_F(ConvertPdf, EncryptedWithPasswords) {
+    const std::string source = Write("s.cpp", "int secret = 42; // the answer\n");
+    Write("user.txt", "open sesame\n");
+    Write("owner.txt", "the owner\n");
+    for (const char* bits : {"40", "128"}) {
+        SCOPED_TRACE(bits);
+        const std::string out = Path(std::string("s") + bits + ".pdf");
+        const CliResult r = Convert({"--encrypt", bits, "--user-password-file", Path("user.txt"),
+                                     "--owner-password-file", Path("owner.txt"), "--allow",
+                                     "print,copy", "-o", out, source});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ExpectValid(out, {"--password=open sesame"});
+        const CliResult open = Tool("pdftotext", {"-upw", "open sesame", out, "-"});
+        EXPECT_EQ(open.status, 0);
+        EXPECT_NE(open.out.find("int secret = 42; // the answer"), std::string::npos) << open.out;
+        const CliResult refused = Tool("pdftotext", {out, "-"});
+        EXPECT_NE(refused.status, 0);
+        EXPECT_EQ(refused.out.find("secret"), std::string::npos);
+        const CliResult owner = Tool("pdftotext", {"-opw", "the owner", out, "-"});
+        EXPECT_NE(owner.out.find("int secret"), std::string::npos);
+        // The plain text is nowhere in the file.
+        EXPECT_EQ(Slurp(out).find("secret"), std::string::npos);
+        const CliResult info = Tool("qpdf", {"--show-encryption", "--password=open sesame", out});
+        EXPECT_NE(info.out.find(std::string("R = ") + (bits[0] == '4' ? "2" : "3")),
+                  std::string::npos)
+            << info.out;
+    }
+}
+
+TEST_F(ConvertPdf, TextBeyondWindows1252CopiesOutRight) {
+    const std::string comment = "// Привет, мир → “quotes” ü";
+    const std::string source = Write("u.cpp", "int x; " + comment + "\nint y;\n");
+    const std::string out = Path("u.pdf");
+    ASSERT_EQ(Convert({"-o", out, source}).status, 0);
+    ExpectValid(out);
+    const CliResult text = Tool("pdftotext", {out, "-"});
+    EXPECT_NE(text.out.find("Привет, мир → “quotes” ü"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("int y;"), std::string::npos);
+    const CliResult fonts = Tool("pdffonts", {out});
+    EXPECT_NE(fonts.out.find("Identity-H"), std::string::npos) << fonts.out;
+}
+
+TEST_F(ConvertPdf, OptionsAndErrors) {
+    const std::string source = Write("o.cpp", "int o;\n");
+    // Paper and orientation reach the page size.
+    ASSERT_EQ(Convert({"--paper", "letter", "--landscape", "--title", "Über", "--compress", "none",
+                       "-o", Path("o.pdf"), source})
+                  .status,
+              0);
+    const CliResult info = Tool("pdfinfo", {Path("o.pdf")});
+    EXPECT_NE(info.out.find("792 x 612 pts"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Title:           Über"), std::string::npos) << info.out;
+    EXPECT_NE(Slurp(Path("o.pdf")).find("(int o;)"), std::string::npos);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } errors[] = {
+        {{"--embed-fonts", "some", source}, "--embed-fonts takes none, full or subset"},
+        {{"--compress", "zip", source}, "--compress takes none, fast, normal or max"},
+        {{"--paper", "a9", source}, "unknown paper \"a9\""},
+        {{"--encrypt", "56", source}, "--encrypt takes 40 or 128"},
+        {{"--user-password-file", Path("x"), source}, "need --encrypt"},
+        {{"--encrypt", "40", "--user-password-file", Path("missing.txt"), source},
+         "cannot read the password file"},
+        {{"--encrypt", "40", "--allow", "print,fly", source}, "unknown permission \"fly\""},
+        {{"--text-width", "0", source}, "--text-width needs a whole number"},
+    };
+    for (const auto& e : errors) {
+        const CliResult r = Convert(e.args);
+        EXPECT_EQ(r.status, 2) << e.message;
+        EXPECT_NE(r.err.find(e.message), std::string::npos) << r.err;
+    }
+    // PDF options with another format are refused.
+    const CliResult html = RunCli({"convert", "--to", "html", "--embed-fonts", "full", source},
+                                  dir_, {"LUMETRA_DATA_DIR=" + (dir_ / "data").string()});
+    EXPECT_EQ(html.status, 2);
+}
+
+TEST_F(ConvertPdf, BatchNamingAndEmptyFiles) {
+    const std::string a = Write("Main.CPP", "int a;\n");
+    const std::string b = Write("util.h", "int b;\n");
+    const std::string empty = Write("empty.c", "");
+    const CliResult r = Convert({a, b, empty});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(Path("Main.pdf")));
+    EXPECT_TRUE(fs::exists(Path("util.pdf")));
+    EXPECT_FALSE(fs::exists(Path("empty.pdf")));
+    EXPECT_NE(r.err.find("the file is empty"), std::string::npos);
+    // The work file is gone.
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "Printer" / "print.rtf"));
+    // -o with an extension of its own: the writer's replaces it.
+    ASSERT_EQ(Convert({"-o", Path("named.txt"), a}).status, 0);
+    EXPECT_TRUE(fs::exists(Path("named.pdf")));
+    // An output that cannot be created fails without leaving anything.
+    const CliResult bad = Convert({"-o", Path("no/such/dir/x.pdf"), a});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_FALSE(fs::exists(Path("no")));
+}
+
+}  // namespace
+}  // namespace lumetra
