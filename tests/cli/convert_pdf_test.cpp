@@ -27,14 +27,6 @@ bool Have(const char* tool) {
     return std::system(command.c_str()) == 0;
 }
 
-// A source file of the machine: the first of the candidates that exists.
-std::string SystemHeader(std::initializer_list<const char*> candidates) {
-    for (const char* c : candidates) {
-        if (fs::exists(c)) return c;
-    }
-    return {};
-}
-
 std::string StlAlgo() {
     for (const char* version : {"14", "13", "12", "11", "10"}) {
         const std::string p = std::string("/usr/include/c++/") + version + "/bits/stl_algo.h";
@@ -48,13 +40,8 @@ std::vector<std::string> NonEmptyLines(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        for (char& c : line) {
-            if (c == '\f') c = ' ';
-        }
-        // pdftotext -layout puts a form feed before each page's first line.
-        if (!line.empty() && line.front() == ' ' && line.find_first_not_of(' ') == 1 &&
-            text.find('\f') == std::string::npos) {
-        }
+        // pdftotext puts a form feed between pages.
+        if (!line.empty() && line.front() == '\f') line.erase(0, 1);
         const std::size_t end = line.find_last_not_of(" \r");
         if (end == std::string::npos) continue;
         lines.push_back(line.substr(0, end + 1));
@@ -270,7 +257,7 @@ TEST_F(ConvertPdf, OptionsAndErrors) {
     const CliResult info = Tool("pdfinfo", {Path("o.pdf")});
     EXPECT_NE(info.out.find("792 x 612 pts"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Title:           Über"), std::string::npos) << info.out;
-    EXPECT_NE(Slurp(Path("o.pdf")).find("(int o;)"), std::string::npos);
+    EXPECT_NE(Slurp(Path("o.pdf")).find("[(int)"), std::string::npos);  // uncompressed
 
     const struct {
         std::vector<std::string> args;
