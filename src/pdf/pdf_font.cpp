@@ -1,50 +1,726 @@
 #include "pdf/pdf_font.h"
 
-// Placeholder until the font writer lands: every font is written as the
-// standard Courier so documents stay valid.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
 
 #include "pdf/pdf_file.h"
+#include "platform/codepage.h"
+#include "platform/screen.h"
 
 namespace lumetra::pdf {
 
-struct TgtPDFFont::Impl {};
+namespace {
 
-std::string_view EncodingName(TgtPDFFontEncoding) {
+using gdi::TableTag;
+
+// The prefix of a subset font's name. Any six capitals will do (PDF 1.4,
+// 5.5.3); the same tag for every subset keeps output deterministic.
+constexpr std::string_view kSubsetPrefix = "WYOIAS+";
+
+constexpr std::string_view kStandardNames[] = {
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Symbol",      "ZapfDingbats"};
+
+// ---- big-endian reading of sfnt data; out-of-range reads give 0.
+
+std::uint32_t ReadU16(std::span<const std::uint8_t> d, std::size_t at) {
+    if (at + 2 > d.size()) return 0;
+    return (std::uint32_t{d[at]} << 8) | d[at + 1];
+}
+
+std::int32_t ReadS16(std::span<const std::uint8_t> d, std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(ReadU16(d, at)));
+}
+
+std::uint32_t ReadU32(std::span<const std::uint8_t> d, std::size_t at) {
+    if (at + 4 > d.size()) return 0;
+    return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) |
+           (std::uint32_t{d[at + 2]} << 8) | d[at + 3];
+}
+
+void AppendU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    AppendU16(out, v >> 16);
+    AppendU16(out, v & 0xFFFF);
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    out[at] = static_cast<std::uint8_t>(v >> 24);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 16);
+    out[at + 2] = static_cast<std::uint8_t>(v >> 8);
+    out[at + 3] = static_cast<std::uint8_t>(v);
+}
+
+void PadTo4(std::vector<std::uint8_t>& out) {
+    while (out.size() % 4) out.push_back(0);
+}
+
+// The table checksum of the TrueType specification: the sum of the
+// big-endian 32-bit words, the last one padded with zeros.
+std::uint32_t CheckSum(std::span<const std::uint8_t> data) {
+    std::uint32_t sum = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= data.size(); i += 4) sum += ReadU32(data, i);
+    if (i < data.size()) {
+        std::uint8_t tail[4] = {};
+        std::copy(data.begin() + static_cast<std::ptrdiff_t>(i), data.end(), tail);
+        sum += ReadU32(tail, 0);
+    }
+    return sum;
+}
+
+struct TableRecord {
+    std::uint32_t tag = 0, checkSum = 0, offset = 0, length = 0;
+};
+
+// The table directory of a TrueType (glyf-outline) font file; nothing for a
+// collection, a CFF font or a damaged file.
+std::optional<std::vector<TableRecord>> ReadDirectory(std::span<const std::uint8_t> font) {
+    const std::uint32_t version = ReadU32(font, 0);
+    if (version != 0x00010000 && version != TableTag("true")) return std::nullopt;
+    const std::uint32_t count = ReadU16(font, 4);
+    if (12 + std::size_t{count} * 16 > font.size()) return std::nullopt;
+    std::vector<TableRecord> tables;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t at = 12 + std::size_t{i} * 16;
+        TableRecord r{ReadU32(font, at), ReadU32(font, at + 4), ReadU32(font, at + 8),
+                      ReadU32(font, at + 12)};
+        if (std::size_t{r.offset} + r.length > font.size()) return std::nullopt;
+        tables.push_back(r);
+    }
+    return tables;
+}
+
+// The (glyph id, code point) pairs of the Windows Unicode BMP subtable
+// (platform 3, encoding 1, format 4) of a cmap table, segment by segment.
+// Code points that map to the missing glyph are left out: nothing can be
+// shown or copied through them.
+std::vector<std::pair<std::uint16_t, char32_t>> ReadUnicodeMap(std::span<const std::uint8_t> cmap) {
+    std::vector<std::pair<std::uint16_t, char32_t>> map;
+    const std::uint32_t subtables = ReadU16(cmap, 2);
+    std::size_t sub = 0;
+    for (std::uint32_t i = 0; i < subtables; ++i) {
+        const std::size_t at = 4 + std::size_t{i} * 8;
+        if (ReadU16(cmap, at) == 3 && ReadU16(cmap, at + 2) == 1) {
+            sub = ReadU32(cmap, at + 4);
+            break;
+        }
+    }
+    if (sub == 0 || ReadU16(cmap, sub) != 4) return map;
+    const std::size_t segments = ReadU16(cmap, sub + 6) / 2;
+    const std::size_t ends = sub + 14;
+    const std::size_t starts = ends + segments * 2 + 2;
+    const std::size_t deltas = starts + segments * 2;
+    const std::size_t rangeOffsets = deltas + segments * 2;
+    for (std::size_t s = 0; s < segments; ++s) {
+        const std::uint32_t start = ReadU16(cmap, starts + s * 2);
+        const std::uint32_t end = ReadU16(cmap, ends + s * 2);
+        const std::uint32_t delta = ReadU16(cmap, deltas + s * 2);
+        const std::size_t rangeOffsetAt = rangeOffsets + s * 2;
+        const std::uint32_t rangeOffset = ReadU16(cmap, rangeOffsetAt);
+        for (std::uint32_t c = start; c <= end && c != 0xFFFF; ++c) {
+            std::uint32_t glyph;
+            if (rangeOffset == 0) {
+                glyph = (c + delta) & 0xFFFF;
+            } else {
+                // idRangeOffset counts bytes from its own slot into glyphIdArray.
+                glyph = ReadU16(cmap, rangeOffsetAt + rangeOffset + (c - start) * 2);
+                if (glyph != 0) glyph = (glyph + delta) & 0xFFFF;
+            }
+            if (glyph != 0) map.emplace_back(static_cast<std::uint16_t>(glyph), c);
+        }
+    }
+    return map;
+}
+
+// Advance widths in thousandths of an em from head, hhea and hmtx, for glyph
+// ids 0 to numberOfHMetrics - 1.
+std::vector<int> ReadGlyphWidths(std::span<const std::uint8_t> head,
+                                 std::span<const std::uint8_t> hhea,
+                                 std::span<const std::uint8_t> hmtx) {
+    std::vector<int> widths;
+    const std::uint32_t unitsPerEm = ReadU16(head, 18);
+    const std::uint32_t metrics = ReadU16(hhea, 34);
+    if (unitsPerEm == 0) return widths;
+    for (std::uint32_t g = 0; g < metrics && std::size_t{g} * 4 + 2 <= hmtx.size(); ++g)
+        widths.push_back(static_cast<int>(ReadU16(hmtx, std::size_t{g} * 4) * 1000 / unitsPerEm));
+    return widths;
+}
+
+std::string Hex4(std::uint32_t v) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string s(4, '0');
+    for (int i = 3; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = kDigits[v & 15];
+    return s;
+}
+
+// A byte string as a PDF name's characters: what may not stand in a name
+// (white space, delimiters, '#', bytes outside 0x21..0x7E) as #xx.
+std::string NameChars(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x21 || b > 0x7E ||
+            std::string_view("()<>[]{}/%#").find(ch) != std::string_view::npos) {
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            out += '#';
+            out += kDigits[b >> 4];
+            out += kDigits[b & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// One UTF-16 character (a surrogate pair as one) from text at i.
+char32_t NextChar(std::u16string_view text, std::size_t& i) {
+    const char16_t unit = text[i++];
+    if (unit >= 0xD800 && unit < 0xDC00 && i < text.size() && text[i] >= 0xDC00 && text[i] < 0xE000)
+        return 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i++] - 0xDC00);
+    return unit;
+}
+
+// UTF-16BE hex digits of a code point, for a ToUnicode entry.
+std::string Utf16Hex(char32_t c) {
+    if (c < 0x10000) return Hex4(c);
+    c -= 0x10000;
+    return Hex4(0xD800 + (c >> 10)) + Hex4(0xDC00 + (c & 0x3FF));
+}
+
+bool IsWesternCharset(int charset) {
+    return charset == gdi::ANSI_CHARSET || charset == gdi::SYMBOL_CHARSET ||
+           charset == gdi::DEFAULT_CHARSET;
+}
+
+int Round(double v) {
+    return static_cast<int>(std::lround(v));
+}
+
+}  // namespace
+
+std::string_view EncodingName(TgtPDFFontEncoding encoding) {
+    switch (encoding) {
+        case TgtPDFFontEncoding::feWinAnsiEncoding:
+            return "WinAnsiEncoding";
+        case TgtPDFFontEncoding::feMacRomanEncoding:
+            return "MacRomanEncoding";
+        case TgtPDFFontEncoding::feMacExpertEncoding:
+            return "MacExpertEncoding";
+        case TgtPDFFontEncoding::feStandardEncoding:
+            return "StandardEncoding";
+        case TgtPDFFontEncoding::fePDFDocEncoding:
+            return "PDFDocEncoding";
+    }
     return "WinAnsiEncoding";
 }
 
-TgtPDFFont::TgtPDFFont(const engine::TFont& font, bool, bool subset, int objectNumber,
-                       bool composite, gdi::FontSystem&)
-    : font_(font), baseName_("Courier"), subset_(subset), composite_(composite) {
+struct TgtPDFFont::Impl {
+    gdi::FontSystem* fonts = nullptr;
+    std::shared_ptr<const gdi::Font> measured;  // the face at 1000 points
+    bool compositeAsked = false;
+    // The character map in cmap order, and its inverse for the BMP.
+    std::vector<std::pair<std::uint16_t, char32_t>> map;
+    std::vector<std::uint16_t> glyphOf;
+    std::vector<int> glyphWidths;
+    // Glyphs of the used characters (but the space), for the subset.
+    std::vector<bool> usedGlyphs;
+    // Every glyph the text has shown, with the character it showed first,
+    // for the /ToUnicode map.
+    std::vector<std::pair<std::uint16_t, char32_t>> shown;
+    std::vector<bool> isShown;
+
+    void Record(std::uint16_t glyph, char32_t c, bool subset) {
+        if (glyph >= isShown.size()) {
+            isShown.resize(glyph + 1u, false);
+            usedGlyphs.resize(glyph + 1u, false);
+        }
+        if (!isShown[glyph]) {
+            isShown[glyph] = true;
+            shown.emplace_back(glyph, c);
+        }
+        if (subset && c != U' ') usedGlyphs[glyph] = true;
+    }
+    std::uint16_t Glyph(char32_t c) const { return c < glyphOf.size() ? glyphOf[c] : 0; }
+};
+
+TgtPDFFont::TgtPDFFont(const engine::TFont& font, bool checkCharset, bool subset, int objectNumber,
+                       bool composite, gdi::FontSystem& fonts)
+    : font_(font), subset_(subset), impl_(std::make_unique<Impl>()) {
     info_.ObjectNumber = objectNumber;
+    impl_->fonts = &fonts;
+    impl_->compositeAsked = composite;
+    const int ppi = fonts.PixelsPerInch();
+
+    // Until measured otherwise (fonts that are not TrueType keep these).
+    info_.StrikeoutThickness = font_.Size / 20.0;
+    info_.StrikeoutPosition = std::abs(platform::MulDiv(font_.Size, ppi, 72)) / 5.0;
+    info_.UnderlineThickness = font_.Size / 10.0;
+    info_.UnderlinePosition = -1;
+
+    engine::TFont big = font_;
+    big.Size = 1000;
+    impl_->measured = fonts.CreateFont(gdi::LogFontFromDesc(big, ppi));
+    const gdi::Font& f = *impl_->measured;
+    const gdi::TextMetric& tm = f.Metrics();
+    const std::uint8_t pitch = tm.tmPitchAndFamily;
+
+    // Kind.
+    bool trueType = (pitch & gdi::TMPF_TRUETYPE) && f.IsTrueType();
+    if (trueType && checkCharset) {
+        // Our ANSI code page for PDF text is 1252, whose charset is ANSI.
+        const int wanted =
+            font_.Charset == gdi::DEFAULT_CHARSET ? gdi::ANSI_CHARSET : font_.Charset;
+        const auto charsets = fonts.FaceCharsets(platform::Utf8ToUtf16(font_.Name));
+        trueType = std::find(charsets.begin(), charsets.end(), wanted) != charsets.end();
+    }
+    constexpr std::uint8_t kDeviceVector =
+        gdi::TMPF_FIXED_PITCH | gdi::TMPF_VECTOR | gdi::TMPF_DEVICE;
+    info_.Kind = trueType ? 0 : (pitch & kDeviceVector) == kDeviceVector ? 1 : 2;
+    info_.FixedPitch = !(pitch & gdi::TMPF_FIXED_PITCH);
+    composite_ = info_.Kind == 0 && (composite || !IsWesternCharset(font_.Charset));
+
+    // Widths of the Windows-1252 codes 32..255, in thousandths of an em.
+    auto points = [&](std::int32_t pixels) { return Round(pixels * 72.0 / ppi); };
+    if (info_.FixedPitch && !subset_) {
+        info_.MaxWidth = points(f.GetTextExtent(u" ").cx);
+    } else {
+        for (int code = 32; code <= 255; ++code) {
+            const char32_t c = platform::Cp1252ToCodePoint(static_cast<unsigned char>(code));
+            std::u16string one;
+            if (c < 0x10000) one = std::u16string(1, static_cast<char16_t>(c));
+            info_.Widths[static_cast<std::size_t>(code - 32)] = points(f.GetTextExtent(one).cx);
+        }
+    }
+
+    // Flags (PDF 1.4, 5.7.1).
+    info_.Flags = (info_.FixedPitch ? 1 : 0) | ((pitch & 0x10) ? 2 : 0) |
+                  (font_.Charset == gdi::SYMBOL_CHARSET ? 4 : 32) | ((pitch & 0x40) ? 8 : 0) |
+                  (tm.tmItalic ? 64 : 0);
+
+    // Whole multiples of 72: the pixel values divided by the pixels per
+    // inch in integers first.
+    info_.Ascent = (tm.tmAscent / ppi) * 72;
+    info_.Descent = -(std::abs(tm.tmDescent) / ppi) * 72;
+    info_.CapHeight = info_.Ascent;
+    info_.AvgWidth = (tm.tmAveCharWidth / ppi) * 72;
+    if (!info_.FixedPitch) info_.MaxWidth = (tm.tmMaxCharWidth / ppi) * 72;
+    info_.BBoxLeft = -250;
+    info_.BBoxBottom = info_.Descent;
+    info_.BBoxRight = info_.MaxWidth;
+    info_.BBoxTop = info_.Ascent;
+
+    if (info_.Kind == 0) {
+        const gdi::OutlineTextMetric& otm = f.OutlineMetrics();
+        info_.ItalicAngle = otm.otmItalicAngle / 10;
+        info_.StemWidth = 78;
+        const double size = font_.Size;
+        auto scaled = [&](double pixels) {
+            return static_cast<double>(Round(size * (pixels / ppi * 72) / 1000));
+        };
+        info_.StrikeoutThickness = scaled(otm.otmsStrikeoutSize);
+        info_.StrikeoutPosition = scaled(otm.otmsStrikeoutPosition);
+        info_.UnderlineThickness = scaled(otm.otmsUnderscoreSize);
+        info_.UnderlinePosition = scaled(otm.otmsUnderscorePosition) - 1;
+    }
+
+    // Base font name.
+    const bool bold = font_.Style.Has(platform::FontStyle::Bold);
+    const bool italic = font_.Style.Has(platform::FontStyle::Italic);
+    if (info_.Kind != 2) {
+        std::string name = font_.Name;
+        std::erase(name, ' ');
+        if (font_.Name != "Symbol" && (bold || italic)) {
+            name += ',';
+            if (bold) name += "Bold";
+            if (italic) name += "Italic";
+        }
+        baseName_ = NameChars(name);
+    } else {
+        const auto standard = std::find(std::begin(kStandardNames), std::end(kStandardNames),
+                                        std::string_view(font_.Name));
+        if (standard != std::end(kStandardNames)) {
+            baseName_ = *standard;
+        } else if (font_.Charset == gdi::SYMBOL_CHARSET) {
+            baseName_ = "ZapfDingbats";
+        } else {
+            // The charset rule that picks "Symbol" applies only where the
+            // ANSI code page is not 1252; ours is.
+            int n = -1;
+            if (info_.FixedPitch || (pitch & 0x30) == 0x30) n = 11;
+            if (pitch & 0x10) n = 3;
+            if (pitch & 0x20) n = 7;
+            if (!tm.tmItalic) n -= 2;
+            if (tm.tmWeight < gdi::FW_BOLD) n -= 1;
+            baseName_ = n < 0 ? NameChars(font_.Name) : std::string(kStandardNames[n]);
+        }
+    }
+
+    // The character map and glyph widths, for glyph codes and subsets.
+    if (info_.Kind == 0 && (composite_ || subset_)) {
+        impl_->map = ReadUnicodeMap(f.GetFontData(TableTag("cmap")));
+        impl_->glyphOf.assign(0x10000, 0);
+        for (auto it = impl_->map.rbegin(); it != impl_->map.rend(); ++it)
+            impl_->glyphOf[it->second] = it->first;  // the first pair of a code point wins
+        impl_->glyphWidths =
+            ReadGlyphWidths(f.GetFontData(TableTag("head")), f.GetFontData(TableTag("hhea")),
+                            f.GetFontData(TableTag("hmtx")));
+        impl_->usedGlyphs.assign(f.GlyphCount(), false);
+        impl_->isShown.assign(f.GlyphCount(), false);
+    }
 }
+
 TgtPDFFont::~TgtPDFFont() = default;
 
 bool TgtPDFFont::Matches(const engine::TFont& font, bool composite) const {
-    return font.Name == font_.Name && font.Charset == font_.Charset &&
+    return platform::SameTextAscii(font.Name, font_.Name) && font.Charset == font_.Charset &&
            font.Style.Has(platform::FontStyle::Bold) ==
                font_.Style.Has(platform::FontStyle::Bold) &&
            font.Style.Has(platform::FontStyle::Italic) ==
                font_.Style.Has(platform::FontStyle::Italic) &&
-           composite == composite_;
+           composite == impl_->compositeAsked;
 }
 
-std::string TgtPDFFont::GlyphCodes(std::u16string_view) {
-    return {};
-}
-void TgtPDFFont::AddUsed(std::u16string_view) {}
-std::vector<std::uint8_t> TgtPDFFont::FontProgram(TgtTTFontEmbedding) {
-    return {};
+std::string TgtPDFFont::GlyphCodes(std::u16string_view text) {
+    std::string codes;
+    codes.reserve(text.size() * 4);
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = NextChar(text, i);
+        const std::uint16_t glyph = impl_->Glyph(c);
+        if (glyph == 0) continue;
+        codes += Hex4(glyph);
+        impl_->Record(glyph, c, subset_);
+    }
+    return codes;
 }
 
-void TgtPDFFont::Write(PdfFile& file, int index, const TgtFontWriteOptions&) {
-    file.WriteObject("/Type /Font/Subtype /Type1/Name /F" + std::to_string(index) +
-                         "/BaseFont /Courier/Encoding /WinAnsiEncoding\r\n",
-                     info_.ObjectNumber);
+void TgtPDFFont::AddUsed(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = NextChar(text, i);
+        if (const std::uint16_t glyph = impl_->Glyph(c)) impl_->Record(glyph, c, subset_);
+    }
 }
 
-std::vector<std::uint8_t> SubsetTrueType(std::span<const std::uint8_t>, const std::vector<bool>&) {
-    return {};
+std::vector<std::uint8_t> TgtPDFFont::FontProgram(TgtTTFontEmbedding embedding) {
+    if (embedding == TgtTTFontEmbedding::etfNone) return {};
+    std::shared_ptr<const gdi::Font> source = impl_->measured;
+    if (font_.Name == "Symbol") {
+        // The symbol face's file in its symbol character set.
+        gdi::LogFont lf = gdi::LogFontFromDesc(font_, impl_->fonts->PixelsPerInch());
+        lf.width = source->CharAdvance(U'W');
+        lf.weight = gdi::FW_NORMAL;
+        lf.italic = 0;
+        lf.charSet = gdi::SYMBOL_CHARSET;
+        source = impl_->fonts->CreateFont(lf);
+    }
+    std::vector<std::uint8_t> whole = source->GetFontData(0);
+    if (embedding != TgtTTFontEmbedding::etfSubset || !subset_) return whole;
+    std::vector<bool> used = impl_->usedGlyphs;
+    if (used.empty()) used.push_back(false);
+    used[0] = true;  // .notdef: what a reader shows for a code the font lacks
+    std::vector<std::uint8_t> subset = SubsetTrueType(whole, used);
+    if (!subset.empty() && subset.size() < whole.size()) return subset;
+    return whole;
+}
+
+void TgtPDFFont::Write(PdfFile& file, int index, const TgtFontWriteOptions& options) {
+    const TgtPDFFontInfo& in = info_;
+    const std::string i = std::to_string(index);
+    const std::string encoding(EncodingName(options.Encoding));
+    const bool embed =
+        in.Kind == 0 && options.Embedding != TgtTTFontEmbedding::etfNone && !options.Excluded;
+    const std::string prefix(options.Embedding == TgtTTFontEmbedding::etfSubset && !options.Excluded
+                                 ? kSubsetPrefix
+                                 : "");
+    auto n = [](int v) { return std::to_string(v); };
+    auto widths = [&] {
+        std::string w;
+        for (std::size_t k = 0; k < in.Widths.size(); ++k) {
+            if (k) w += ' ';
+            w += n(in.Widths[k]);
+        }
+        return w;
+    };
+    const bool western = IsWesternCharset(font_.Charset);
+
+    // The font program stream: /Length1 is the program's own size.
+    auto writeProgram = [&](int number) {
+        const std::vector<std::uint8_t> program = FontProgram(options.Embedding);
+        file.WriteDataStream("/Length1 " + n(static_cast<int>(program.size())), program, number);
+    };
+
+    if (in.Kind == 0 && !composite_) {
+        // Simple TrueType font (PDF 1.4, 5.5.2) and its descriptor (5.7).
+        const int d = file.NextObjectNumber();
+        file.WriteObject("/Type /Font/Subtype /TrueType/Name /F" + i + "/BaseFont /" + prefix +
+                             baseName_ + " /Encoding /" + encoding +
+                             "/FirstChar 32/LastChar 255/Widths [" + widths() +
+                             "]/FontDescriptor " + PdfFile::Ref(d) + "\r\n",
+                         in.ObjectNumber);
+        std::string desc =
+            "/Type /FontDescriptor/FontName /" + prefix + baseName_ + " /Flags " + n(in.Flags) +
+            "/FontBBox[" + n(in.BBoxLeft) + " " + n(in.BBoxBottom) + " " + n(in.BBoxRight) + " " +
+            n(in.BBoxTop) + "]/Ascent " + n(in.Ascent) + "/Descent " + n(in.Descent) +
+            "/CapHeight " + n(in.CapHeight) + "/AvgWidth " + n(in.AvgWidth) + "/MaxWidth " +
+            n(in.MaxWidth) + "/MissingWidth " + n(in.MaxWidth) + "/StemH " + n(in.StemWidth) +
+            "/StemV " + n(in.StemWidth) + "/ItalicAngle " + n(in.ItalicAngle);
+        int p = 0;
+        if (embed) {
+            p = file.NextObjectNumber();
+            desc += "/FontFile2 " + PdfFile::Ref(p);
+        }
+        file.WriteObject(desc + "\r\n", d);
+        if (p) writeProgram(p);
+        return;
+    }
+
+    if (in.Kind != 0) {
+        if (!western) {
+            // A font we cannot draw this text in: named only.
+            file.WriteObject("/Type/Font/Subtype /Type1/Name /F" + i + "/BaseFont /" + baseName_ +
+                                 "/Encoding /" + encoding + "\r\n",
+                             in.ObjectNumber);
+            return;
+        }
+        // Type 1 font by name, never embedded (5.5.1).
+        const int d = file.NextObjectNumber();
+        file.WriteObject("/Type /Font/Subtype /Type1/Name /F" + i + "/BaseFont /" + baseName_ +
+                             "/Encoding /" + encoding + "/FirstChar 32/LastChar 255/Widths [" +
+                             widths() + "]/FontDescriptor " + PdfFile::Ref(d) + "\r\n",
+                         in.ObjectNumber);
+        file.WriteObject("/Type /FontDescriptor/FontName /" + baseName_ + "/Flags " + n(in.Flags) +
+                             "/FontBBox[" + n(in.BBoxLeft) + " " + n(in.BBoxBottom) + " " +
+                             n(in.BBoxRight) + " " + n(in.BBoxTop) + "]/Ascent " + n(in.Ascent) +
+                             "/Descent " + n(in.Descent) + "/CapHeight " + n(in.CapHeight) +
+                             "/AvgWidth " + n(in.AvgWidth) + "/MaxWidth " + n(in.MaxWidth) +
+                             "/StemH " + n(in.StemWidth) + "/StemV " + n(in.StemWidth) + "\r\n",
+                         d);
+        return;
+    }
+
+    // Composite font: Type0 over a CIDFontType2 with glyph ids as CIDs
+    // (5.6), its descriptor, the /ToUnicode map (5.9) and the program.
+    const int t = file.NextObjectNumber();
+    const int c = file.NextObjectNumber();
+    const int d = file.NextObjectNumber();
+    const int p = embed ? file.NextObjectNumber() : 0;
+
+    file.WriteObject("/Type/Font/Subtype/Type0/Name/F" + i + "/BaseFont/" + prefix + baseName_ +
+                         "/Encoding/Identity-H/ToUnicode " + PdfFile::Ref(t) +
+                         "/DescendantFonts [" + PdfFile::Ref(c) + "]\r\n",
+                     in.ObjectNumber);
+
+    std::string cid = "/Type/Font/Subtype/CIDFontType2/BaseFont/" + prefix + baseName_ +
+                      "/FontDescriptor " + PdfFile::Ref(d) + "/CIDSystemInfo\r\n<<\r\n/Registry" +
+                      HexString(file.EncryptString("Adobe", c)) + "/Ordering" +
+                      HexString(file.EncryptString("Identity", c)) + "/Supplement 0\r\n>>\r\n";
+    if (!in.FixedPitch) {
+        // Runs of equal widths as "first last width" entries.
+        std::string w;
+        const std::vector<int>& gw = impl_->glyphWidths;
+        for (std::size_t first = 1; first < gw.size();) {
+            std::size_t last = first;
+            while (last + 1 < gw.size() && gw[last + 1] == gw[first]) ++last;
+            w += n(static_cast<int>(first)) + " " + n(static_cast<int>(last)) + " " + n(gw[first]) +
+                 " ";
+            first = last + 1;
+        }
+        cid += "/W [" + w + "]";
+    }
+    cid += "/DW " + n(in.MaxWidth) + "/CIDToGIDMap/Identity";
+    file.WriteObject(cid, c);
+
+    std::string desc = "/Type/FontDescriptor/FontName/" + prefix + baseName_ + "/Flags " +
+                       n(in.Flags) + "/FontBBox [" + n(in.BBoxLeft) + " " + n(in.BBoxBottom) + " " +
+                       n(in.BBoxRight) + " " + n(in.BBoxTop) + "]/Ascent " + n(in.Ascent) +
+                       "/Descent " + n(in.Descent) + "/CapHeight " + n(in.CapHeight) +
+                       "/AvgWidth " + n(in.AvgWidth) + "/MaxWidth " + n(in.MaxWidth) +
+                       "/MissingWidth " + n(in.MaxWidth) + "/StemV " + n(in.StemWidth) +
+                       "/ItalicAngle " + n(in.ItalicAngle);
+    if (p) desc += "/FontFile2 " + PdfFile::Ref(p);
+    file.WriteObject(desc + "\r\n", d);
+
+    // The /ToUnicode stream; its length follows it as an object of its own.
+    const std::string text = ToUnicodeCMap();
+    std::vector<std::uint8_t> data =
+        file.Compress(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    file.EncryptStream(data, t);
+    const int length = file.NextObjectNumber();
+    file.WriteObject("/Length\r\n" + PdfFile::Ref(length) +
+                         (file.Compression().Enabled ? "/Filter/FlateDecode" : "") + "\r\n",
+                     t, false);
+    file.WriteStream(data);
+    file.WriteObject(n(static_cast<int>(data.size())), length);
+
+    if (p) writeProgram(p);
+}
+
+std::string TgtPDFFont::ToUnicodeCMap() const {
+    // The glyphs the text showed; a font that has shown nothing maps its
+    // whole character map.
+    std::vector<std::pair<std::uint16_t, char32_t>> entries = impl_->shown;
+    if (entries.empty()) {
+        std::vector<bool> seen;
+        for (const auto& [glyph, c] : impl_->map) {
+            if (glyph >= seen.size()) seen.resize(glyph + 1u, false);
+            if (seen[glyph]) continue;
+            seen[glyph] = true;
+            entries.emplace_back(glyph, c);
+        }
+    }
+    if (entries.empty()) return {};
+    // A bfchar map (PDF 1.4, 5.9.2; Adobe technical note 5411): code = glyph
+    // id, two bytes, to the character's UTF-16BE.
+    std::string s =
+        "%!PS-Adobe-3.0 Resource-CMap\r\n"
+        "%%DocumentNeededResources: ProcSet (CIDInit)\r\n"
+        "%%IncludeResource: ProcSet (CIDInit)\r\n"
+        "%%BeginResource: CMap (Identity-H)\r\n"
+        "%%Title: (Identity-H Adobe Identity 0)\r\n"
+        "%%Version: 10.001\r\n"
+        "%%EndComments\r\n"
+        "\r\n"
+        "/CIDInit /ProcSet findresource begin\r\n"
+        "\r\n"
+        "12 dict begin\r\n"
+        "\r\n"
+        "begincmap\r\n"
+        "\r\n"
+        "/CIDSystemInfo 3 dict dup begin\r\n"
+        "/Registry (Adobe) def\r\n"
+        "/Ordering (Identity) def\r\n"
+        "/Supplement 0 def\r\n"
+        "end def\r\n"
+        "\r\n"
+        "/CMapName /Identity-H def\r\n"
+        "/CMapVersion 10.001 def\r\n"
+        "/CMapType 2 def\r\n"
+        "\r\n"
+        "/WMode 0 def\r\n"
+        "\r\n"
+        "1 begincodespacerange\r\n"
+        "<0000> <FFFF>\r\n"
+        "endcodespacerange\r\n";
+    // At most 100 entries a block, as the CMap format asks.
+    for (std::size_t k = 0; k < entries.size(); k += 100) {
+        const std::size_t end = std::min(entries.size(), k + 100);
+        s += "\r\n" + std::to_string(end - k) + " beginbfchar\r\n";
+        for (std::size_t e = k; e < end; ++e)
+            s += "<" + Hex4(entries[e].first) + "> <" + Utf16Hex(entries[e].second) + ">\r\n";
+        s += "endbfchar\r\n";
+    }
+    s += "endcmap\r\n"
+         "CMapName currentdict /CMap defineresource pop\r\n"
+         "end\r\n"
+         "end\r\n"
+         "\r\n"
+         "%%EndResource\r\n"
+         "%%EOF";
+    return s;
+}
+
+std::vector<std::uint8_t> SubsetTrueType(std::span<const std::uint8_t> font,
+                                         const std::vector<bool>& usedGlyphs) {
+    static constexpr std::uint32_t kKept[] = {
+        TableTag("cmap"), TableTag("cvt "), TableTag("fpgm"), TableTag("glyf"), TableTag("head"),
+        TableTag("hhea"), TableTag("hmtx"), TableTag("loca"), TableTag("maxp"), TableTag("prep")};
+    const auto directory = ReadDirectory(font);
+    if (!directory) return {};
+    auto find = [&](std::uint32_t tag) -> const TableRecord* {
+        for (const TableRecord& r : *directory)
+            if (r.tag == tag) return &r;
+        return nullptr;
+    };
+    const TableRecord* glyf = find(TableTag("glyf"));
+    const TableRecord* loca = find(TableTag("loca"));
+    const TableRecord* head = find(TableTag("head"));
+    const TableRecord* maxp = find(TableTag("maxp"));
+    if (!glyf || !loca || !head || !maxp || head->length < 54 || maxp->length < 6) return {};
+    auto table = [&](const TableRecord& r) { return font.subspan(r.offset, r.length); };
+
+    const std::uint32_t numGlyphs = ReadU16(table(*maxp), 4);
+    const bool longOffsets = ReadS16(table(*head), 50) == 1;
+    const auto oldLoca = table(*loca);
+    const auto oldGlyf = table(*glyf);
+    auto glyphRange = [&](std::uint32_t g) -> std::pair<std::size_t, std::size_t> {
+        if (longOffsets) return {ReadU32(oldLoca, g * 4), ReadU32(oldLoca, g * 4 + 4)};
+        return {ReadU16(oldLoca, g * 2) * 2, ReadU16(oldLoca, g * 2 + 2) * 2};
+    };
+
+    // The new glyf and loca: used glyphs copied, the others empty.
+    std::vector<std::uint8_t> newGlyf, newLoca;
+    auto addLoca = [&] {
+        if (longOffsets)
+            AppendU32(newLoca, static_cast<std::uint32_t>(newGlyf.size()));
+        else
+            AppendU16(newLoca, static_cast<std::uint32_t>(newGlyf.size() / 2));
+    };
+    for (std::uint32_t g = 0; g < numGlyphs; ++g) {
+        addLoca();
+        if (g >= usedGlyphs.size() || !usedGlyphs[g]) continue;
+        const auto [from, to] = glyphRange(g);
+        if (to <= from) continue;  // an empty glyph (the space)
+        if (to > oldGlyf.size()) return {};
+        const auto data = oldGlyf.subspan(from, to - from);
+        if (ReadS16(data, 0) < 0) return {};  // a composite glyph: its components would go missing
+        newGlyf.insert(newGlyf.end(), data.begin(), data.end());
+        while (newGlyf.size() % (longOffsets ? 4 : 2)) newGlyf.push_back(0);
+    }
+    addLoca();
+    if (!longOffsets && newGlyf.size() / 2 > 0xFFFF) return {};
+
+    // The kept tables the font has, in the order of their tags.
+    struct Out {
+        std::uint32_t tag, checkSum;
+        std::span<const std::uint8_t> data;
+    };
+    std::vector<Out> out;
+    for (const std::uint32_t tag : kKept) {
+        if (tag == TableTag("glyf"))
+            out.push_back({tag, CheckSum(newGlyf), newGlyf});
+        else if (tag == TableTag("loca"))
+            out.push_back({tag, CheckSum(newLoca), newLoca});
+        else if (const TableRecord* r = find(tag))
+            out.push_back({tag, r->checkSum, table(*r)});
+    }
+
+    const auto count = static_cast<std::uint32_t>(out.size());
+    std::uint32_t entrySelector = 0;
+    while ((2u << entrySelector) <= count) ++entrySelector;
+    const std::uint32_t searchRange = 16u << entrySelector;
+
+    std::vector<std::uint8_t> file;
+    AppendU32(file, 0x00010000);
+    AppendU16(file, count);
+    AppendU16(file, searchRange);
+    AppendU16(file, entrySelector);
+    AppendU16(file, count * 16 - searchRange);
+    std::size_t offset = 12 + std::size_t{count} * 16;
+    for (const Out& t : out) {
+        AppendU32(file, t.tag);
+        AppendU32(file, t.checkSum);
+        AppendU32(file, static_cast<std::uint32_t>(offset));
+        AppendU32(file, static_cast<std::uint32_t>(t.data.size()));
+        offset += (t.data.size() + 3) / 4 * 4;
+    }
+    std::size_t headAt = 0;
+    for (const Out& t : out) {
+        if (t.tag == TableTag("head")) headAt = file.size();
+        file.insert(file.end(), t.data.begin(), t.data.end());
+        PadTo4(file);
+    }
+    // checkSumAdjustment (head offset 8): zero while the file is summed.
+    PutU32(file, headAt + 8, 0);
+    PutU32(file, headAt + 8, 0xB1B0AFBAu - CheckSum(file));
+    return file;
 }
 
 }  // namespace lumetra::pdf

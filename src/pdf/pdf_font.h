@@ -116,6 +116,9 @@ class TgtPDFFont {
 
   private:
     struct Impl;
+    // The text of the /ToUnicode stream: the glyphs shown (or, when none
+    // were, the whole character map) to their characters.
+    std::string ToUnicodeCMap() const;
     engine::TFont font_;
     TgtPDFFontInfo info_;
     std::string baseName_;
