@@ -10,6 +10,10 @@
 // clip is active shapes are not wrapped in their own q/Q pair; between the
 // begin and end of a path bracket lines, polygons, rectangles, curves and
 // poly-draws add geometry to the path instead of painting.
+//
+// Saves and restores stay balanced: a clip reset restores every save the
+// clips made, and EndOfMetafile leaves the page's own save (the "q" that
+// BeginPage's scale opened) open again for the page's closing "Q".
 
 #include <cstdint>
 #include <functional>
