@@ -10,6 +10,10 @@
 // clip is active shapes are not wrapped in their own q/Q pair; between the
 // begin and end of a path bracket lines, polygons, rectangles, curves and
 // poly-draws add geometry to the path instead of painting.
+//
+// Saves and restores stay balanced: a clip reset restores every save the
+// clips made, and EndOfMetafile leaves the page's own save (the "q" that
+// BeginPage's scale opened) open again for the page's closing "Q".
 
 #include <cstdint>
 #include <functional>
@@ -96,6 +100,21 @@ class PageContent {
   private:
     enum class PathState : std::uint8_t { None, Collecting, Ended };
 
+    bool Collecting() const { return pathState_ == PathState::Collecting; }
+    // Path geometry: a space between operators, a move-to when a figure
+    // starts or the new piece does not begin where the last one ended.
+    void PathSeparate();
+    void PathContinueAt(const engine::TgtPoint& p, std::string_view moveEnd);
+    void PathPaint(const engine::TgtPathItem& item, std::string_view op);
+    void PathDone();
+    void AppendSeparated(std::string_view s);
+    void WriteQ(int count, std::string_view text);
+    // The arc text of Arc, Pie and Chord: the pen's stroke setup when it
+    // draws, the move to the start and one curve per piece of the sweep.
+    std::string ArcText(const engine::TPen& pen, double x1, double y1, double x2, double y2,
+                        double x3, double y3, double x4, double y4) const;
+    void PaintClosedArc(const engine::TPen& pen, const engine::TBrush* brush, std::string_view p);
+
     PatternNameFn patternName_;
     PageGeometry geometry_;
     std::string buffer_;
@@ -106,6 +125,11 @@ class PageContent {
     bool figureClosed_ = false;
     std::string path_;
     engine::TgtPoint figureStart_;
+    engine::TgtPoint lastPoint_;  // where the collected path ends
+    // Saves (q) written by clip changes and not yet restored; -1 once a
+    // restore has taken the page's own save, which the end of the
+    // metafile gives back.
+    int clipDepth_ = 0;
 };
 
 }  // namespace lumetra::pdf
