@@ -49,6 +49,10 @@ std::vector<std::string> NonEmptyLines(const std::string& text) {
     return lines;
 }
 
+std::size_t Indent(const std::string& line) {
+    return line.find_first_not_of(' ');
+}
+
 // The source as the editor shows it: tabs by the editor's stops "9,17".
 std::vector<std::string> EditorLines(const std::string& path) {
     const exporting::TabStops stops("9,17");
@@ -123,14 +127,20 @@ TEST_F(ConvertPdf, SystemHeadersComeBackLineForLine) {
         const CliResult r = Convert({"-o", out, source});
         ASSERT_EQ(r.status, 0) << r.err;
         ExpectValid(out);
-        const CliResult text = Tool("pdftotext", {"-layout", out, "-"});
+        // Courier New 10 pt is 6 points a character: read the pages on that
+        // grid, so columns count from the page's edge and not from each
+        // page's leftmost text.
+        const CliResult text = Tool("pdftotext", {"-layout", "-fixed", "6", out, "-"});
         ASSERT_EQ(text.status, 0);
         const std::vector<std::string> expected = EditorLines(source);
         const std::vector<std::string> got = NonEmptyLines(text.out);
         ASSERT_EQ(got.size(), expected.size());
+        // The page's text starts 25 pixels (three 6-point columns) in.
+        std::size_t margin = std::string::npos;
+        for (const std::string& line : got) margin = std::min(margin, Indent(line));
         int mismatches = 0;
         for (std::size_t i = 0; i < expected.size() && mismatches < 5; ++i) {
-            if (got[i] != expected[i]) {
+            if (got[i].substr(std::min(margin, got[i].size())) != expected[i]) {
                 ++mismatches;
                 ADD_FAILURE() << "line " << i + 1 << "\n  source: [" << expected[i]
                               << "]\n  pdf:    [" << got[i] << "]";
