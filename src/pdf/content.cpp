@@ -368,7 +368,9 @@ void PageContent::Polygon(std::span<const TgtPoint> points, const TBrush* brush,
         if (fills) AppendFillSetup(s, *brush);
         if (draws) AppendStrokeSetup(s, pen);
         s += g;
-        s += fills && draws ? " B " : fills ? " f " : " S ";
+        // "b" and "s" close the figure first: "B" and "S" would leave the
+        // edge back to the first point unstroked.
+        s += fills && draws ? " b " : fills ? " f " : " s ";
     } else {
         if (!draws) return;
         AppendStrokeSetup(s, pen);
@@ -765,6 +767,12 @@ void PageContent::Clip(const engine::TgtClipItem& item) {
     buffer_ += s;
     clipActive_ = true;
     ++clipDepth_;
+}
+
+void PageContent::FinishPage() {
+    WriteQ(clipDepth_, " Q ");
+    clipDepth_ = 0;
+    clipActive_ = false;
 }
 
 void PageContent::EndOfMetafile(const engine::TgtEOFItem&) {

@@ -96,6 +96,9 @@ class PageContent {
     void Path(const engine::TgtPathItem& item);
     void Clip(const engine::TgtClipItem& item);
     void EndOfMetafile(const engine::TgtEOFItem& item);
+    // Restores the saves of clips still open at the end of the page, so the
+    // page's own closing restore balances.
+    void FinishPage();
 
   private:
     enum class PathState : std::uint8_t { None, Collecting, Ended };

@@ -398,6 +398,7 @@ void TgtCustomPDFEngine::EndPage() {
     file_->WriteObject(GetPageText() + "\r\n",
                        d.pages[static_cast<std::size_t>(d.pageNumber)]->ObjectNumber);
 
+    content_.FinishPage();
     std::string& c = content_.Buffer();
     c += "\r\nQ\r\n";
     std::string dict = "/Length " + PdfFile::Ref(d.lengthNumber);

@@ -194,9 +194,9 @@ TEST_F(PdfContent, ShapesOutsidePathBrackets) {
          "\r\nq\r\n/CSP cs 0.0000 0.0000 1.0000 /PH scn n " + triangleG + " f \r\nQ"},
         {"filled and outlined polygon",
          [&](PageContent& c) { c.Polygon(triangle, &red, Pen(), true); },
-         "\r\nq\r\n" + kRed + " rg " + kBlack1 + triangleG + " B \r\nQ"},
+         "\r\nq\r\n" + kRed + " rg " + kBlack1 + triangleG + " b \r\nQ"},
         {"outlined polygon", [&](PageContent& c) { c.Polygon(triangle, &clear, Pen(), true); },
-         "\r\nq\r\n" + kBlack1 + triangleG + " S \r\nQ"},
+         "\r\nq\r\n" + kBlack1 + triangleG + " s \r\nQ"},
         {"polygon with nothing to draw",
          [&](PageContent& c) { c.Polygon(triangle, nullptr, Pen(TPenStyle::psClear), true); }, ""},
         {"polyline ignores the brush",
@@ -649,6 +649,15 @@ TEST_F(PdfContent, SavesAndRestoresBalance) {
         EXPECT_EQ(depth, 0) << c.name << ": " << content_.Buffer();
         EXPECT_GE(lowest, 0) << c.name << ": " << content_.Buffer();
         EXPECT_FALSE(content_.ClipActive()) << c.name;
+
+        // A page that ends with its clips still open (no end of metafile):
+        // the page's closing restore still balances.
+        content_.BeginPage(kA4At96);
+        c.run(content_);
+        content_.FinishPage();
+        const auto [endDepth, endLowest] = balance(content_.Buffer() + " Q");
+        EXPECT_EQ(endDepth, 0) << c.name << " (page end): " << content_.Buffer();
+        EXPECT_GE(endLowest, 0) << c.name << " (page end): " << content_.Buffer();
     }
 }
 
