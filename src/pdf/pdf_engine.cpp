@@ -136,6 +136,7 @@ struct TgtCustomPDFEngine::Document {
     std::vector<std::pair<std::string, int>> imageStreams;  // name, number
     std::set<std::string> imageNames;
     std::vector<std::pair<std::string, int>> patterns;  // in registration order
+    std::vector<std::pair<engine::TFont, std::shared_ptr<const gdi::Font>>> screenFonts;
     bool catalogWritten = false;
     int outlineRoot = 0;
     int backgroundImage = 0;  // the XObject "Img0"; 0: none
@@ -409,8 +410,7 @@ void TgtCustomPDFEngine::EndPage() {
     EncryptStream(data, d.contentNumber);
     file_->WriteStream(data);
     file_->WriteObject(std::to_string(data.size()), d.lengthNumber);
-    c.clear();
-    c.shrink_to_fit();
+    c.clear();  // keeps its capacity for the next page
 
     const std::uint64_t base = file_->Size();
     for (const auto& [offset, number] : d.sideOffsets) file_->RecordOffset(number, base + offset);
@@ -1007,6 +1007,22 @@ void TgtCustomPDFEngine::RenderImageStream(engine::TgtImageStream& item) {
 // ---------------------------------------------------------------------------
 // Text
 
+const gdi::Font& TgtCustomPDFEngine::ScreenFont(const engine::TFont& font) {
+    // A page alternates between a few fonts (the scheme's styles); the font
+    // system's lookup by name is what it would otherwise pay per run.
+    auto& cache = doc_->screenFonts;
+    for (auto& [desc, realised] : cache) {
+        if (desc.Size == font.Size && desc.Style == font.Style && desc.Charset == font.Charset &&
+            desc.Pitch == font.Pitch && desc.Name == font.Name) {
+            return *realised;
+        }
+    }
+    if (cache.size() >= 16) cache.erase(cache.begin());
+    cache.emplace_back(
+        font, gdi::FontSystem::Instance().CreateFont(gdi::LogFontFromDesc(font, PixelsPerInch())));
+    return *cache.back().second;
+}
+
 bool TgtCustomPDFEngine::Excluded(const std::string& face) const {
     return std::any_of(
         FontEmbedExcludeList.begin(), FontEmbedExcludeList.end(),
@@ -1065,7 +1081,8 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
 
     const PageGeometry& g = content_.Geometry();
     const double size = font.Size;
-    const gdi::Size extent = TextExtent(text, font);
+    const gdi::Font& screenFont = ScreenFont(font);
+    const gdi::Size extent = screenFont.GetTextExtent(text);
     const double widthPt = extent.cx * s72_;
     const double textHeight = extent.cy * s72_;
     const bool fromMetafile = item.FromMetafile;
@@ -1093,8 +1110,7 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
     const double dist = top - baseline;
     const double ox = x + sa * dist, oy = top - ca * dist;
 
-    std::string out;
-    out.reserve(bytes.size() * 2 + 160);
+    std::string& out = content_.Buffer();
     out += "\r\n";
     // The background box.
     if (item.Brush.Style != TBrushStyle::bsClear) {
@@ -1253,7 +1269,6 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
         line(info.StrikeoutThickness, info.StrikeoutPosition);
     }
     out += "\r\n";
-    content_.Buffer() += out;
 
     if (PlainSheetPreferences().ActiveHyperLinks && item.Rotation % 360 == 0 &&
         (bytes.find('@') != std::string::npos || bytes.find(":\\") != std::string::npos ||

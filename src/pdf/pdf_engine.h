@@ -192,6 +192,8 @@ class TgtCustomPDFEngine : public engine::TgtCustomPlainsheetEngine {
                                            std::string& filter);
     void AppendImagePlacement(const engine::TgtImageItem& item, const std::string& name);
     TgtPDFFont& FontFor(const engine::TFont& font, bool composite);
+    // The font realised at the screen's resolution, as the frame measures.
+    const gdi::Font& ScreenFont(const engine::TFont& font);
     bool Excluded(const std::string& face) const;
     void WriteLinks(const engine::TgtTextItem& item, const TgtPDFFont& font, double x, double top,
                     double textHeight);
