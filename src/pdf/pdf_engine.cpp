@@ -826,7 +826,10 @@ std::string TgtCustomPDFEngine::FindOrWriteImage(TgtImageItem& item) {
     const engine::TgtImageSettings& s = item.ImageSettings;
     for (const ImagePlacement& p : placements) {
         if (!SameImageSettings(p.Settings, s)) continue;
-        const bool a = p.Settings.Stretch, b = s.Stretch;
+        // The new item counts as stretched when its picture will be made at
+        // its natural size (this writer scales pictures itself): what the
+        // object holds does not depend on the item's size then.
+        const bool a = p.Settings.Stretch, b = s.Stretch || !s.SizeBySourceDPI;
         bool match = false;
         if (a && b) {
             match = true;

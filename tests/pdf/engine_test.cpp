@@ -277,5 +277,152 @@ TEST(PdfEngine, ShapesPatternsAndRealReaders) {
     fs::remove_all(dir);
 }
 
+// A file engine in a folder of its own, for the real readers.
+class FilePdf : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!ToolAvailable("qpdf") || !ToolAvailable("pdfimages") || !ToolAvailable("pdftoppm")) {
+            GTEST_SKIP() << "qpdf or poppler missing";
+        }
+        dir_ = fs::temp_directory_path() /
+               ("lumetra-pdf-engine-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        e_.Preferences().ShowSetupDialog = false;
+        e_.Preferences().OpenAfterCreate = false;
+        e_.SetMeasurementUnit(engine::TgtUnitType::muPixels);
+        e_.SetFileName((dir_ / "doc").string());
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    std::string File() const { return (dir_ / "doc.pdf").string(); }
+    std::string Text() const {
+        std::ifstream in(File(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void ExpectValid() {
+        const auto r = RunTool("qpdf --check '" + File() + "' 2>&1");
+        EXPECT_NE(r.output.find("No syntax or stream encoding errors"), std::string::npos)
+            << r.output;
+        const auto ppm =
+            RunTool("pdftoppm -r 30 '" + File() + "' '" + (dir_ / "p").string() + "' 2>&1");
+        EXPECT_EQ(ppm.status, 0);
+        EXPECT_EQ(ppm.output, "");
+    }
+
+    fs::path dir_;
+    TgtPDFEngine e_;
+};
+
+gdi::Bitmap Checker(int w, int h) {
+    gdi::Bitmap b(w, h, 24);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) b.SetPixel(x, y, (x + y) % 2 ? 0x000000FFu : 0x00FFFFFFu);
+    }
+    return b;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(FilePdf, OnePictureTwiceIsOneImageObject) {
+    e_.Compression.Enabled = false;
+    e_.BeginDoc();
+    const int image = e_.AddImage(engine::TGraphic(Checker(8, 6)));
+    e_.DrawImage({100, 100, 180, 160}, image);
+    e_.DrawImage({300, 100, 380, 160}, image);
+    e_.EndDoc();
+    const std::string out = Text();
+    EXPECT_EQ(Count(out, "/Subtype/Image"), 1u);
+    EXPECT_EQ(Count(out, "/Img00 Do"), 2u);
+    EXPECT_NE(out.find("/XObject <</Img00 "), std::string::npos);
+    ExpectValid();
+    const auto list = RunTool("pdfimages -list '" + File() + "'");
+    EXPECT_NE(list.output.find("   8     6  rgb     3   8  image"), std::string::npos)
+        << list.output;
+}
+
+TEST_F(FilePdf, ImageFormats) {
+    const struct {
+        engine::TgtOutputImageFormat format;
+        const char* filter;
+        const char* listed;  // pdfimages -list "enc" column
+    } cases[] = {{engine::TgtOutputImageFormat::ifBMP, "/Filter/FlateDecode", "image"},
+                 {engine::TgtOutputImageFormat::ifJPEG, "/Filter/DCTDecode", "jpeg"},
+                 {engine::TgtOutputImageFormat::ifCCITT3, "/Filter[/CCITTFaxDecode]", "ccitt"},
+                 {engine::TgtOutputImageFormat::ifCCITT4, "/Filter[/CCITTFaxDecode]", "ccitt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ASSERT_TRUE(e_.ImageSettings().SetOutputImageFormat(c.format));
+        e_.BeginDoc();
+        const int image = e_.AddImage(engine::TGraphic(Checker(40, 30)));
+        e_.DrawImage({50, 50, 90, 80}, image);
+        e_.EndDoc();
+        EXPECT_NE(Text().find(c.filter), std::string::npos);
+        ExpectValid();
+        const auto list = RunTool("pdfimages -list '" + File() + "'");
+        EXPECT_NE(list.output.find(c.listed), std::string::npos) << list.output;
+    }
+    // Formats the writer cannot hold are refused by name.
+    std::string message;
+    EXPECT_FALSE(e_.SupportsImageFormat(engine::TgtOutputImageFormat::ifPNG, message));
+    EXPECT_EQ(message, "The PDF Engine does not support image format");
+    EXPECT_FALSE(e_.ImageSettings().SetOutputImageFormat(engine::TgtOutputImageFormat::ifGIF));
+}
+
+TEST_F(FilePdf, OutlinesAndHatchPatterns) {
+    e_.BeginDoc();
+    e_.Brush().Style = engine::TBrushStyle::bsHorizontal;
+    e_.Rectangle(10, 10, 100, 100, true);
+    e_.Brush().Style = engine::TBrushStyle::bsDiagCross;
+    e_.Rectangle(110, 10, 200, 100, true);
+    e_.NewPage();
+    e_.TextOut(10, 10, u"two");
+    const int first = e_.AddTOCItem(u"First", -1, 1, 0);
+    e_.AddTOCItem(u"Inside", first, 2, 100);
+    e_.AddTOCURLItem(u"Web", -1, "https://example.com/");
+    e_.EndDoc();
+    const std::string out = Text();
+    EXPECT_NE(out.find("/Outlines "), std::string::npos);
+    EXPECT_EQ(Count(out, "/PatternType 1"), 2u);
+    EXPECT_NE(out.find("/Pattern <</PH "), std::string::npos);
+    EXPECT_NE(out.find("/PDC "), std::string::npos);
+    ExpectValid();
+    const auto json = RunTool("qpdf --json --json-key=outlines '" + File() + "'");
+    EXPECT_NE(json.output.find("\"title\": \"First\""), std::string::npos) << json.output;
+    EXPECT_NE(json.output.find("\"title\": \"Inside\""), std::string::npos);
+    EXPECT_NE(json.output.find("\"title\": \"Web\""), std::string::npos);
+    EXPECT_NE(json.output.find("\"destpageposfrom1\": 2"), std::string::npos);
+
+    // Without entries there is no outline and without hatches no pattern.
+    e_.BeginDoc();
+    e_.TextOut(10, 10, u"plain");
+    e_.EndDoc();
+    const std::string plain = Text();
+    EXPECT_EQ(plain.find("/Outlines"), std::string::npos);
+    EXPECT_EQ(plain.find("/Pattern"), std::string::npos);
+    EXPECT_EQ(plain.find("/ColorSpace"), std::string::npos);
+}
+
+TEST_F(FilePdf, BackgroundPicture) {
+    e_.BackgroundImage = engine::TGraphic(Checker(20, 10));
+    e_.BackgroundImageDisplayType = engine::TgtBackgroundDisplayType::dtTile;
+    e_.Compression.Enabled = false;
+    e_.BeginDoc();
+    e_.NewPage();
+    e_.EndDoc();
+    const std::string out = Text();
+    EXPECT_EQ(Count(out, "/Name/Img0/"), 1u);  // made once, on page 1
+    EXPECT_EQ(Count(out, "/CSP cs /PI scn n "), 2u);
+    EXPECT_NE(out.find("/PI "), std::string::npos);
+    ExpectValid();
+}
+
 }  // namespace
 }  // namespace lumetra::pdf
