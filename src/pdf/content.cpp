@@ -40,9 +40,7 @@ double Kappa() {
 
 // "x y" of a point already in page points.
 void AppendXY(std::string& out, double x, double y) {
-    AppendPDFNumber(out, x);
-    out += ' ';
-    AppendPDFNumber(out, y);
+    AppendPDFNumbers(out, {x, y});
 }
 
 // A cubic curve from the current point (PDF 1.4, 4.4.1): "x1 y1 x2 y2 x3 y3
@@ -168,9 +166,7 @@ void PageContent::AppendWrapped(std::string_view s) {
 }
 
 void PageContent::AppendPoint(std::string& out, double x, double y) const {
-    AppendPDFNumber(out, geometry_.X(x));
-    out += ' ';
-    AppendPDFNumber(out, geometry_.Y(y));
+    AppendPDFNumbers(out, {geometry_.X(x), geometry_.Y(y)});
 }
 
 bool PageContent::PenDraws(const TPen& pen) {

@@ -24,6 +24,15 @@ void AppendPDFNumber(std::string& out, double x) {
     out += s;
 }
 
+void AppendPDFNumbers(std::string& out, std::initializer_list<double> values) {
+    bool first = true;
+    for (double v : values) {
+        if (!first) out += ' ';
+        first = false;
+        AppendPDFNumber(out, v);
+    }
+}
+
 std::string FormatPDFNumber(double x) {
     std::string s;
     AppendPDFNumber(s, x);

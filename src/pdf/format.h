@@ -7,6 +7,7 @@
 // always ".".
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ inline constexpr std::string_view kCrLf = "\r\n";
 // Appends to out (the writer's hot path builds one buffer per page).
 void AppendPDFNumber(std::string& out, double x);
 std::string FormatPDFNumber(double x);
+// Several numbers separated by single blanks.
+void AppendPDFNumbers(std::string& out, std::initializer_list<double> values);
 
 // "r g b" with each component / 255 in four decimals, red first; system
 // colours resolve through the platform palette.

@@ -292,9 +292,7 @@ void TgtCustomPDFEngine::AppendBackground() {
     c += "\r\nq\r\n";
     AppendPDFColor(c, BackgroundColor);
     c += " rg n 0.0000 0.0000 ";
-    AppendPDFNumber(c, w);
-    c += ' ';
-    AppendPDFNumber(c, h);
+    AppendPDFNumbers(c, {w, h});
     c += " re f \r\n";
 
     const gdi::Bitmap* picture =
@@ -334,17 +332,9 @@ void TgtCustomPDFEngine::AppendBackground() {
         c += "/CSP cs /PI scn n ";
         if (BackgroundImageDisplayType == engine::TgtBackgroundDisplayType::dtTile) {
             c += "0.0000 0.0000 ";
-            AppendPDFNumber(c, w);
-            c += ' ';
-            AppendPDFNumber(c, h);
+            AppendPDFNumbers(c, {w, h});
         } else {
-            AppendPDFNumber(c, d.bgX);
-            c += ' ';
-            AppendPDFNumber(c, d.bgY);
-            c += ' ';
-            AppendPDFNumber(c, d.bgW);
-            c += ' ';
-            AppendPDFNumber(c, d.bgH);
+            AppendPDFNumbers(c, {d.bgX, d.bgY, d.bgW, d.bgH});
         }
         c += " re f";
     }
@@ -378,9 +368,7 @@ std::string TgtCustomPDFEngine::GetPageText() {
     const Document& d = *doc_;
     const PageInfo& page = *d.pages[static_cast<std::size_t>(d.pageNumber)];
     std::string s = "/Type/Page/Parent 2 0 R/MediaBox [0 0 ";
-    AppendPDFNumber(s, page.Width);
-    s += ' ';
-    AppendPDFNumber(s, page.Height);
+    AppendPDFNumbers(s, {page.Width, page.Height});
     s += "]/Resources 5 0 R/Contents " + PdfFile::Ref(d.contentNumber);
     if (PlainSheetPreferences().ActiveHyperLinks && !d.annotations.empty()) {
         std::string refs;
@@ -605,9 +593,7 @@ void TgtCustomPDFEngine::WriteOutlines() {
                            d.pages[static_cast<std::size_t>(item.PageNo)]) {
                     const PageInfo& page = *d.pages[static_cast<std::size_t>(item.PageNo)];
                     s += "/Dest [" + PdfFile::Ref(page.ObjectNumber) + " /XYZ ";
-                    AppendPDFNumber(s, item.X * s72_);
-                    s += ' ';
-                    AppendPDFNumber(s, page.Height - item.Y * s72_);
+                    AppendPDFNumbers(s, {item.X * s72_, page.Height - item.Y * s72_});
                     s += " null]";
                 }
                 s += "/Parent " + PdfFile::Ref(parentNumber);
@@ -682,13 +668,9 @@ void TgtCustomPDFEngine::WritePatterns() {
                 "/Type/Pattern/PatternType 1/PaintType 1/Resources << /ProcSet [/PDF /ImageC] "
                 "/XObject << /Img0 " +
                 PdfFile::Ref(d.backgroundImage) + " >> \r\n>>/TilingType 1/BBox [0 0 ";
-            AppendPDFNumber(dict, d.bgW);
-            dict += ' ';
-            AppendPDFNumber(dict, d.bgH);
+            AppendPDFNumbers(dict, {d.bgW, d.bgH});
             dict += "]/Matrix [1 0 0 1 ";
-            AppendPDFNumber(dict, d.bgX);
-            dict += ' ';
-            AppendPDFNumber(dict, d.bgY);
+            AppendPDFNumbers(dict, {d.bgX, d.bgY});
             dict += "]/XStep ";
             AppendPDFNumber(dict, d.bgW);
             dict += "/YStep ";
@@ -907,9 +889,7 @@ void TgtCustomPDFEngine::AppendImagePlacement(const TgtImageItem& item, const st
         const double corners[4][2] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
         auto point = [&](int i) {
             std::string p;
-            AppendPDFNumber(p, corners[i][0]);
-            p += ' ';
-            AppendPDFNumber(p, corners[i][1]);
+            AppendPDFNumbers(p, {corners[i][0], corners[i][1]});
             return p;
         };
         const std::string path = point(0) + " m " + point(1) + " l " + point(2) + " l " + point(3) +
@@ -946,11 +926,7 @@ void TgtCustomPDFEngine::AppendImagePlacement(const TgtImageItem& item, const st
         s += "\r\nq\r\n";
         AppendPDFNumber(s, w);
         s += " 0 0 ";
-        AppendPDFNumber(s, h);
-        s += ' ';
-        AppendPDFNumber(s, x);
-        s += ' ';
-        AppendPDFNumber(s, y);
+        AppendPDFNumbers(s, {h, x, y});
         s += " cm\r\n/" + name + " Do\r\nQ";
     } else {
         const double a = angle * std::numbers::pi / 180;
@@ -959,17 +935,9 @@ void TgtCustomPDFEngine::AppendImagePlacement(const TgtImageItem& item, const st
         // corner, where the unit square starts, moves with it.
         const double tx = x + h * sn, ty = y + h - h * c;
         s += "\r\nq 1 0 0 1 ";
-        AppendPDFNumber(s, tx);
-        s += ' ';
-        AppendPDFNumber(s, ty);
+        AppendPDFNumbers(s, {tx, ty});
         s += " cm\r";
-        AppendPDFNumber(s, c);
-        s += ' ';
-        AppendPDFNumber(s, sn);
-        s += ' ';
-        AppendPDFNumber(s, -sn);
-        s += ' ';
-        AppendPDFNumber(s, c);
+        AppendPDFNumbers(s, {c, sn, -sn, c});
         s += " 0 0 cm\r";
         AppendPDFNumber(s, w);
         s += " 0.0000 0.0000 ";
@@ -1118,9 +1086,7 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
     // The background box.
     if (item.Brush.Style != TBrushStyle::bsClear) {
         auto corner = [&](double dx, double dy) {
-            AppendPDFNumber(out, ox + dx * ca - dy * sa);
-            out += ' ';
-            AppendPDFNumber(out, oy + dx * sa + dy * ca);
+            AppendPDFNumbers(out, {ox + dx * ca - dy * sa, oy + dx * sa + dy * ca});
         };
         const double below = -(textHeight - dist);
         out += "\r\nq\r\n";
@@ -1141,13 +1107,8 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
     }
     out += "\r\n\r\n q ";
     if (item.Clipped) {
-        AppendPDFNumber(out, g.X(item.ClipRect.Left));
-        out += ' ';
-        AppendPDFNumber(out, g.Y(item.ClipRect.Bottom));
-        out += ' ';
-        AppendPDFNumber(out, g.Width(item.ClipRect.Width()));
-        out += ' ';
-        AppendPDFNumber(out, g.Height(item.ClipRect.Height()));
+        AppendPDFNumbers(out, {g.X(item.ClipRect.Left), g.Y(item.ClipRect.Bottom),
+                               g.Width(item.ClipRect.Width()), g.Height(item.ClipRect.Height())});
         out += " re W n\r\n";
     }
     out += "BT\r\n";
@@ -1168,11 +1129,7 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
     AppendPDFColor(out, font.Color);
     out += " rg\r\n";
 
-    auto appendOrigin = [&] {
-        AppendPDFNumber(out, ox);
-        out += ' ';
-        AppendPDFNumber(out, oy);
-    };
+    auto appendOrigin = [&] { AppendPDFNumbers(out, {ox, oy}); };
     // TJ adjustments are thousandths of the font size.
     auto adjustment = [&](std::size_t j, double measuredPx) {
         return -1000.0 * (item.CharAdvances[j] * s72_ - measuredPx * s72_) / size;
@@ -1183,13 +1140,7 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
             out += "/F" + std::to_string(fontIndex) + " " + std::to_string(static_cast<int>(size)) +
                    " Tf\r\n0 Tw\r\n0 Tc\r\n";
             if (angle != 0) {
-                AppendPDFNumber(out, ca);
-                out += ' ';
-                AppendPDFNumber(out, sa);
-                out += ' ';
-                AppendPDFNumber(out, -sa);
-                out += ' ';
-                AppendPDFNumber(out, ca);
+                AppendPDFNumbers(out, {ca, sa, -sa, ca});
                 out += ' ';
                 appendOrigin();
                 out += " Tm <" + pdfFont.GlyphCodes(text) + "> Tj\r\nET Q ";
@@ -1207,13 +1158,7 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
         AppendPDFNumber(out, spacing / ppiScale);
         out += " Tc 0 Tw\r\n";
         if (angle != 0) {
-            AppendPDFNumber(out, ca);
-            out += ' ';
-            AppendPDFNumber(out, sa);
-            out += ' ';
-            AppendPDFNumber(out, -sa);
-            out += ' ';
-            AppendPDFNumber(out, ca);
+            AppendPDFNumbers(out, {ca, sa, -sa, ca});
             out += ' ';
             appendOrigin();
             out += " Tm \r\n(";
@@ -1256,13 +1201,9 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
         out += " RG ";
         AppendPDFNumber(out, thickness);
         out += " w ";
-        AppendPDFNumber(out, ox - position * sa);
-        out += ' ';
-        AppendPDFNumber(out, oy + position * ca);
+        AppendPDFNumbers(out, {ox - position * sa, oy + position * ca});
         out += " m ";
-        AppendPDFNumber(out, ox + w * ca - position * sa);
-        out += ' ';
-        AppendPDFNumber(out, oy + w * sa + position * ca);
+        AppendPDFNumbers(out, {ox + w * ca - position * sa, oy + w * sa + position * ca});
         out += " l S\r\nQ";
     };
     if (font.Style.Has(platform::FontStyle::Underline)) {
@@ -1317,13 +1258,7 @@ void TgtCustomPDFEngine::WriteLinks(const engine::TgtTextItem& item, const TgtPD
             action = "/S/URI /URI" + HexString(EncryptString(uri, number)) + "\r\n";
         }
         std::string body = "/Type/Annot/Border []/H/I/Subtype/Link/F 0/C [11 00 01]/Rect [";
-        AppendPDFNumber(body, x1);
-        body += ' ';
-        AppendPDFNumber(body, top);
-        body += ' ';
-        AppendPDFNumber(body, x2);
-        body += ' ';
-        AppendPDFNumber(body, top - textHeight);
+        AppendPDFNumbers(body, {x1, top, x2, top - textHeight});
         body += "]\r\n/A\r\n<<\r\n" + action + ">>";
         file_->WriteObject(body, number);
 
