@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hand_pdf.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -663,22 +665,8 @@ TEST_F(PdfContent, SavesAndRestoresBalance) {
 
 // ---- a real reader
 
-bool HaveTool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a command; its exit status and what it printed on both streams.
-std::pair<int, std::string> RunTool(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return {-1, output};
-    std::array<char, 4096> chunk{};
-    std::size_t n = 0;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        output.append(chunk.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using testing::HaveTool;
+using testing::RunTool;
 
 // A one-page PDF around a content stream, with the "CSP" colour space and
 // the horizontal hatch "PH" as resources.

@@ -10,14 +10,14 @@
 #include <regex>
 #include <sstream>
 
-#include "pdf_tools.h"
+#include "hand_pdf.h"
 
 namespace lumetra::pdf {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::HaveTool;
 using testing::RunTool;
-using testing::ToolAvailable;
 
 // An engine writing into memory, with a fixed clock.
 class MemoryPdf {
@@ -233,17 +233,16 @@ TEST(PdfEngine, NoPageRenderedStillValid) {
     const std::string out = pdf.Text();
     EXPECT_NE(out.find("/Type/Pages/Count 0/Kids []"), std::string::npos);
     EXPECT_NE(out.find("1 0 obj"), std::string::npos);
-    if (!ToolAvailable("qpdf")) GTEST_SKIP() << "qpdf missing";
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
     const fs::path file = fs::temp_directory_path() / "lumetra_empty_pdf_test.pdf";
     std::ofstream(file, std::ios::binary) << out;
     const auto r = RunTool("qpdf --check '" + file.string() + "'");
-    EXPECT_NE(r.output.find("No syntax or stream encoding errors"), std::string::npos) << r.output;
+    EXPECT_NE(r.text.find("No syntax or stream encoding errors"), std::string::npos) << r.text;
     fs::remove(file);
 }
 
 TEST(PdfEngine, ShapesPatternsAndRealReaders) {
-    if (!ToolAvailable("qpdf") || !ToolAvailable("pdftoppm"))
-        GTEST_SKIP() << "qpdf/poppler missing";
+    if (!HaveTool("qpdf") || !HaveTool("pdftoppm")) GTEST_SKIP() << "qpdf/poppler missing";
     const fs::path dir = fs::temp_directory_path() / "lumetra_pdf_engine_test";
     fs::create_directories(dir);
     TgtPDFEngine e;
@@ -267,13 +266,13 @@ TEST(PdfEngine, ShapesPatternsAndRealReaders) {
     const fs::path file = dir / "shapes.pdf";
     ASSERT_TRUE(fs::exists(file));
     const auto check = RunTool("qpdf --check '" + file.string() + "'");
-    EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos)
-        << check.output;
+    EXPECT_NE(check.text.find("No syntax or stream encoding errors"), std::string::npos)
+        << check.text;
     const auto text = RunTool("pdftotext -f 2 -l 2 '" + file.string() + "' -");
-    EXPECT_NE(text.output.find("Second page"), std::string::npos) << text.output;
+    EXPECT_NE(text.text.find("Second page"), std::string::npos) << text.text;
     const auto ppm = RunTool("pdftoppm -r 96 -f 1 -l 1 '" + file.string() + "' '" +
-                             (dir / "page").string() + "' 2>&1");
-    EXPECT_EQ(ppm.status, 0) << ppm.output;
+                             (dir / "page").string() + "'");
+    EXPECT_EQ(ppm.status, 0) << ppm.text;
     fs::remove_all(dir);
 }
 
@@ -281,7 +280,7 @@ TEST(PdfEngine, ShapesPatternsAndRealReaders) {
 class FilePdf : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!ToolAvailable("qpdf") || !ToolAvailable("pdfimages") || !ToolAvailable("pdftoppm")) {
+        if (!HaveTool("qpdf") || !HaveTool("pdfimages") || !HaveTool("pdftoppm")) {
             GTEST_SKIP() << "qpdf or poppler missing";
         }
         dir_ = fs::temp_directory_path() /
@@ -303,13 +302,11 @@ class FilePdf : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     void ExpectValid() {
-        const auto r = RunTool("qpdf --check '" + File() + "' 2>&1");
-        EXPECT_NE(r.output.find("No syntax or stream encoding errors"), std::string::npos)
-            << r.output;
-        const auto ppm =
-            RunTool("pdftoppm -r 30 '" + File() + "' '" + (dir_ / "p").string() + "' 2>&1");
+        const auto r = RunTool("qpdf --check '" + File() + "'");
+        EXPECT_NE(r.text.find("No syntax or stream encoding errors"), std::string::npos) << r.text;
+        const auto ppm = RunTool("pdftoppm -r 30 '" + File() + "' '" + (dir_ / "p").string() + "'");
         EXPECT_EQ(ppm.status, 0);
-        EXPECT_EQ(ppm.output, "");
+        EXPECT_EQ(ppm.text, "");
     }
 
     fs::path dir_;
@@ -344,8 +341,7 @@ TEST_F(FilePdf, OnePictureTwiceIsOneImageObject) {
     EXPECT_NE(out.find("/XObject <</Img00 "), std::string::npos);
     ExpectValid();
     const auto list = RunTool("pdfimages -list '" + File() + "'");
-    EXPECT_NE(list.output.find("   8     6  rgb     3   8  image"), std::string::npos)
-        << list.output;
+    EXPECT_NE(list.text.find("   8     6  rgb     3   8  image"), std::string::npos) << list.text;
 }
 
 TEST_F(FilePdf, ImageFormats) {
@@ -367,7 +363,7 @@ TEST_F(FilePdf, ImageFormats) {
         EXPECT_NE(Text().find(c.filter), std::string::npos);
         ExpectValid();
         const auto list = RunTool("pdfimages -list '" + File() + "'");
-        EXPECT_NE(list.output.find(c.listed), std::string::npos) << list.output;
+        EXPECT_NE(list.text.find(c.listed), std::string::npos) << list.text;
     }
     // Formats the writer cannot hold are refused by name.
     std::string message;
@@ -395,10 +391,10 @@ TEST_F(FilePdf, OutlinesAndHatchPatterns) {
     EXPECT_NE(out.find("/PDC "), std::string::npos);
     ExpectValid();
     const auto json = RunTool("qpdf --json --json-key=outlines '" + File() + "'");
-    EXPECT_NE(json.output.find("\"title\": \"First\""), std::string::npos) << json.output;
-    EXPECT_NE(json.output.find("\"title\": \"Inside\""), std::string::npos);
-    EXPECT_NE(json.output.find("\"title\": \"Web\""), std::string::npos);
-    EXPECT_NE(json.output.find("\"destpageposfrom1\": 2"), std::string::npos);
+    EXPECT_NE(json.text.find("\"title\": \"First\""), std::string::npos) << json.text;
+    EXPECT_NE(json.text.find("\"title\": \"Inside\""), std::string::npos);
+    EXPECT_NE(json.text.find("\"title\": \"Web\""), std::string::npos);
+    EXPECT_NE(json.text.find("\"destpageposfrom1\": 2"), std::string::npos);
 
     // Without entries there is no outline and without hatches no pattern.
     e_.BeginDoc();
