@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "hand_pdf.h"
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hand_pdf.h"
 #include "pdf/format.h"
 
 namespace lumetra::pdf {
