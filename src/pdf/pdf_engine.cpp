@@ -1040,7 +1040,11 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
     const bool western = IsWesternCharset(font.Charset);
     // Text Windows-1252 cannot hold goes through the composite form of the
     // same face, so every character shows and copies out right.
-    const bool composite = !western || !fits;
+    const gdi::Font& screenFont = ScreenFont(font);
+    // A face without glyph ids (a raster stand-in) keeps the simple form:
+    // what Windows-1252 lacks shows as "?" rather than not at all.
+    const bool trueType = (screenFont.Metrics().tmPitchAndFamily & gdi::TMPF_TRUETYPE) != 0;
+    const bool composite = !western || (!fits && trueType);
     TgtPDFFont& pdfFont = FontFor(font, composite && western);
     const TgtPDFFontInfo& info = pdfFont.Info();
     const int fontIndex = [&] {
@@ -1052,7 +1056,6 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
 
     const PageGeometry& g = content_.Geometry();
     const double size = font.Size;
-    const gdi::Font& screenFont = ScreenFont(font);
     const gdi::Size extent = screenFont.GetTextExtent(text);
     const double widthPt = extent.cx * s72_;
     const double textHeight = extent.cy * s72_;

@@ -420,5 +420,32 @@ TEST_F(FilePdf, BackgroundPicture) {
     ExpectValid();
 }
 
+TEST(PdfEngineText, BeyondWindows1252) {
+    const struct {
+        const char* face;
+        const char* expected;  // in the file
+        const char* absent;
+    } cases[] = {
+        // A TrueType face writes the run through its composite form.
+        {"Courier New", "/Encoding/Identity-H", "(a ? b)"},
+        // A raster stand-in has no glyph ids: the simple form, "?" for what
+        // Windows-1252 lacks, and no second font.
+        {"MS Sans Serif", "(a ? b) Tj", "/Type0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        MemoryPdf pdf;
+        pdf.engine.Compression.Enabled = false;
+        pdf.engine.BeginDoc();
+        pdf.engine.Font().Name = c.face;
+        pdf.engine.TextOut(10, 10, u"a \u2192 b");
+        pdf.engine.EndDoc();
+        const std::string out = pdf.Text();
+        EXPECT_NE(out.find(c.expected), std::string::npos);
+        EXPECT_EQ(out.find(c.absent), std::string::npos);
+        EXPECT_EQ(Count(out, "/Name /F") + Count(out, "/Name/F"), 1u);  // one font resource
+    }
+}
+
 }  // namespace
 }  // namespace lumetra::pdf
