@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <numbers>
 #include <set>
 
@@ -125,6 +126,18 @@ std::string FormatPDFDate(const std::tm& local, int offsetMinutes) {
     return buf;
 }
 
+// A rendered page whose objects are not in the file yet.
+struct TgtCustomPDFEngine::PendingPage {
+    int pageObject = 0;
+    std::string pageText;
+    int contentNumber = 0;
+    int lengthNumber = 0;
+    std::shared_ptr<std::string> content;
+    std::future<std::vector<std::uint8_t>> compressed;  // when compression is on
+    std::string side;
+    std::vector<std::pair<std::size_t, int>> sideOffsets;
+};
+
 // Everything one document holds between BeginDocument and EndDocument.
 struct TgtCustomPDFEngine::Document {
     std::string date;
@@ -150,6 +163,9 @@ struct TgtCustomPDFEngine::Document {
     std::string side;                                      // objects made while rendering
     std::vector<std::pair<std::size_t, int>> sideOffsets;  // relative offset, number
     std::vector<int> annotations;
+
+    std::optional<PendingPage> pending;
+    std::string spare;  // a content buffer to reuse
 };
 
 TgtCustomPDFEngine::TgtCustomPDFEngine()
@@ -384,32 +400,66 @@ std::string TgtCustomPDFEngine::GetPageText() {
 
 void TgtCustomPDFEngine::EndPage() {
     Document& d = *doc_;
-    file_->WriteObject(GetPageText() + "\r\n",
-                       d.pages[static_cast<std::size_t>(d.pageNumber)]->ObjectNumber);
-
+    // The page goes out when the next thing is written to the file (the
+    // next page's links or page, or the end of the document). Meanwhile its
+    // content is deflated on another core while the next page is rendered;
+    // the file's bytes are the same as if it were written here.
+    FlushPendingPage();
     content_.FinishPage();
     std::string& c = content_.Buffer();
     c += "\r\nQ\r\n";
-    std::string dict = "/Length " + PdfFile::Ref(d.lengthNumber);
-    if (Compression.Enabled) dict += "/Filter /FlateDecode";
-    dict += "\r\n";
-    file_->WriteObject(dict, d.contentNumber, false);
-    std::vector<std::uint8_t> data = file_->Compress(Bytes(c));
-    EncryptStream(data, d.contentNumber);
-    file_->WriteStream(data);
-    file_->WriteObject(std::to_string(data.size()), d.lengthNumber);
-    c.clear();  // keeps its capacity for the next page
 
-    const std::uint64_t base = file_->Size();
-    for (const auto& [offset, number] : d.sideOffsets) file_->RecordOffset(number, base + offset);
-    file_->Write(d.side);
+    PendingPage page;
+    page.pageObject = d.pages[static_cast<std::size_t>(d.pageNumber)]->ObjectNumber;
+    page.pageText = GetPageText() + "\r\n";
+    page.contentNumber = d.contentNumber;
+    page.lengthNumber = d.lengthNumber;
+    page.content = std::make_shared<std::string>(std::move(c));
+    c = std::move(d.spare);
+    c.clear();
+    if (Compression.Enabled) {
+        page.compressed =
+            std::async(std::launch::async, [content = page.content, level = Compression.Level] {
+                return Deflate(Bytes(*content), level);
+            });
+    }
+    page.side = std::move(d.side);
+    page.sideOffsets = std::move(d.sideOffsets);
     d.side.clear();
     d.sideOffsets.clear();
+    d.pending = std::move(page);
     engine::TgtCustomPlainsheetEngine::EndPage();
+}
+
+void TgtCustomPDFEngine::FlushPendingPage() {
+    Document& d = *doc_;
+    if (!d.pending) return;
+    PendingPage page = std::move(*d.pending);
+    d.pending.reset();
+    file_->WriteObject(page.pageText, page.pageObject);
+    std::string dict = "/Length " + PdfFile::Ref(page.lengthNumber);
+    if (Compression.Enabled) dict += "/Filter /FlateDecode";
+    dict += "\r\n";
+    file_->WriteObject(dict, page.contentNumber, false);
+    std::vector<std::uint8_t> data =
+        page.compressed.valid()
+            ? page.compressed.get()
+            : std::vector<std::uint8_t>(page.content->begin(), page.content->end());
+    EncryptStream(data, page.contentNumber);
+    file_->WriteStream(data);
+    file_->WriteObject(std::to_string(data.size()), page.lengthNumber);
+    // The buffer serves the page after next (it keeps its capacity).
+    d.spare = std::move(*page.content);
+
+    const std::uint64_t base = file_->Size();
+    for (const auto& [offset, number] : page.sideOffsets)
+        file_->RecordOffset(number, base + offset);
+    file_->Write(page.side);
 }
 
 void TgtCustomPDFEngine::EndDocument() {
     engine::TgtCustomPlainsheetEngine::EndDocument();
+    FlushPendingPage();
     Document& d = *doc_;
     // A document none of whose pages was rendered still gets its catalog
     // (and an empty page tree), so the file stays a valid PDF.
@@ -1242,6 +1292,7 @@ void TgtCustomPDFEngine::WriteLinks(const engine::TgtTextItem& item, const TgtPD
         const double width = TextExtent(wide.substr(start, link.size()), item.Font).cx * s72_;
         const double x1 = left + before, x2 = x1 + width;
 
+        FlushPendingPage();  // the previous page comes first in the file
         const int number = file_->NextObjectNumber();
         doc_->annotations.push_back(number);
         std::string action;

@@ -182,9 +182,12 @@ class TgtCustomPDFEngine : public engine::TgtCustomPlainsheetEngine {
         std::string Name;
     };
     struct Document;
+    struct PendingPage;
 
     std::string PatternName(engine::TBrushStyle style);
     void AppendBackground();
+    // Writes the last ended page's objects (see EndPage).
+    void FlushPendingPage();
     void WriteBackgroundImage(const gdi::Bitmap& bitmap);
     std::string FindOrWriteImage(engine::TgtImageItem& item);
     std::vector<std::uint8_t> ImageSamples(const gdi::Bitmap& bitmap,

@@ -447,5 +447,25 @@ TEST(PdfEngineText, BeyondWindows1252) {
     }
 }
 
+TEST(PdfEngineOrder, LinksPagesAndStreamsStayInPageOrder) {
+    for (const bool compressed : {true, false}) {
+        MemoryPdf pdf;
+        pdf.engine.Compression.Enabled = compressed;
+        pdf.engine.BeginDoc();
+        for (int page = 1; page <= 3; ++page) {
+            if (page > 1) pdf.engine.NewPage();
+            pdf.engine.TextOut(10, 10, u"see www.example.com/" + std::u16string(1, u'0' + page));
+        }
+        pdf.engine.EndDoc();
+        const std::vector<int> order = ObjectOrder(pdf.Text());
+        // Per page (9 is the font): its link, the page, its content stream and the stream's
+        // length; the shared objects after the last page.
+        const std::vector<int> pages(order.begin(), order.begin() + 13);
+        EXPECT_EQ(pages, (std::vector<int>{1, 10, 6, 7, 8, 14, 11, 12, 13, 18, 15, 16, 17}))
+            << compressed;
+        EXPECT_EQ(order[13], 2);
+    }
+}
+
 }  // namespace
 }  // namespace lumetra::pdf
