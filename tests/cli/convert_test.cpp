@@ -126,7 +126,7 @@ TEST_F(ConvertCommand, TheOutputOption) {
 TEST_F(ConvertCommand, BadCommandLinesAreUsageErrors) {
     const std::string a = Write("a.cpp", "int a;\n");
     for (const std::vector<std::string>& args : {std::vector<std::string>{a},
-                                                 {"--to", "pdf", a},
+                                                 {"--to", "svg", a},
                                                  {"--to", "html"},
                                                  {"--to"},
                                                  {"--to", "rtf", "--bogus", a}}) {
