@@ -1271,12 +1271,12 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
         (bytes.find('@') != std::string::npos || bytes.find(":\\") != std::string::npos ||
          bytes.find("www.") != std::string::npos || bytes.find("://") != std::string::npos ||
          bytes.find("WWW.") != std::string::npos)) {
-        WriteLinks(item, pdfFont, x, top, textHeight);
+        WriteLinks(item, x, top, textHeight);
     }
 }
 
-void TgtCustomPDFEngine::WriteLinks(const engine::TgtTextItem& item, const TgtPDFFont&, double x,
-                                    double top, double textHeight) {
+void TgtCustomPDFEngine::WriteLinks(const engine::TgtTextItem& item, double x, double top,
+                                    double textHeight) {
     std::string bytes;
     std::u16string text = FirstLine(item);
     if (text.ends_with(u"\r\n")) text.resize(text.size() - 2);

@@ -198,8 +198,7 @@ class TgtCustomPDFEngine : public engine::TgtCustomPlainsheetEngine {
     // The font realised at the screen's resolution, as the frame measures.
     const gdi::Font& ScreenFont(const engine::TFont& font);
     bool Excluded(const std::string& face) const;
-    void WriteLinks(const engine::TgtTextItem& item, const TgtPDFFont& font, double x, double top,
-                    double textHeight);
+    void WriteLinks(const engine::TgtTextItem& item, double x, double top, double textHeight);
     void WritePatterns();
     void WriteOutlines();
     void WriteFonts();
