@@ -49,6 +49,31 @@ int PathEnd(std::string_view l) {
     return static_cast<int>(blank) + 1;
 }
 
+// Whether any of the markers ("www." in any case, "ftp://", "http://", "@",
+// ":\") can be in the text: "@", ":\", "://" or "www.".
+bool MayHoldMarker(std::string_view t) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        switch (t[i]) {
+            case '@':
+                return true;
+            case ':':
+                if (i + 1 < t.size() && (t[i + 1] == '\\' || t.substr(i + 1, 2) == "//")) {
+                    return true;
+                }
+                break;
+            case '.':
+                if (i >= 3 && LowerAscii(t[i - 3]) == 'w' && LowerAscii(t[i - 2]) == 'w' &&
+                    LowerAscii(t[i - 1]) == 'w') {
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string FindLink(std::string_view text, int& pos) {
@@ -60,6 +85,9 @@ std::string FindLink(std::string_view text, int& pos) {
         searched =
             text.substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(length - pos));
     }
+    // Most texts hold no marker at all: say so without the lower-case copy
+    // (writers ask for every run of every page).
+    if (!MayHoldMarker(searched)) return {};
     std::string l(searched);
     for (char& c : l) c = LowerAscii(c);
 
