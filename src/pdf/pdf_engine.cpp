@@ -72,14 +72,26 @@ std::string_view TransitionEffectText(TgtTransitionEffect effect) {
     return "/R";
 }
 
-// The cell of each hatch pattern.
+// The tiling pattern of each hatched brush: its resource name and cell.
+struct Hatch {
+    TBrushStyle style;
+    std::string_view name;
+    std::string_view cell;
+};
+constexpr Hatch kHatches[] = {
+    {TBrushStyle::bsHorizontal, "PH", "2 J 2 j 0.3 w 0 2.5 m 5 2.5 l S"},
+    {TBrushStyle::bsVertical, "PV", "2 J 2 j 0.3 w 2.5 0 m 2.5 5 l S"},
+    {TBrushStyle::bsFDiagonal, "PFD", "2 J 2 j 0.3 w 0 2.5 m 2.5 0 l 5 2.5 m 2.5 5 l S"},
+    {TBrushStyle::bsBDiagonal, "PBD", "2 J 2 j 0.3 w 0 2.5 m 2.5 5 l 2.5 0 m 5 2.5 l S"},
+    {TBrushStyle::bsCross, "PC", "2 J 2 j 0.3 w 0 2.5 m 5 2.5 l 2.5 0 m 2.5 5 l S"},
+    {TBrushStyle::bsDiagCross, "PDC", "2 J 2 j 0.3 w 2.5 0 m 5 2.5 l 2.5 5 l 0 2.5 l s"},
+};
+
 std::string_view HatchCell(std::string_view name) {
-    if (name == "PH") return "2 J 2 j 0.3 w 0 2.5 m 5 2.5 l S";
-    if (name == "PV") return "2 J 2 j 0.3 w 2.5 0 m 2.5 5 l S";
-    if (name == "PFD") return "2 J 2 j 0.3 w 0 2.5 m 2.5 0 l 5 2.5 m 2.5 5 l S";
-    if (name == "PBD") return "2 J 2 j 0.3 w 0 2.5 m 2.5 5 l 2.5 0 m 5 2.5 l S";
-    if (name == "PC") return "2 J 2 j 0.3 w 0 2.5 m 5 2.5 l 2.5 0 m 2.5 5 l S";
-    return "2 J 2 j 0.3 w 2.5 0 m 5 2.5 l 2.5 5 l 0 2.5 l s";  // PDC
+    for (const Hatch& h : kHatches) {
+        if (h.name == name) return h.cell;
+    }
+    return {};
 }
 
 bool IsWesternCharset(int charset) {
@@ -357,6 +369,16 @@ void TgtCustomPDFEngine::AppendBackground() {
     c += "\r\nQ";
 }
 
+void TgtCustomPDFEngine::AppendSideStream(int number, std::string_view dictionary,
+                                          std::span<const std::uint8_t> data) {
+    Document& d = *doc_;
+    d.sideOffsets.emplace_back(d.side.size(), number);
+    d.side += PdfFile::ObjectText(dictionary, number, false);
+    d.side += "stream\r\n";
+    d.side.append(reinterpret_cast<const char*>(data.data()), data.size());
+    d.side += "\r\nendstream\r\nendobj\r\n";
+}
+
 void TgtCustomPDFEngine::WriteBackgroundImage(const gdi::Bitmap& bitmap) {
     Document& d = *doc_;
     d.backgroundImage = file_->NextObjectNumber();
@@ -373,11 +395,7 @@ void TgtCustomPDFEngine::WriteBackgroundImage(const gdi::Bitmap& bitmap) {
         "/Type/XObject/Subtype/Image/Name/Img0/Width " + std::to_string(bitmap.Width()) +
         "/Height " + std::to_string(bitmap.Height()) + "/BitsPerComponent 8/ColorSpace/DeviceRGB" +
         filter + "/Length " + std::to_string(data.size()) + "\r\n";
-    d.sideOffsets.emplace_back(d.side.size(), d.backgroundImage);
-    d.side += PdfFile::ObjectText(body, d.backgroundImage, false);
-    d.side += "stream\r\n";
-    d.side.append(reinterpret_cast<const char*>(data.data()), data.size());
-    d.side += "\r\nendstream\r\nendobj\r\n";
+    AppendSideStream(d.backgroundImage, body, data);
 }
 
 std::string TgtCustomPDFEngine::GetPageText() {
@@ -676,29 +694,10 @@ void TgtCustomPDFEngine::WriteOutlines() {
 // Patterns
 
 std::string TgtCustomPDFEngine::PatternName(TBrushStyle style) {
-    std::string name;
-    switch (style) {
-        case TBrushStyle::bsHorizontal:
-            name = "PH";
-            break;
-        case TBrushStyle::bsVertical:
-            name = "PV";
-            break;
-        case TBrushStyle::bsFDiagonal:
-            name = "PFD";
-            break;
-        case TBrushStyle::bsBDiagonal:
-            name = "PBD";
-            break;
-        case TBrushStyle::bsCross:
-            name = "PC";
-            break;
-        case TBrushStyle::bsDiagCross:
-            name = "PDC";
-            break;
-        default:
-            return {};
-    }
+    const auto hatch = std::find_if(std::begin(kHatches), std::end(kHatches),
+                                    [&](const Hatch& h) { return h.style == style; });
+    if (hatch == std::end(kHatches)) return {};
+    std::string name(hatch->name);
     if (!doc_) return name;
     auto& patterns = doc_->patterns;
     if (std::none_of(patterns.begin(), patterns.end(),
@@ -913,10 +912,7 @@ std::string TgtCustomPDFEngine::FindOrWriteImage(TgtImageItem& item) {
         dict += "/ColorSpace/DeviceRGB";
     }
     dict += "/Length " + std::to_string(data.size()) + ">>";
-    d.sideOffsets.emplace_back(d.side.size(), number);
-    d.side += std::to_string(number) + " 0 obj\r\n" + dict + "\r\nstream\r\n";
-    d.side.append(reinterpret_cast<const char*>(data.data()), data.size());
-    d.side += "\r\nendstream\r\nendobj\r\n";
+    AppendSideStream(number, dict, data);
     placements.push_back(std::move(placement));
     return name;
 }
@@ -1017,10 +1013,7 @@ void TgtCustomPDFEngine::RenderImageStream(engine::TgtImageStream& item) {
                              std::to_string(item.Param2) +
                              "/BitsPerComponent 8/Filter/DCTDecode/ColorSpace/DeviceRGB/Length " +
                              std::to_string(data.size()) + ">>";
-    d.sideOffsets.emplace_back(d.side.size(), number);
-    d.side += std::to_string(number) + " 0 obj\r\n" + dict + "\r\nstream\r\n";
-    d.side.append(reinterpret_cast<const char*>(data.data()), data.size());
-    d.side += "\r\nendstream\r\nendobj\r\n";
+    AppendSideStream(number, dict, data);
     d.imageStreams.emplace_back(name, number);
     AppendImagePlacement(item, name);
 }
@@ -1050,22 +1043,31 @@ bool TgtCustomPDFEngine::Excluded(const std::string& face) const {
         [&](const std::string& f) { return platform::SameTextIgnoringCase(f, face); });
 }
 
-TgtPDFFont& TgtCustomPDFEngine::FontFor(const engine::TFont& font, bool composite) {
-    for (auto& f : doc_->fonts) {
-        if (f->Matches(font, composite)) return *f;
+int TgtCustomPDFEngine::FontFor(const engine::TFont& font, bool composite) {
+    auto& fonts = doc_->fonts;
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        if (fonts[i]->Matches(font, composite)) return static_cast<int>(i);
     }
     const bool subset = PDFPreferences().EmbedTrueTypeFonts == TgtTTFontEmbedding::etfSubset &&
                         !Excluded(font.Name);
-    doc_->fonts.push_back(
+    fonts.push_back(
         std::make_unique<TgtPDFFont>(font, true, subset, file_->NextObjectNumber(), composite));
-    return *doc_->fonts.back();
+    return static_cast<int>(fonts.size()) - 1;
 }
 
 void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
     std::u16string text = FirstLine(item);
-    if (BiDi) text = ReorderRightToLeft(text);
-    if (text.find(u"<%") != std::u16string::npos) text = ExpandVariables(text, true);
-    if (text.size() >= 2 && text.ends_with(u"\r\n")) text.resize(text.size() - 2);
+    if (text.ends_with(u"\r\n")) text.resize(text.size() - 2);
+    // Links are found in the item's own text; the text drawn may differ.
+    const std::u16string* own = nullptr;
+    std::u16string ownText;
+    if (BiDi || text.find(u"<%") != std::u16string::npos) {
+        ownText = text;
+        own = &ownText;
+        if (BiDi) text = ReorderRightToLeft(text);
+        if (text.find(u"<%") != std::u16string::npos) text = ExpandVariables(text, true);
+        if (text.ends_with(u"\r\n")) text.resize(text.size() - 2);
+    }
 
     engine::TFont font = item.Font;
     // The face as the installed font list spells it.
@@ -1095,14 +1097,9 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
     // what Windows-1252 lacks shows as "?" rather than not at all.
     const bool trueType = (screenFont.Metrics().tmPitchAndFamily & gdi::TMPF_TRUETYPE) != 0;
     const bool composite = !western || (!fits && trueType);
-    TgtPDFFont& pdfFont = FontFor(font, composite && western);
+    const int fontIndex = FontFor(font, composite && western);
+    TgtPDFFont& pdfFont = *doc_->fonts[static_cast<std::size_t>(fontIndex)];
     const TgtPDFFontInfo& info = pdfFont.Info();
-    const int fontIndex = [&] {
-        for (std::size_t i = 0; i < doc_->fonts.size(); ++i) {
-            if (doc_->fonts[i].get() == &pdfFont) return static_cast<int>(i);
-        }
-        return 0;
-    }();
 
     const PageGeometry& g = content_.Geometry();
     const double size = font.Size;
@@ -1267,29 +1264,28 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
     }
     out += "\r\n";
 
-    if (PlainSheetPreferences().ActiveHyperLinks && item.Rotation % 360 == 0 &&
-        (bytes.find('@') != std::string::npos || bytes.find(":\\") != std::string::npos ||
-         bytes.find("www.") != std::string::npos || bytes.find("://") != std::string::npos ||
-         bytes.find("WWW.") != std::string::npos)) {
-        WriteLinks(item, x, top, textHeight);
+    if (PlainSheetPreferences().ActiveHyperLinks && item.Rotation % 360 == 0) {
+        if (own) {
+            std::string ownBytes;
+            ToCp1252(*own, ownBytes);
+            WriteLinks(*own, std::move(ownBytes), item.Font, x, top, textHeight);
+        } else {
+            WriteLinks(text, bytes, item.Font, x, top, textHeight);
+        }
     }
 }
 
-void TgtCustomPDFEngine::WriteLinks(const engine::TgtTextItem& item, double x, double top,
+void TgtCustomPDFEngine::WriteLinks(std::u16string wide, std::string bytes,
+                                    const engine::TFont& font, double x, double top,
                                     double textHeight) {
-    std::string bytes;
-    std::u16string text = FirstLine(item);
-    if (text.ends_with(u"\r\n")) text.resize(text.size() - 2);
-    ToCp1252(text, bytes);
-    std::u16string wide = text;
     double left = x;
     while (!bytes.empty()) {
         int pos = 0;
         const std::string link = engine::FindLink(bytes, pos);
         if (link.empty()) break;
         const std::size_t start = static_cast<std::size_t>(pos - 1);
-        const double before = TextExtent(wide.substr(0, start), item.Font).cx * s72_;
-        const double width = TextExtent(wide.substr(start, link.size()), item.Font).cx * s72_;
+        const double before = TextExtent(wide.substr(0, start), font).cx * s72_;
+        const double width = TextExtent(wide.substr(start, link.size()), font).cx * s72_;
         const double x1 = left + before, x2 = x1 + width;
 
         FlushPendingPage();  // the previous page comes first in the file

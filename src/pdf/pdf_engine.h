@@ -189,16 +189,24 @@ class TgtCustomPDFEngine : public engine::TgtCustomPlainsheetEngine {
     // Writes the last ended page's objects (see EndPage).
     void FlushPendingPage();
     void WriteBackgroundImage(const gdi::Bitmap& bitmap);
+    // A stream object (encrypted data) into the page's side buffer.
+    void AppendSideStream(int number, std::string_view dictionary,
+                          std::span<const std::uint8_t> data);
     std::string FindOrWriteImage(engine::TgtImageItem& item);
     std::vector<std::uint8_t> ImageSamples(const gdi::Bitmap& bitmap,
                                            engine::TgtOutputImageFormat format, int jpegQuality,
                                            std::string& filter);
     void AppendImagePlacement(const engine::TgtImageItem& item, const std::string& name);
-    TgtPDFFont& FontFor(const engine::TFont& font, bool composite);
+    // The resource index of the document's font for a text font, made on
+    // first use.
+    int FontFor(const engine::TFont& font, bool composite);
     // The font realised at the screen's resolution, as the frame measures.
     const gdi::Font& ScreenFont(const engine::TFont& font);
     bool Excluded(const std::string& face) const;
-    void WriteLinks(const engine::TgtTextItem& item, double x, double top, double textHeight);
+    // Link annotations for the links FindLink finds in a line (its UTF-16
+    // text and Windows-1252 bytes) drawn at x with the given top.
+    void WriteLinks(std::u16string wide, std::string bytes, const engine::TFont& font, double x,
+                    double top, double textHeight);
     void WritePatterns();
     void WriteOutlines();
     void WriteFonts();

@@ -213,6 +213,7 @@ TEST(PdfEngine, TextEscapesTabsAndLinks) {
     pdf.engine.Font().Size = 10;
     pdf.engine.TextOut(10, 10, u"f(a)\\\tb");
     pdf.engine.TextOut(10, 40, u"mail me@example.com or C:\\dir\\file.txt now");
+    pdf.engine.TextOut(10, 70, u"visit Www.Example.org");  // markers in any letter case
     pdf.engine.EndDoc();
     const std::string out = pdf.Text();
     EXPECT_NE(PageContentOf(out, false).find("(f\\(a\\)\\\\   b) Tj"), std::string::npos);
@@ -221,6 +222,7 @@ TEST(PdfEngine, TextEscapesTabsAndLinks) {
     EXPECT_NE(out.find("/Type /Action/S /Launch/F (/C/dir/file.txt) /NewWindow true"),
               std::string::npos);
     EXPECT_NE(out.find("/Annots ["), std::string::npos);
+    EXPECT_NE(out.find("/URI" + HexString(std::string_view("Www.Example.org"))), std::string::npos);
     // The annotations come before their page object.
     EXPECT_LT(out.find("/Subtype/Link"), out.find("/Type/Page/"));
 }
