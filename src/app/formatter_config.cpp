@@ -9,6 +9,7 @@
 
 #include "app/settings.h"
 #include "export/memo.h"
+#include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"

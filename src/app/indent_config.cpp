@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "app/settings.h"
+#include "platform/atomic_file.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 

@@ -8,6 +8,7 @@
 #include "app/indent_config.h"
 #include "cli/commands.h"
 #include "export/memo.h"
+#include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 

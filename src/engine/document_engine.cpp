@@ -220,9 +220,10 @@ void TgtCustomDocumentEngine::EndDoc() {
 void TgtCustomDocumentEngine::AbortDocument() {
     if (produced_) {
         for (ProducedFiles::Entry& e : produced_->entries) {
-            if (e.state == ProducedFiles::State::Committed) {
-                ::unlink(e.path.c_str());
-            } else if (e.state == ProducedFiles::State::Open) {
+            // A device or FIFO written into is never removed.
+            if (e.state == ProducedFiles::State::Committed && !e.inPlace) {
+                ::unlink(e.targetPath.c_str());
+            } else if (e.state == ProducedFiles::State::Open && !e.tempPath.empty()) {
                 ::unlink(e.tempPath.c_str());
             }
             e.state = ProducedFiles::State::Discarded;
@@ -529,7 +530,7 @@ std::unique_ptr<TgtOutputFile> TgtCustomDocumentEngine::CreateOutputFile(const s
 
 void TgtCustomDocumentEngine::AddOutputFile(const std::string& path) {
     if (!produced_) return;
-    produced_->entries.push_back({path, {}, ProducedFiles::State::Committed});
+    produced_->entries.push_back({path, path, {}, false, ProducedFiles::State::Committed});
 }
 
 const TGraphic* TgtCustomDocumentEngine::Image(int index) const {

@@ -2,10 +2,12 @@
 // Where writers put their bytes: a small sink interface, a memory sink, and
 // the output file the engine creates for a writer.
 //
-// An output file is written under a temporary name in the target's folder
-// and renamed over the target by Commit(); until then an existing file of
-// that name is untouched, and a file destroyed or discarded without Commit()
-// leaves nothing behind. Every failure throws EFileCreateError.
+// An output file is written through platform::AtomicFile: under a temporary
+// name in the target's folder and renamed over the target by Commit() (a
+// device or FIFO is written straight into, a link's target is replaced);
+// until then an existing file of that name is untouched, and a file
+// destroyed or discarded without Commit() leaves nothing behind. Every
+// failure throws EFileCreateError.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/atomic_file.h"
 
 namespace lumetra::engine {
 
@@ -44,8 +48,10 @@ class MemorySink : public OutputSink {
 struct ProducedFiles {
     enum class State : std::uint8_t { Open, Committed, Discarded };
     struct Entry {
-        std::string path;
-        std::string tempPath;
+        std::string path;        // as the writer named it
+        std::string targetPath;  // the file written (links followed)
+        std::string tempPath;    // while open; "" for a device or FIFO
+        bool inPlace = false;    // a device or FIFO: never removed
         State state = State::Open;
     };
     std::vector<Entry> entries;
@@ -63,26 +69,21 @@ class TgtOutputFile : public OutputSink {
     using OutputSink::Write;
     void Write(std::span<const std::uint8_t> bytes) override;
     // Bytes written so far.
-    std::uint64_t Position() const { return position_; }
+    std::uint64_t Position() const { return file_ ? file_->Position() : 0; }
     // Flushes, closes and renames into place.
     void Commit();
-    bool Committed() const { return committed_; }
+    bool Committed() const { return file_ && file_->Committed(); }
 
     const std::string& Path() const { return path_; }
 
   private:
-    void Flush();
     bool Discarded() const;
     [[noreturn]] void Fail(const std::string& reason);
 
     std::string path_;
-    std::string tempPath_;
+    std::unique_ptr<platform::AtomicFile> file_;
     std::shared_ptr<ProducedFiles> produced_;
     std::size_t entry_ = 0;
-    int fd_ = -1;
-    std::vector<std::uint8_t> buffer_;
-    std::uint64_t position_ = 0;
-    bool committed_ = false;
 };
 
 }  // namespace lumetra::engine

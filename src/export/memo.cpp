@@ -7,6 +7,7 @@
 #include "export/html_exporter.h"
 #include "export/rtf_exporter.h"
 #include "export/url_scan.h"
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 
 namespace lumetra::exporting {

@@ -2,9 +2,10 @@
 // Byte sinks the exporters write to. Write either takes all bytes or throws
 // (EFCreateError for files), so an exporter never has to check a result.
 
-#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "platform/atomic_file.h"
 
 namespace lumetra::exporting {
 
@@ -24,32 +25,20 @@ class StringOutputStream : public OutputStream {
     std::string data_;
 };
 
-// A new file, written under a temporary name in the target's folder and
-// renamed over the target by Commit(). Until then the target is untouched;
-// a stream destroyed without Commit() removes its temporary file, so a failed
-// export leaves neither a half-written file nor a stray one.
+// A file written through platform::AtomicFile: until Commit() the target is
+// untouched, and a stream destroyed without Commit() leaves neither a
+// half-written file nor a stray one. Throws EFCreateError.
 class FileOutputStream : public OutputStream {
   public:
-    // Creates the temporary file; throws EFCreateError when it cannot.
-    explicit FileOutputStream(std::string path);
-    ~FileOutputStream() override;
-    FileOutputStream(const FileOutputStream&) = delete;
-    FileOutputStream& operator=(const FileOutputStream&) = delete;
+    explicit FileOutputStream(std::string path) : file_(std::move(path)) {}
 
-    void Write(std::string_view bytes) override;
-    // Flushes, closes and renames into place. Throws EFCreateError.
-    void Commit();
+    void Write(std::string_view bytes) override { file_.Write(bytes); }
+    void Commit() { file_.Commit(); }
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return file_.Path(); }
 
   private:
-    void Flush();
-    [[noreturn]] void Fail(const std::string& reason);
-
-    std::string path_;
-    std::string tempPath_;
-    int fd_ = -1;
-    std::string buffer_;
+    platform::AtomicFile file_;
 };
 
 }  // namespace lumetra::exporting

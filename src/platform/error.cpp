@@ -16,6 +16,6 @@ EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
     : Error(FileMessage("open", path, reason)), path_(path) {}
 
 EFCreateError::EFCreateError(const std::string& path, const std::string& reason)
-    : Error(FileMessage("create", path, reason)), path_(path) {}
+    : Error(FileMessage("create", path, reason)), path_(path), reason_(reason) {}
 
 }  // namespace lumetra

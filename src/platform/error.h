@@ -28,9 +28,11 @@ class EFCreateError : public Error {
   public:
     EFCreateError(const std::string& path, const std::string& reason);
     const std::string& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
 
   private:
     std::string path_;
+    std::string reason_;
 };
 
 }  // namespace lumetra

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/atomic_file.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/paths.h"

@@ -75,20 +75,6 @@ std::string TempNameFor(const fs::path& target) {
     return (target.parent_path() / name).string();
 }
 
-// Returns 0 or the errno of the failed write.
-int WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 std::string ComputeDataFolder() {
     const std::string shipped = ShippedDataFolder();
     const char* envDataDir = std::getenv("LUMETRA_DATA_DIR");
@@ -216,39 +202,6 @@ std::string ReadFileBytes(const std::string& path) {
         bytes.append(buffer, static_cast<size_t>(n));
     }
     return bytes;
-}
-
-void WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    const fs::path target = fs::absolute(fs::path(path));
-    struct stat existing {};
-    const bool hadTarget = ::stat(target.c_str(), &existing) == 0;
-
-    std::string temp;
-    int rawFd = -1;
-    for (int attempt = 0; attempt < 100 && rawFd < 0; ++attempt) {
-        temp = TempNameFor(target);
-        // 0666 lets the umask decide, as for any file the user creates.
-        rawFd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (rawFd < 0 && errno != EEXIST) break;
-    }
-    if (rawFd < 0) throw EFCreateError(path, ErrnoText(errno));
-    FileDescriptor fd(rawFd);
-
-    int err = WriteAll(fd.Get(), bytes);
-    // Keep the mode of the file we replace (an executable stays executable).
-    if (err == 0 && hadTarget && ::fchmod(fd.Get(), existing.st_mode & 07777) != 0) err = errno;
-    if (err == 0 && ::fsync(fd.Get()) != 0) err = errno;
-    if (err == 0 && fd.Close() != 0) err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        throw EFCreateError(path, ErrnoText(err));
-    }
-
-    // Make the rename itself durable; the content is already safe, so a
-    // folder that cannot be synced is not worth an error.
-    FileDescriptor dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) ::fsync(dir.Get());
 }
 
 }  // namespace lumetra::platform

@@ -47,9 +47,4 @@ bool DirectoryExists(const std::string& path);
 // Reads a whole file as bytes. Throws EFOpenError.
 std::string ReadFileBytes(const std::string& path);
 
-// Writes bytes to a temporary file in the target's folder and renames it over
-// the target, so the target is either the old or the new content. Throws
-// EFCreateError.
-void WriteFileAtomically(const std::string& path, const std::string& bytes);
-
 }  // namespace lumetra::platform

@@ -133,66 +133,6 @@ TEST(ReadFileBytesTest, FailureNamesThePathAndTheSystemReason) {
     EXPECT_THROW(ReadFileBytes(dir.Path()), EFOpenError);  // a folder is not a file
 }
 
-TEST(WriteFileAtomicallyTest, CreatesAndReplaces) {
-    TempDir dir;
-    const std::string target = dir / "out.txt";
-    WriteFileAtomically(target, "first");
-    EXPECT_EQ(ReadText(target), "first");
-    WriteFileAtomically(target, std::string("sec\0nd", 6));
-    EXPECT_EQ(ReadText(target), std::string("sec\0nd", 6));
-    WriteFileAtomically(target, "");
-    EXPECT_EQ(ReadText(target), "");
-    EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"out.txt"});
-}
-
-TEST(WriteFileAtomicallyTest, KeepsTheModeOfTheReplacedFile) {
-    TempDir dir;
-    const std::string target = dir / "tool";
-    WriteText(target, "old");
-    fs::permissions(target, fs::perms::owner_all | fs::perms::group_read);
-    WriteFileAtomically(target, "new");
-    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all | fs::perms::group_read);
-}
-
-TEST(WriteFileAtomicallyTest, NewFilesFollowTheUmask) {
-    TempDir dir;
-    const mode_t old = ::umask(027);
-    WriteFileAtomically(dir / "new", "x");
-    ::umask(old);
-    EXPECT_EQ(fs::status(dir / "new").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-}
-
-TEST(WriteFileAtomicallyTest, FailureLeavesNothingBehind) {
-    TempDir dir;
-    // The target is a folder: the rename fails after the data was written.
-    fs::create_directory(dir / "busy");
-    WriteText(dir / "busy/inside", "kept");
-    try {
-        WriteFileAtomically(dir / "busy", "data");
-        FAIL() << "no error";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.path(), dir / "busy");
-        EXPECT_NE(std::string(e.what()).find("Cannot create file \"" + (dir / "busy") + "\". "),
-                  std::string::npos);
-    }
-    EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"busy"});
-    EXPECT_EQ(ReadText(dir / "busy/inside"), "kept");
-
-    EXPECT_THROW(WriteFileAtomically(dir / "no-such-folder/x", "data"), EFCreateError);
-    EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"busy"});
-}
-
-TEST(WriteFileAtomicallyTest, ReadOnlyFolderIsReported) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    TempDir dir;
-    fs::create_directory(dir / "ro");
-    WriteText(dir / "ro/Options.ini", "old");
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(WriteFileAtomically(dir / "ro/Options.ini", "new"), EFCreateError);
-    EXPECT_EQ(ReadText(dir / "ro/Options.ini"), "old");
-}
-
 TEST(SeedFolderTest, CopiesWhatIsMissingAndNeverOverwrites) {
     TempDir dir;
     const std::string from = dir / "shipped";

@@ -1,0 +1,199 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "platform/error.h"
+
+namespace lumetra::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+// As many links as the kernel follows before it answers ELOOP.
+constexpr int kMaxLinks = 40;
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name no other writer in this folder picks: the process id keeps
+// processes apart, the counter threads of one process, the random part
+// leftovers of a process that died with the same id. O_EXCL settles the rest.
+std::string TempNameFor(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    static thread_local std::mt19937 random{std::random_device{}()};
+    return FolderOf(target) + "/." + NameOf(target) + ".tmp" + std::to_string(::getpid()) + "." +
+           std::to_string(counter.fetch_add(1)) + "." + std::to_string(random() % 1000000);
+}
+
+void SyncFolderOf(const std::string& path) {
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    // The content is safe already; a folder that cannot be synced is not
+    // worth an error.
+    ::fsync(dir);
+    ::close(dir);
+}
+
+}  // namespace
+
+std::string FollowLinks(const std::string& path) {
+    std::string current = path;
+    for (int i = 0; i < kMaxLinks; ++i) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::error_code ec;
+        const fs::path link = fs::read_symlink(current, ec);
+        if (ec) return current;
+        current = link.is_absolute() ? link.string() : FolderOf(current) + "/" + link.string();
+    }
+    return path;
+}
+
+AtomicFile::AtomicFile(std::string path, Durability durability)
+    : path_(std::move(path)), durability_(durability) {
+    if (path_.empty() || path_.back() == '/') Fail(EISDIR);
+    target_ = FollowLinks(path_);
+    struct stat link {};
+    // Still a link: a loop, or one too long to follow.
+    if (::lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) Fail(ELOOP);
+
+    struct stat existing {};
+    const bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (exists && (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode))) {
+        inPlace_ = true;
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) Fail(errno);
+    } else if (exists && !S_ISREG(existing.st_mode)) {
+        Fail(S_ISDIR(existing.st_mode) ? std::string(std::strerror(EISDIR))
+                                       : std::string("not a regular file, device or FIFO"));
+    } else {
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            temp_ = TempNameFor(target_);
+            // 0666 lets the umask decide, as for any file the user creates.
+            fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST) break;
+        }
+        if (fd_ < 0) {
+            const int err = errno;
+            temp_.clear();
+            Fail(err);
+        }
+        // The replaced file keeps its owner, group and mode.
+        if (exists) SetOwnerAndMode(existing.st_uid, existing.st_gid, existing.st_mode);
+    }
+    buffer_.reserve(kBufferSize);
+}
+
+void AtomicFile::SetOwnerAndMode(uid_t owner, gid_t group, mode_t mode) {
+    if (inPlace_ || fd_ < 0) return;
+    // Only root may give a file away; a member of the group may still keep it.
+    if (::fchown(fd_, owner, group) != 0 && ::fchown(fd_, static_cast<uid_t>(-1), group) != 0) {
+        // Neither: the file stays the user's, as any file they create.
+    }
+    if (::fchmod(fd_, mode & 07777) != 0) Fail(errno);
+}
+
+AtomicFile::~AtomicFile() {
+    Discard();
+}
+
+void AtomicFile::Write(std::string_view bytes) {
+    if (fd_ < 0) Fail(EBADF);
+    if (buffer_.size() + bytes.size() > kBufferSize) Flush();
+    if (bytes.size() >= kBufferSize) {
+        // Large blocks go straight through instead of through the buffer.
+        const char* p = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd_, p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                Fail(errno);
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    } else {
+        buffer_.append(bytes);
+    }
+    position_ += bytes.size();
+}
+
+void AtomicFile::Flush() {
+    const char* p = buffer_.data();
+    std::size_t left = buffer_.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(errno);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+}
+
+void AtomicFile::Commit() {
+    if (fd_ < 0) Fail(EBADF);
+    Flush();
+    if (durability_ == Durability::Sync && !inPlace_ && ::fsync(fd_) != 0) Fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    // close() can be the first to report that the data did not reach the disk.
+    if (::close(fd) != 0) Fail(errno);
+    if (!inPlace_) {
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
+        temp_.clear();
+        if (durability_ == Durability::Sync) SyncFolderOf(target_);
+    }
+    committed_ = true;
+}
+
+void AtomicFile::CloseDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void AtomicFile::Discard() noexcept {
+    CloseDescriptor();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    buffer_.clear();
+}
+
+void AtomicFile::Fail(int err) {
+    Fail(std::string(std::strerror(err)));
+}
+
+void AtomicFile::Fail(const std::string& reason) {
+    Discard();
+    throw EFCreateError(path_, reason);
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    AtomicFile file(path, AtomicFile::Durability::Sync);
+    file.Write(bytes);
+    file.Commit();
+}
+
+}  // namespace lumetra::platform

@@ -1,0 +1,84 @@
+#pragma once
+// The one way Lumetra writes a file it produces or rewrites.
+//
+// A regular file (or a name not taken yet) is written under a temporary name
+// in the target's folder and renamed over the target by Commit(), so the
+// target is at every moment either its old or its new content, and a file
+// destroyed without Commit() leaves nothing behind. The replaced file's mode
+// is kept, and so are its owner and group where the user may keep them.
+//
+// A symbolic link is followed to the file it names, so the link stays a link.
+// A character device or a FIFO (-o /dev/stdout, a pipe made with mkfifo) is
+// written straight into: renaming over it would replace it with a regular
+// file. Any other kind of file (a folder, a block device, a socket) is
+// refused. Every failure throws EFCreateError naming the path as given.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumetra::platform {
+
+class AtomicFile {
+  public:
+    enum class Durability : std::uint8_t {
+        None,  // outputs: the rename alone makes the switch atomic
+        Sync,  // settings: the content and the rename reach the disk
+    };
+
+    // Opens the temporary file (or the device). Throws EFCreateError.
+    explicit AtomicFile(std::string path, Durability durability = Durability::None);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Gives the new file this owner, group and mode (a backup keeps those of
+    // its original): the group and owner where the user may give them, the
+    // mode always. Call before writing; nothing happens for a device or FIFO.
+    void SetOwnerAndMode(uid_t owner, gid_t group, mode_t mode);
+
+    // Takes all the bytes or throws.
+    void Write(std::string_view bytes);
+    // Flushes, closes and (for a regular file) renames into place.
+    void Commit();
+    // Drops what was written; the target is left as it was. Never throws.
+    void Discard() noexcept;
+
+    const std::string& Path() const { return path_; }
+    // The file that is written: Path() with symbolic links followed.
+    const std::string& TargetPath() const { return target_; }
+    // The temporary file, "" when the target is written straight into or
+    // once the file is committed or discarded.
+    const std::string& TempPath() const { return temp_; }
+    // True for a device or FIFO, which is never renamed over or removed.
+    bool WritesInPlace() const { return inPlace_; }
+    std::uint64_t Position() const { return position_; }
+    bool Committed() const { return committed_; }
+
+  private:
+    void Flush();
+    void CloseDescriptor();
+    [[noreturn]] void Fail(int err);
+    [[noreturn]] void Fail(const std::string& reason);
+
+    std::string path_;
+    std::string target_;
+    std::string temp_;
+    Durability durability_;
+    int fd_ = -1;
+    bool inPlace_ = false;
+    bool committed_ = false;
+    std::string buffer_;
+    std::uint64_t position_ = 0;
+};
+
+// `path` with symbolic links followed to the file they name (which need not
+// exist). A loop of links gives `path` unchanged.
+std::string FollowLinks(const std::string& path);
+
+// Writes `bytes` through an AtomicFile with Durability::Sync.
+void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+}  // namespace lumetra::platform
