@@ -9,6 +9,7 @@
 #include "engine/detail/engine_internals.h"
 #include "engine/document_engine.h"
 #include "engine/errors.h"
+#include "platform/codepage.h"
 #include "platform/gdi/emf_player.h"
 #include "platform/gdi/emf_reader.h"
 #include "platform/gdi/emf_recorder.h"
@@ -208,18 +209,15 @@ void TgtCustomDocumentEngine::CharTextOut(std::u16string_view text, int directio
     TgtPoint p = ToPage(x, y);
     const double angle = rotation_ * std::numbers::pi / 180;
     const double sign = direction == 1 ? 1 : -1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::size_t n = 1;  // a surrogate pair is one character
-        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
-            text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            n = 2;
-        }
-        std::u16string ch(text.substr(i, n));
+    for (std::size_t i = 0; i < text.size();) {
+        // A surrogate pair is one character.
+        const std::size_t start = i;
+        platform::DecodeUtf16(text, i);
+        std::u16string ch(text.substr(start, i - start));
         const double w = TextExtent(ch, font_).cx;
         QueueText(MakeTextItem(p.X, p.Y, std::move(ch), font_));
         p.X += sign * w * std::cos(angle);
         p.Y -= sign * w * std::sin(angle);
-        i += n - 1;
     }
 }
 

@@ -61,13 +61,11 @@ void AppendRtfText(std::string& out, std::string_view utf8) {
         i = next;
         // \u takes a signed 16-bit number; characters above the BMP go as
         // their UTF-16 surrogate pair.
-        if (cp >= 0x10000) {
-            const char32_t v = cp - 0x10000;
-            AppendUnicode(out, static_cast<int>(0xD800 + (v >> 10)) - 0x10000);
-            AppendUnicode(out, static_cast<int>(0xDC00 + (v & 0x3FF)) - 0x10000);
-        } else {
-            AppendUnicode(out,
-                          cp >= 0x8000 ? static_cast<int>(cp) - 0x10000 : static_cast<int>(cp));
+        std::u16string units;
+        platform::AppendUtf16(units, cp);
+        for (const char16_t unit : units) {
+            AppendUnicode(
+                out, unit >= 0x8000 ? static_cast<int>(unit) - 0x10000 : static_cast<int>(unit));
         }
     }
 }

@@ -33,6 +33,26 @@ void AppendUtf8(std::string& out, char32_t cp);
 // when the byte there is ASCII or not the start of one.
 size_t Utf8SequenceLength(std::string_view text, size_t pos);
 
+// UTF-16, the one place that knows surrogate pairs.
+constexpr bool IsHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+// Decodes one character at `pos`, advancing `pos` past it (two units for a
+// pair). An unpaired surrogate is returned as it is, so callers decide what
+// it shows as. `pos` must be < text.size().
+constexpr char32_t DecodeUtf16(std::u16string_view text, size_t& pos) {
+    const char32_t unit = text[pos++];
+    if (IsHighSurrogate(unit) && pos < text.size() && IsLowSurrogate(text[pos])) {
+        return 0x10000 + ((unit - 0xD800) << 10) + (char32_t{text[pos++]} - 0xDC00);
+    }
+    return unit;
+}
+// Appends `cp` as one unit or a surrogate pair.
+void AppendUtf16(std::u16string& out, char32_t cp);
+
 // The ANSI lower- and upper-case mappings on 8-bit text. Only ASCII letters
 // change: a UTF-8 sequence must keep its byte length, because attribute
 // strings and keyword tables index bytes.

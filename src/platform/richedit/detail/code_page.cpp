@@ -11,16 +11,6 @@ namespace lumetra::richedit::detail {
 
 namespace {
 
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
 void AppendCp1252(std::u16string& out, unsigned char byte) {
     out.push_back(static_cast<char16_t>(platform::Cp1252ToCodePoint(byte)));
 }
@@ -143,7 +133,7 @@ ByteDecoder::Converter* ByteDecoder::ConverterFor(int codePage) {
 void ByteDecoder::Decode(std::string_view bytes, int codePage, std::u16string& out) {
     if (codePage == kCodePageUtf8) {
         for (size_t pos = 0; pos < bytes.size();)
-            AppendCodePoint(out, platform::DecodeUtf8(bytes, pos));
+            platform::AppendUtf16(out, platform::DecodeUtf8(bytes, pos));
         return;
     }
     if (codePage == kCodePageSymbol) {

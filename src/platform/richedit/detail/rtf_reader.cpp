@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/codepage.h"
 #include "platform/richedit/detail/code_page.h"
 
 namespace lumetra::richedit::detail {
@@ -648,7 +649,7 @@ class Reader {
         name.erase(0, first);
         if (name.size() > kMaxFaceNameLength) {
             std::size_t cut = kMaxFaceNameLength;
-            if (name[cut - 1] >= 0xD800 && name[cut - 1] <= 0xDBFF) --cut;  // keep pairs whole
+            if (platform::IsHighSurrogate(name[cut - 1])) --cut;  // keep pairs whole
             name.resize(cut);
         }
         fonts_.insert_or_assign(fontNumber_, std::move(font_));
