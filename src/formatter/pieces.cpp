@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace lumetra::formatter {
 
@@ -237,6 +239,26 @@ class Scanner {
     }
     bool OpensContext() const;
     std::vector<ContextItem> Context() const;
+
+    // The steps of Run: one character inside a comment or literal, one
+    // token of code, the end of a physical line, the end of the text.
+    size_t SkipInLiteral(size_t j);
+    size_t ScanCode(size_t j, size_t lineBegin);
+    std::pair<Kind, size_t> Punctuator(size_t j);
+    void NoteTemplateClosers(size_t j);
+    void EndPhysicalLine(size_t lineBegin, size_t lineIndex, size_t j, Mode startMode,
+                         bool lineContinues, bool nonBlank);
+    void Finish();
+
+    // Where the lexer is.
+    Mode mode_ = Mode::Code;
+    char quote_ = 0;
+    std::string rawEnd_;
+    size_t commentStart_ = 0;
+    bool continued_ = false;       // this physical line continues the previous one
+    bool logicalHasText_ = false;  // the logical line has had a token or '#'
+    bool inDirective_ = false;
+    size_t directiveBegin_ = 0;
 
     std::vector<BraceEntry> braces_;
     int parens_ = 0;
@@ -562,286 +584,278 @@ void Scanner::Directive(size_t begin, size_t end) {
     }
 }
 
+// The end of the pp-number at `j`, digit separators and exponent signs
+// included.
+size_t PpNumberEnd(std::string_view t, size_t j) {
+    const size_t n = t.size();
+    size_t e = j + 1;
+    while (e < n) {
+        const char d = t[e];
+        if ((d == '+' || d == '-') &&
+            (t[e - 1] == 'e' || t[e - 1] == 'E' || t[e - 1] == 'p' || t[e - 1] == 'P')) {
+            ++e;
+        } else if (d == '\'' && e + 1 < n && IsIdentChar(static_cast<unsigned char>(t[e + 1]))) {
+            e += 2;
+        } else if (IsIdentChar(static_cast<unsigned char>(d)) || d == '.') {
+            ++e;
+        } else {
+            break;
+        }
+    }
+    return e;
+}
+
+// After a raw string's prefix word ending at `e` (where t[e] is '"'): the
+// position after its '(' with the closing text ")delim\"" in `rawEnd`, or
+// npos when this is no raw string opening.
+size_t RawStringOpening(std::string_view t, size_t e, std::string& rawEnd) {
+    const size_t n = t.size();
+    size_t d = e + 1;
+    while (d < n && d - e <= 17 && t[d] != '(' && t[d] != ')' && t[d] != '\\' && !IsBlank(t[d]) &&
+           t[d] != '\n' && t[d] != '"') {
+        ++d;
+    }
+    if (d >= n || t[d] != '(' || d - e > 17) return std::string_view::npos;
+    rawEnd.assign(1, ')');
+    rawEnd.append(t.substr(e + 1, d - e - 1));
+    rawEnd.push_back('"');
+    return d + 1;
+}
+
+bool IsRawStringPrefix(std::string_view word) {
+    return word == "R" || word == "u8R" || word == "uR" || word == "UR" || word == "LR";
+}
+
+size_t Scanner::SkipInLiteral(size_t j) {
+    const std::string_view t = text_;
+    const size_t n = t.size();
+    const char c = t[j];
+    switch (mode_) {
+        case Mode::BlockComment:
+            if (c == '*' && j + 1 < n && t[j + 1] == '/') {
+                mode_ = Mode::Code;
+                CheckOnOff(t.substr(commentStart_, j + 2 - commentStart_));
+                return j + 2;
+            }
+            return j + 1;
+        case Mode::LineComment:
+            return j + 1;
+        case Mode::String:
+        case Mode::Char:
+            if (c == '\\') return j + ((j + 1 < n && t[j + 1] != '\n') ? 2 : 1);
+            if (c == quote_) mode_ = Mode::Code;
+            return j + 1;
+        case Mode::Raw:
+            if (c == ')' && t.compare(j, rawEnd_.size(), rawEnd_) == 0) {
+                mode_ = Mode::Code;
+                return j + rawEnd_.size();
+            }
+            return j + 1;
+        case Mode::Code:
+            break;
+    }
+    return j;
+}
+
+std::pair<Kind, size_t> Scanner::Punctuator(size_t j) {
+    const std::string_view t = text_;
+    const size_t n = t.size();
+    const auto next = [&](char c) { return j + 1 < n && t[j + 1] == c; };
+    switch (t[j]) {
+        case '{':
+            return {Kind::LBrace, 1};
+        case '}':
+            return {Kind::RBrace, 1};
+        case '(':
+        case '[':
+            return {Kind::LParen, 1};
+        case ')':
+        case ']':
+            return {Kind::RParen, 1};
+        case ';':
+            return {Kind::Semi, 1};
+        case ',':
+            return {Kind::Comma, 1};
+        case '?':
+            return {Kind::Question, 1};
+        case '.':
+            return {Kind::Dot, 1};
+        case ':':
+            return next(':') ? std::pair{Kind::Other, size_t{2}}
+                             : std::pair{Kind::Colon, size_t{1}};
+        case '-':
+            return next('>') ? std::pair{Kind::Arrow, size_t{2}}
+                             : std::pair{Kind::Other, size_t{1}};
+        case '=':
+            return next('=') ? std::pair{Kind::Other, size_t{2}}
+                             : std::pair{Kind::Assign, size_t{1}};
+        case '*':
+            return {Kind::Other, next('=') ? 2u : 1u};
+        case '&':
+            return {Kind::Other, next('&') || next('=') ? 2u : 1u};
+        case '>':
+            if (next('>')) {
+                NoteTemplateClosers(j);
+                return {Kind::Other, 2};
+            }
+            return {Kind::Other, next('=') ? 2u : 1u};
+        default:
+            return {Kind::Other, 1};
+    }
+}
+
+// ">>" at `j`: two template closers rather than a shift when no blank comes
+// before it and what follows ends a type.
+void Scanner::NoteTemplateClosers(size_t j) {
+    const std::string_view t = text_;
+    const size_t n = t.size();
+    const char next = j + 2 < n ? t[j + 2] : '\n';
+    const bool tight = j > 0 && !IsBlank(t[j - 1]) && t[j - 1] != '\n';
+    if (tight && !inDirective_ && FirstRunSees() && prevWord_ != "operator" &&
+        (prevKind_ == Kind::Identifier || prevWord_ == ">" || prevWord_ == "*" ||
+         prevWord_ == "&") &&
+        (IsBlank(next) || next == '\n' || next == ';' || next == ',' || next == ')' ||
+         next == '{' || next == '(' || next == ':' || next == '&' || next == '*' || next == '.')) {
+        cpp11Closers_ = true;
+    }
+}
+
+size_t Scanner::ScanCode(size_t j, size_t lineBegin) {
+    const std::string_view t = text_;
+    const size_t n = t.size();
+    const char c = t[j];
+    if (IsBlank(c)) return j + 1;
+    if (c == '\\' && (j + 1 == n || t[j + 1] == '\n' ||
+                      (t[j + 1] == '\r' && (j + 2 == n || t[j + 2] == '\n')))) {
+        return j + 1;
+    }
+    if (c == '/' && j + 1 < n && t[j + 1] == '/') {
+        mode_ = Mode::LineComment;
+        size_t e = t.find('\n', j);
+        if (e == std::string_view::npos) e = n;
+        CheckOnOff(t.substr(j, e - j));
+        return j + 2;
+    }
+    if (c == '/' && j + 1 < n && t[j + 1] == '*') {
+        mode_ = Mode::BlockComment;
+        commentStart_ = j;
+        return j + 2;
+    }
+    if (c == '#' && !logicalHasText_) {
+        logicalHasText_ = true;
+        directivePrevKind_ = Kind::Other;
+        directivePrevWord_ = {};
+        directiveAfterBlank_ = prevLineBlank_;
+        lineHasCode_ = true;
+        inDirective_ = true;
+        directiveBegin_ = lineBegin;
+        return j + 1;
+    }
+    logicalHasText_ = true;
+    if (c == '"' || c == '\'') {
+        mode_ = c == '"' ? Mode::String : Mode::Char;
+        quote_ = c;
+        Emit(inDirective_, c == '"' ? Kind::String : Kind::Number, {}, j);
+        return j + 1;
+    }
+    const auto uc = static_cast<unsigned char>(c);
+    if (IsIdentStart(uc)) {
+        size_t e = j;
+        while (e < n && IsIdentChar(static_cast<unsigned char>(t[e]))) ++e;
+        const std::string_view word = t.substr(j, e - j);
+        if (e < n && t[e] == '"' && IsRawStringPrefix(word)) {
+            const size_t body = RawStringOpening(t, e, rawEnd_);
+            if (body != std::string_view::npos) {
+                mode_ = Mode::Raw;
+                Emit(inDirective_, Kind::String, {}, j);
+                return body;
+            }
+        }
+        Emit(inDirective_, Kind::Identifier, word, j);
+        return e;
+    }
+    if (IsDigit(uc) || (c == '.' && j + 1 < n && IsDigit(static_cast<unsigned char>(t[j + 1])))) {
+        Emit(inDirective_, Kind::Number, {}, j);
+        return PpNumberEnd(t, j);
+    }
+    const auto [kind, len] = Punctuator(j);
+    Emit(inDirective_, kind, t.substr(j, len), j);
+    return j + len;
+}
+
+// The physical line [lineBegin, j) has been read; j is at its '\n' or the
+// end of the text.
+void Scanner::EndPhysicalLine(size_t lineBegin, size_t lineIndex, size_t j, Mode startMode,
+                              bool lineContinues, bool nonBlank) {
+    const std::string_view t = text_;
+    const size_t n = t.size();
+    size_t contentEnd = j;
+    if (contentEnd > lineBegin && t[contentEnd - 1] == '\r') --contentEnd;
+    const bool backslash = contentEnd > lineBegin && t[contentEnd - 1] == '\\' &&
+                           (mode_ == Mode::Code || mode_ == Mode::LineComment ||
+                            mode_ == Mode::String || mode_ == Mode::Char);
+    if (mode_ == Mode::LineComment || mode_ == Mode::String || mode_ == Mode::Char) {
+        if (!backslash) mode_ = Mode::Code;
+    }
+    const bool logicalEnd = !backslash && (mode_ == Mode::Code);
+    if (inDirective_ && logicalEnd) {
+        inDirective_ = false;
+        Directive(directiveBegin_, contentEnd);
+    }
+
+    const bool blank = !nonBlank && startMode == Mode::Code && !lineContinues;
+    if (nonBlank) lastLineCommentOnly_ = !lineHasCode_;
+    lineHasCode_ = false;
+    prevLineBlank_ = blank;
+    if (blank) {
+        if (j < n) BlankLine(lineBegin, lineIndex);
+    } else {
+        EndBlankRun(lineBegin);
+        if (nonBlank) {
+            sawContent_ = true;
+            lastContentEnd_ = contentEnd;
+        }
+    }
+    continued_ = backslash;
+}
+
 void Scanner::Run() {
     const std::string_view t = text_;
     const size_t n = t.size();
-    Mode mode = Mode::Code;
-    char quote = 0;
-    std::string rawEnd;
-    size_t commentStart = 0;
-
-    bool continued = false;       // this physical line continues the previous one
-    bool logicalHasText = false;  // the logical line has had a token or '#'
-    bool inDirective = false;
-    size_t directiveBegin = 0;
-
     size_t i = 0;
     while (i <= n) {
-        // ---- start of a physical line ----
         const size_t lineBegin = i;
         lineBegin_ = lineBegin;
         const size_t lineIndex = lineStarts_.size();
         lineStarts_.push_back(lineBegin);
-        const Mode startMode = mode;
-        const bool lineContinues = continued;
-        if (!lineContinues && (startMode == Mode::Code)) logicalHasText = false;
+        const Mode startMode = mode_;
+        const bool lineContinues = continued_;
+        if (!lineContinues && startMode == Mode::Code) logicalHasText_ = false;
         bool nonBlank = false;
 
-        if (inDirective) lineHasCode_ = true;
+        if (inDirective_) lineHasCode_ = true;
         size_t j = i;
         while (j < n && t[j] != '\n') {
-            const char c = t[j];
-            if (!IsBlank(c)) nonBlank = true;
-            switch (mode) {
-                case Mode::BlockComment:
-                    if (c == '*' && j + 1 < n && t[j + 1] == '/') {
-                        mode = Mode::Code;
-                        CheckOnOff(t.substr(commentStart, j + 2 - commentStart));
-                        j += 2;
-                    } else {
-                        ++j;
-                    }
-                    continue;
-                case Mode::LineComment:
-                    ++j;
-                    continue;
-                case Mode::String:
-                case Mode::Char:
-                    if (c == '\\') {
-                        j += (j + 1 < n && t[j + 1] != '\n') ? 2 : 1;
-                    } else {
-                        if (c == quote) mode = Mode::Code;
-                        ++j;
-                    }
-                    continue;
-                case Mode::Raw:
-                    if (c == ')' && t.compare(j, rawEnd.size(), rawEnd) == 0) {
-                        mode = Mode::Code;
-                        j += rawEnd.size();
-                    } else {
-                        ++j;
-                    }
-                    continue;
-                case Mode::Code:
-                    break;
-            }
-            // ---- code ----
-            if (IsBlank(c)) {
-                ++j;
-                continue;
-            }
-            if (c == '\\' && (j + 1 == n || t[j + 1] == '\n' ||
-                              (t[j + 1] == '\r' && (j + 2 == n || t[j + 2] == '\n')))) {
-                ++j;
-                continue;
-            }
-            if (c == '/' && j + 1 < n && t[j + 1] == '/') {
-                mode = Mode::LineComment;
-                size_t e = t.find('\n', j);
-                if (e == std::string_view::npos) e = n;
-                CheckOnOff(t.substr(j, e - j));
-                j += 2;
-                continue;
-            }
-            if (c == '/' && j + 1 < n && t[j + 1] == '*') {
-                mode = Mode::BlockComment;
-                commentStart = j;
-                j += 2;
-                continue;
-            }
-            if (c == '#' && !logicalHasText) {
-                logicalHasText = true;
-                directivePrevKind_ = Kind::Other;
-                directivePrevWord_ = {};
-                directiveAfterBlank_ = prevLineBlank_;
-                lineHasCode_ = true;
-                inDirective = true;
-                directiveBegin = lineBegin;
-                ++j;
-                continue;
-            }
-            logicalHasText = true;
-            if (c == '"' || c == '\'') {
-                mode = c == '"' ? Mode::String : Mode::Char;
-                quote = c;
-                Emit(inDirective, c == '"' ? Kind::String : Kind::Number, {}, j);
-                ++j;
-                continue;
-            }
-            const auto uc = static_cast<unsigned char>(c);
-            if (IsIdentStart(uc)) {
-                size_t e = j;
-                while (e < n && IsIdentChar(static_cast<unsigned char>(t[e]))) ++e;
-                const std::string_view word = t.substr(j, e - j);
-                if (e < n && t[e] == '"' &&
-                    (word == "R" || word == "u8R" || word == "uR" || word == "UR" ||
-                     word == "LR")) {
-                    // A raw string: R"delim( ... )delim"
-                    size_t d = e + 1;
-                    while (d < n && d - e <= 17 && t[d] != '(' && t[d] != ')' && t[d] != '\\' &&
-                           !IsBlank(t[d]) && t[d] != '\n' && t[d] != '"') {
-                        ++d;
-                    }
-                    if (d < n && t[d] == '(' && d - e <= 17) {
-                        rawEnd.assign(1, ')');
-                        rawEnd.append(t.substr(e + 1, d - e - 1));
-                        rawEnd.push_back('"');
-                        mode = Mode::Raw;
-                        Emit(inDirective, Kind::String, {}, j);
-                        j = d + 1;
-                        continue;
-                    }
-                }
-                Emit(inDirective, Kind::Identifier, word, j);
-                j = e;
-                continue;
-            }
-            if (IsDigit(uc) ||
-                (c == '.' && j + 1 < n && IsDigit(static_cast<unsigned char>(t[j + 1])))) {
-                // A pp-number, with digit separators and exponent signs.
-                size_t e = j + 1;
-                while (e < n) {
-                    const char d = t[e];
-                    if ((d == '+' || d == '-') && (t[e - 1] == 'e' || t[e - 1] == 'E' ||
-                                                   t[e - 1] == 'p' || t[e - 1] == 'P')) {
-                        ++e;
-                    } else if (d == '\'' && e + 1 < n &&
-                               IsIdentChar(static_cast<unsigned char>(t[e + 1]))) {
-                        e += 2;
-                    } else if (IsIdentChar(static_cast<unsigned char>(d)) || d == '.') {
-                        ++e;
-                    } else {
-                        break;
-                    }
-                }
-                Emit(inDirective, Kind::Number, {}, j);
-                j = e;
-                continue;
-            }
-            {
-                Kind kind = Kind::Other;
-                size_t len = 1;
-                switch (c) {
-                    case '{':
-                        kind = Kind::LBrace;
-                        break;
-                    case '}':
-                        kind = Kind::RBrace;
-                        break;
-                    case '(':
-                    case '[':
-                        kind = Kind::LParen;
-                        break;
-                    case ')':
-                    case ']':
-                        kind = Kind::RParen;
-                        break;
-                    case ';':
-                        kind = Kind::Semi;
-                        break;
-                    case ',':
-                        kind = Kind::Comma;
-                        break;
-                    case '?':
-                        kind = Kind::Question;
-                        break;
-                    case '.':
-                        kind = Kind::Dot;
-                        break;
-                    case ':':
-                        if (j + 1 < n && t[j + 1] == ':') {
-                            len = 2;
-                        } else {
-                            kind = Kind::Colon;
-                        }
-                        break;
-                    case '-':
-                        if (j + 1 < n && t[j + 1] == '>') {
-                            kind = Kind::Arrow;
-                            len = 2;
-                        }
-                        break;
-                    case '=':
-                        if (j + 1 < n && t[j + 1] == '=') {
-                            len = 2;
-                        } else {
-                            kind = Kind::Assign;
-                        }
-                        break;
-                    case '*':
-                        if (j + 1 < n && t[j + 1] == '=') len = 2;
-                        break;
-                    case '&':
-                        if (j + 1 < n && (t[j + 1] == '&' || t[j + 1] == '=')) len = 2;
-                        break;
-                    case '>':
-                        if (j + 1 < n && t[j + 1] == '>') {
-                            len = 2;
-                            // Two template closers rather than a shift: no
-                            // blank before, and what follows ends a type.
-                            const char next = j + 2 < n ? t[j + 2] : '\n';
-                            const bool tight = j > 0 && !IsBlank(t[j - 1]) && t[j - 1] != '\n';
-                            if (tight && !inDirective && FirstRunSees() &&
-                                prevWord_ != "operator" &&
-                                (prevKind_ == Kind::Identifier || prevWord_ == ">" ||
-                                 prevWord_ == "*" || prevWord_ == "&") &&
-                                (IsBlank(next) || next == '\n' || next == ';' || next == ',' ||
-                                 next == ')' || next == '{' || next == '(' || next == ':' ||
-                                 next == '&' || next == '*' || next == '.')) {
-                                cpp11Closers_ = true;
-                            }
-                        } else if (j + 1 < n && t[j + 1] == '=') {
-                            len = 2;
-                        }
-                        break;
-                    default:
-                        break;
-                }
-                Emit(inDirective, kind, t.substr(j, len), j);
-                j += len;
-                continue;
-            }
+            if (!IsBlank(t[j])) nonBlank = true;
+            j = mode_ == Mode::Code ? ScanCode(j, lineBegin) : SkipInLiteral(j);
         }
-
-        // ---- end of the physical line at j ----
-        size_t contentEnd = j;
-        if (contentEnd > lineBegin && t[contentEnd - 1] == '\r') --contentEnd;
-        const bool backslash = contentEnd > lineBegin && t[contentEnd - 1] == '\\' &&
-                               (mode == Mode::Code || mode == Mode::LineComment ||
-                                mode == Mode::String || mode == Mode::Char);
-        if (mode == Mode::LineComment || mode == Mode::String || mode == Mode::Char) {
-            if (!backslash) mode = Mode::Code;
-        }
-        const bool logicalEnd = !backslash && (mode == Mode::Code);
-        if (inDirective && logicalEnd) {
-            inDirective = false;
-            Directive(directiveBegin, contentEnd);
-        }
-
-        const bool blank = !nonBlank && startMode == Mode::Code && !lineContinues;
-        if (nonBlank) lastLineCommentOnly_ = !lineHasCode_;
-        lineHasCode_ = false;
-        prevLineBlank_ = blank;
-        if (blank) {
-            if (j < n) BlankLine(lineBegin, lineIndex);
-        } else {
-            EndBlankRun(lineBegin);
-            if (nonBlank) {
-                sawContent_ = true;
-                lastContentEnd_ = contentEnd;
-            }
-        }
-        continued = backslash;
+        EndPhysicalLine(lineBegin, lineIndex, j, startMode, lineContinues, nonBlank);
         if (j >= n) break;
         i = j + 1;
     }
+    Finish();
+}
+
+void Scanner::Finish() {
+    const std::string_view t = text_;
+    const size_t n = t.size();
     inRun_ = false;
     pending_.clear();  // runs at the end of the file cut nothing off
 
     // A file that does not close what it opens is not cut anywhere: the
     // context of its pieces would be guesswork.
-    if (!braces_.empty() || !pp_.empty() || parens_ != 0 || mode == Mode::BlockComment ||
-        mode == Mode::Raw) {
+    if (!braces_.empty() || !pp_.empty() || parens_ != 0 || mode_ == Mode::BlockComment ||
+        mode_ == Mode::Raw) {
         unbalanced_ = true;
     }
     if (unbalanced_) cuts_.clear();
