@@ -5,16 +5,24 @@ root=${1:?source folder}
 cd "$root"
 fail=0
 
-# No module reaches into another module's detail/ headers.
+# No module reaches into another module's detail/ headers. A file belongs to
+# the nearest folder above it with a CMakeLists.txt (platform/gdi is a module
+# of its own inside platform); "X/detail/..." belongs to src/X.
+module_of() {
+  local d
+  d=$(dirname "$1")
+  while [[ "$d" != src && "$d" != . && ! -f "$d/CMakeLists.txt" ]]; do d=$(dirname "$d"); done
+  echo "$d"
+}
 while IFS= read -r -d '' f; do
-  module=$(echo "$f" | cut -d/ -f2)
+  module=$(module_of "$f")
   while IFS= read -r inc; do
-    other=$(echo "$inc" | sed -E 's|.*"([a-z_]+)/detail/.*|\1|')
-    if [[ "$other" != "$module" ]]; then
+    owner=src/$(echo "$inc" | sed -E 's|.*"([a-z_/]+)/detail/.*|\1|')
+    if [[ "$owner" != "$module" ]]; then
       echo "$f: includes another module's private header: $inc"
       fail=1
     fi
-  done < <(grep -E '#include "[a-z_]+/detail/' "$f")
+  done < <(grep -E '#include "[a-z_/]+/detail/' "$f")
 done < <(find src \( -name '*.h' -o -name '*.cpp' \) -print0)
 
 # No Qt below the desktop front end.
