@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 
@@ -43,6 +44,12 @@ RewriteResult RewriteFile(const std::string& path, bool backup, const FormatFunc
         result.message = "cannot open file " + Quoted(path) + ": not a regular file";
         return result;
     }
+    // A file without write permission was made read-only on purpose; root
+    // could replace it, but must not either.
+    if ((before.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+        result.message = "cannot rewrite " + Quoted(path) + ": the file is read-only";
+        return result;
+    }
     std::string text;
     try {
         text = platform::ReadFileBytes(target);
@@ -59,16 +66,25 @@ RewriteResult RewriteFile(const std::string& path, bool backup, const FormatFunc
         return result;
     }
 
+    // An unchanged file is not touched, and neither is its backup: a second
+    // run must not replace the backup of the original with a copy of the
+    // formatted text.
+    if (formatted == text) {
+        result.ok = true;
+        return result;
+    }
     try {
-        if (backup) platform::WriteFileAtomically(path + ".bak", text);
-        if (formatted == text) {
-            result.ok = true;
-            return result;
-        }
         struct stat now {};
         if (::stat(target.c_str(), &now) != 0 || !SameFileState(before, now)) {
             result.message = Quoted(path) + " changed while it was being formatted; left as it is";
             return result;
+        }
+        if (backup) {
+            // The backup is as private as the original.
+            platform::AtomicFile bak(path + ".bak", platform::AtomicFile::Durability::Sync);
+            bak.SetOwnerAndMode(before.st_uid, before.st_gid, before.st_mode);
+            bak.Write(text);
+            bak.Commit();
         }
         platform::WriteFileAtomically(target, formatted);
     } catch (const Error& e) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,60 @@ TEST(RewriteFile, AFileChangedMeanwhileIsLeftWithItsNewText) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("changed while it was being formatted"), std::string::npos);
     EXPECT_EQ(platform::ReadFileBytes(file), "saved by the editor\n");
+}
+
+TEST(RewriteFile, TheBackupIsAsPrivateAsTheOriginal) {
+    TempDir dir;
+    const std::string file = dir / "secret.cpp";
+    Write(file, "abc\n");
+    ::chmod(file.c_str(), 0600);
+    const mode_t old = ::umask(022);
+    const RewriteResult r = RewriteFile(file, true, Upper);
+    ::umask(old);
+    ASSERT_TRUE(r.ok) << r.message;
+    struct stat st {};
+    ASSERT_EQ(::stat((file + ".bak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A second run that changes nothing keeps the backup of the original text.
+TEST(RewriteFile, AnUnchangedFileKeepsItsEarlierBackup) {
+    TempDir dir;
+    const std::string file = dir / "a.cpp";
+    Write(file, "abc\n");
+    ASSERT_TRUE(RewriteFile(file, true, Upper).changed);
+    const RewriteResult again = RewriteFile(file, true, Upper);
+    EXPECT_TRUE(again.ok);
+    EXPECT_FALSE(again.changed);
+    EXPECT_EQ(platform::ReadFileBytes(file + ".bak"), "abc\n");
+}
+
+TEST(RewriteFile, AReadOnlyFileIsRefused) {
+    TempDir dir;
+    const std::string file = dir / "a.cpp";
+    Write(file, "abc\n");
+    ::chmod(file.c_str(), 0444);
+    const RewriteResult r = RewriteFile(file, true, Upper);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "cannot rewrite \"" + file + "\": the file is read-only");
+    EXPECT_EQ(platform::ReadFileBytes(file), "abc\n");
+    EXPECT_FALSE(fs::exists(file + ".bak"));
+}
+
+// Root rewriting a user's file must not take it over.
+TEST(RewriteFile, TheOwnerAndGroupAreKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user";
+    TempDir dir;
+    const std::string file = dir / "a.cpp";
+    Write(file, "abc\n");
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(RewriteFile(file, true, Upper).ok);
+    for (const std::string& path : {file, file + ".bak"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u) << path;
+        EXPECT_EQ(st.st_gid, 65534u) << path;
+    }
 }
 
 }  // namespace
