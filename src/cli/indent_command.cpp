@@ -6,6 +6,7 @@
 
 #include "app/formatter_config.h"
 #include "app/indent_config.h"
+#include "app/settings.h"
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -78,6 +79,11 @@ int ReportFailure(const app::IndentResult& result, const std::vector<std::string
         err << "lumetra-cli: the formatter could not indent "
             << (files.size() == 1 ? Quoted(files.front()) : std::string("every file"))
             << (result.messages.empty() ? "" : " (its messages are above)") << "\n";
+    } else if (result.status == app::IndentResult::Status::NotStarted) {
+        const std::string formatter =
+            platform::JoinPath(platform::DataFolder(), std::string(app::data_files::kFormatter));
+        err << "lumetra-cli: cannot start the formatter " << Quoted(formatter)
+            << "; nothing was indented\n";
     } else {
         err << "lumetra-cli: " << OneLine(app::DescribeIndentResult(result).text, files) << "\n";
     }
