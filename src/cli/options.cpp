@@ -403,6 +403,49 @@ std::string GroupTitle(unsigned formats) {
     return "Options for --to " + FormatNote(formats);
 }
 
+// Edits (insertions, deletions, substitutions) between two short names.
+std::size_t Distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// What the user may have meant by an unknown option: another command's
+// option, or a near spelling of one of this command's.
+std::string Hint(Command command, std::string_view name) {
+    for (const OptionSpec& o : OptionTable()) {
+        if (!Applies(o, command) && (o.name == name || (!o.alias.empty() && o.alias == name))) {
+            for (const CommandSpec& c : CommandTable()) {
+                if (Applies(o, c.command)) {
+                    return " (an option of " + std::string(c.name) + ", not of " +
+                           std::string(SpecOf(command).name) + ")";
+                }
+            }
+        }
+    }
+    if (name.size() < 4) return "";
+    const OptionSpec* nearest = nullptr;
+    std::size_t best = 3;  // at most two edits away
+    for (const OptionSpec& o : OptionTable()) {
+        if (!Applies(o, command)) continue;
+        const std::size_t d = Distance(name, o.name);
+        if (d < best) {
+            best = d;
+            nearest = &o;
+        }
+    }
+    return nearest == nullptr ? "" : " (did you mean " + std::string(nearest->name) + "?)";
+}
+
 }  // namespace
 
 const std::vector<OptionSpec>& OptionTable() {
@@ -445,7 +488,7 @@ ParsedArgs ParseArguments(Command command, const std::vector<std::string>& args)
         const std::string name = a.substr(0, equals);
         const OptionSpec* o = Find(command, name);
         if (o == nullptr) {
-            parsed.error = "unknown option " + EscapeControls(name);
+            parsed.error = "unknown option " + EscapeControls(name) + Hint(command, name);
             return parsed;
         }
         std::string value = "1";

@@ -61,7 +61,12 @@ TEST(ParseArguments, ProblemsAreOneLineNamingTheOption) {
     } cases[] = {
         {Command::Cat, {"--bogus"}, "unknown option --bogus"},
         {Command::Cat, {"--bogus=1"}, "unknown option --bogus"},
-        {Command::Cat, {"--paper", "a4"}, "unknown option --paper"},  // convert's, not cat's
+        {Command::Cat,
+         {"--paper", "a4"},
+         "unknown option --paper (an option of convert, not of cat)"},
+        {Command::Convert, {"--papr=a4"}, "unknown option --papr (did you mean --paper?)"},
+        {Command::Convert, {"--landscpe"}, "unknown option --landscpe (did you mean --landscape?)"},
+        {Command::Indent, {"-x"}, "unknown option -x"},
         {Command::Cat, {"-x\x1b[2J"}, "unknown option -x\\x1b[2J"},
         {Command::Cat, {"--scheme"}, "--scheme needs a path"},
         {Command::Cat, {"--scheme="}, "--scheme needs a path"},
@@ -105,7 +110,9 @@ TEST(OptionTable, NamesAreUniquePerCommandAndEveryOptionIsDocumented) {
         for (const OptionSpec& o : OptionTable()) {
             if ((o.commands & static_cast<unsigned>(c)) == 0) continue;
             EXPECT_TRUE(seen.insert(o.name).second) << o.name;
-            if (!o.alias.empty()) EXPECT_TRUE(seen.insert(o.alias).second) << o.alias;
+            if (!o.alias.empty()) {
+                EXPECT_TRUE(seen.insert(o.alias).second) << o.alias;
+            }
             EXPECT_FALSE(o.help.empty()) << o.name;
             EXPECT_NE(help.find("  " + std::string(o.alias.empty() ? o.name : o.alias)),
                       std::string::npos)
