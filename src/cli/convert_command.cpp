@@ -108,7 +108,7 @@ const char* FormatName(app::ExportType type) {
 }
 
 // The PDF setup the options ask for; false with `error` set when a password
-// file cannot be read.
+// file cannot be read or a value is not understood.
 bool ReadPdfSetup(const ParsedArgs& opt, app::PdfSetup& setup, std::string& error) {
     for (const auto& p : app::PaperNames()) {
         if (p.name == opt.Get("--paper", "a4")) setup.page.paper = p.value;
@@ -126,12 +126,14 @@ bool ReadPdfSetup(const ParsedArgs& opt, app::PdfSetup& setup, std::string& erro
     setup.author = opt.Get("--author");
     setup.creator = "lumetra-cli";
     if (opt.Has("--encrypt")) setup.encryptionBits = std::stoi(opt.Get("--encrypt"));
-    for (const char* option : {"--user-password-file", "--owner-password-file"}) {
+    const std::pair<const char*, std::string*> passwords[] = {
+        {"--user-password-file", &setup.userPassword},
+        {"--owner-password-file", &setup.ownerPassword}};
+    for (const auto& [option, password] : passwords) {
         if (!opt.Has(option)) continue;
         const std::string path = opt.Get(option);
-        std::string& password = option[2] == 'u' ? setup.userPassword : setup.ownerPassword;
         try {
-            password = app::ReadFirstLine(path);
+            *password = app::ReadFirstLine(path);
         } catch (const EFOpenError& e) {
             // The platform's text is "Cannot open file "PATH". REASON".
             const std::string prefix = "Cannot open file \"" + path + "\". ";
@@ -143,7 +145,13 @@ bool ReadPdfSetup(const ParsedArgs& opt, app::PdfSetup& setup, std::string& erro
         }
     }
     if (opt.Has("--allow")) {
-        setup.permissions = *app::ParsePermissionList(opt.Get("--allow"));
+        std::string unknown;
+        const auto rights = app::ParsePermissionList(opt.Get("--allow"), &unknown);
+        if (!rights) {
+            error = "--allow: unknown permission " + Quoted(unknown);
+            return false;
+        }
+        setup.permissions = *rights;
     }
     return true;
 }
