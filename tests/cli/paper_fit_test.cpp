@@ -158,7 +158,7 @@ TEST_F(PaperFit, A4PortraitAndRoomyPapersAreLeftAsTheyWere) {
     const std::string a = Write("a.cpp", kLongLine + "\n");
     const std::string b = Write("b.cpp", "int b;\n");
     for (const std::vector<std::string>& options :
-         {std::vector<std::string>{}, {"--paper", "letter"}, {"--paper", "a3", "--landscape"}}) {
+         {std::vector<std::string>{}, {"--paper=letter"}, {"--paper", "a3", "--landscape"}}) {
         std::vector<std::string> args = options;
         args.insert(args.end(), {"-o", Path("one.pdf"), a});
         const CliResult r = Convert(args);
