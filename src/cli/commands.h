@@ -16,8 +16,4 @@ int CatCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-extern const char* const kCatUsage;
-extern const char* const kConvertUsage;
-extern const char* const kIndentUsage;
-
 }  // namespace lumetra::cli

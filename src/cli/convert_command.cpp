@@ -4,95 +4,72 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <map>
+#include <functional>
 #include <ostream>
 
 #include "app/batch_export.h"
-#include "app/settings.h"
+#include "app/colouring_scheme.h"
+#include "app/output_naming.h"
+#include "app/paged_setup.h"
 #include "cli/commands.h"
-#include "cli/scheme.h"
+#include "cli/messages.h"
+#include "cli/options.h"
+#include "engine/errors.h"
 #include "export/memo.h"
-#include "pdf/pdf_engine.h"
-#include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 
 namespace lumetra::cli {
 
-const char* const kConvertUsage =
-    "usage: lumetra-cli convert --to FORMAT [OPTION...] [-o OUT] FILE...\n"
-    "\n"
-    "Exports each FILE with its syntax colours. FORMAT is html, rtf or pdf.\n"
-    "\n"
-    "  -o OUT          with one FILE, the output file (the format's extension is added when\n"
-    "                  OUT has none); an existing folder (or OUT ending in '/') receives every\n"
-    "                  output. Without -o each output is written next to its source, the\n"
-    "                  source's extension replaced: main.cpp -> main.html, Makefile ->\n"
-    "                  Makefile.html.\n"
-    "  --no-clean      leave HTML pages as the exporter wrote them (no cleaner run)\n"
-    "  --scheme PATH   colour with this scheme file instead of the data folder's cpp.sch\n"
-    "\n"
-    "PDF options:\n"
-    "  --paper NAME          a4 (default), a3, a5, b4, b5, letter, legal, executive, tabloid\n"
-    "  --landscape           turn the paper (default portrait)\n"
-    "  --text-width PX       right edge of the text area in pixels (96 per inch); default\n"
-    "                        Options.ini General/PDF Page Width, else 750\n"
-    "  --text-height PX      bottom edge of the text area; default PDF Page Height, else 800\n"
-    "  --embed-fonts MODE    none (default), full or subset\n"
-    "  --compress LEVEL      none, fast, normal or max (default)\n"
-    "  --title TEXT, --author TEXT   the document information\n"
-    "  --encrypt BITS        protect the file with 40- or 128-bit RC4\n"
-    "  --user-password-file F    the password that opens the file (first line of F;\n"
-    "                            without it anyone can open the file)\n"
-    "  --owner-password-file F   the password that lifts the restrictions (first line)\n"
-    "  --allow LIST          what the user may do, comma-separated: print, modify, copy,\n"
-    "                        annotate, fill, accessibility, assemble, high-res-print,\n"
-    "                        all (default) or none\n"
-    "\n"
-    "Empty files are skipped. The exit status is 1 when any file could not be exported.\n";
-
 namespace {
-
-struct ConvertOptions {
-    std::string format;
-    std::string output;
-    std::string scheme;
-    bool clean = true;
-    std::vector<std::string> files;
-    // PDF
-    std::string paper, textWidth, textHeight, embed, compress, title, author;
-    std::string encrypt, userPasswordFile, ownerPasswordFile, allow;
-    bool landscape = false;
-    bool pdfOptionGiven = false;
-};
 
 // Messages and, on a terminal, progress for a batch.
 class CliListener final : public app::IBatchListener {
   public:
-    CliListener(std::ostream& err, int total, bool progress)
-        : err_(err), total_(total), progress_(progress) {}
+    // `target` gives the output a failed source was being written to, when
+    // the writer can tell ("" otherwise).
+    CliListener(std::ostream& err, int total, bool progress,
+                std::function<std::string()> target = {})
+        : err_(err), total_(total), progress_(progress), target_(std::move(target)) {}
 
     void FileStarted(const std::string& source) override {
         ++done_;
         if (!progress_) return;
-        err_ << "\r\033[K[" << done_ << "/" << total_ << "] " << source << std::flush;
+        err_ << "\r\033[K[" << done_ << "/" << total_ << "] " << EscapeControls(source)
+             << std::flush;
         progressShown_ = true;
     }
     void FileSkipped(const std::string& source, Skip why) override {
         if (why == Skip::Missing) {
             ++done_;
-            Message("cannot open file \"" + source + "\": no such file");
+            Message("cannot open file " + Quoted(source) + ": no such file");
             failed_ = true;
         } else {
-            Message("skipped \"" + source + "\": the file is empty");
+            Message("skipped " + Quoted(source) + ": the file is empty");
         }
     }
-    void FileFailed(const std::string&, const std::string& message) override {
-        Message(message);
+    void FileFailed(const std::string& source, const std::string& message) override {
         failed_ = true;
+        const std::string target = target_ ? target_() : std::string();
+        if (message == engine::EFileCreateError::kMessage && !target.empty()) {
+            // The engine's text is meant for a message box and names no file.
+            const std::string folder = std::filesystem::path(target).parent_path().string();
+            const std::string reason =
+                folder.empty() || platform::DirectoryExists(folder)
+                    ? "it could not be created (it may be in use by another application, or "
+                      "its folder not writable)"
+                    : "there is no folder " + Quoted(folder);
+            Message("cannot write " + Quoted(target) + " from " + Quoted(source) + ": " + reason);
+            return;
+        }
+        const std::string text = OneLine(message, {source, target});
+        if (message.find(source) != std::string::npos ||
+            (!target.empty() && message.find(target) != std::string::npos)) {
+            Message(text);
+        } else {
+            Message("cannot export " + Quoted(source) + ": " + text);
+        }
     }
     void CleanerStarted(int pages) override {
         if (!progress_) return;
@@ -113,283 +90,175 @@ class CliListener final : public app::IBatchListener {
     std::ostream& err_;
     int total_;
     bool progress_;
+    std::function<std::string()> target_;
     int done_ = 0;
     bool progressShown_ = false;
     bool failed_ = false;
 };
 
-int Usage(std::ostream& err, const std::string& message) {
-    err << "lumetra-cli: " << message << "\n" << kConvertUsage;
-    return kExitUsage;
-}
-
-bool NamesFolder(const std::string& path) {
-    return (!path.empty() && path.back() == '/') || platform::DirectoryExists(path);
-}
-
-// The first line of a password file, without its line end.
-bool ReadPasswordFile(const std::string& path, std::string& password, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the password file \"" + path + "\"";
-        return false;
+const char* FormatName(app::ExportType type) {
+    switch (type) {
+        case app::ExportType::RTF:
+            return "rtf";
+        case app::ExportType::PDF:
+            return "pdf";
+        default:
+            return "html";
     }
-    std::getline(in, password);
-    if (!password.empty() && password.back() == '\r') password.pop_back();
+}
+
+// The PDF setup the options ask for; false with `error` set when a password
+// file cannot be read or a value is not understood.
+bool ReadPdfSetup(const ParsedArgs& opt, app::PdfSetup& setup, std::string& error) {
+    for (const auto& p : app::PaperNames()) {
+        if (p.name == opt.Get("--paper", "a4")) setup.page.paper = p.value;
+    }
+    setup.page.landscape = opt.Has("--landscape");
+    if (opt.Has("--text-width")) setup.page.textWidth = std::stoi(opt.Get("--text-width"));
+    if (opt.Has("--text-height")) setup.page.textHeight = std::stoi(opt.Get("--text-height"));
+    for (const auto& e : app::FontEmbeddingNames()) {
+        if (e.name == opt.Get("--embed-fonts", "none")) setup.embedding = e.value;
+    }
+    for (const auto& c : app::CompressionNames()) {
+        if (c.name == opt.Get("--compress", "max")) setup.compression = c.value;
+    }
+    setup.title = opt.Get("--title");
+    setup.author = opt.Get("--author");
+    setup.creator = "lumetra-cli";
+    if (opt.Has("--encrypt")) setup.encryptionBits = std::stoi(opt.Get("--encrypt"));
+    const std::pair<const char*, std::string*> passwords[] = {
+        {"--user-password-file", &setup.userPassword},
+        {"--owner-password-file", &setup.ownerPassword}};
+    for (const auto& [option, password] : passwords) {
+        if (!opt.Has(option)) continue;
+        const std::string path = opt.Get(option);
+        try {
+            *password = app::ReadFirstLine(path);
+        } catch (const EFOpenError& e) {
+            // The platform's text is "Cannot open file "PATH". REASON".
+            const std::string prefix = "Cannot open file \"" + path + "\". ";
+            const std::string what = e.what();
+            const std::string reason =
+                what.rfind(prefix, 0) == 0 ? what.substr(prefix.size()) : what;
+            error = "cannot read the password file " + Quoted(path) + ": " + OneLine(reason);
+            return false;
+        }
+    }
+    if (opt.Has("--allow")) {
+        std::string unknown;
+        const auto rights = app::ParsePermissionList(opt.Get("--allow"), &unknown);
+        if (!rights) {
+            error = "--allow: unknown permission " + Quoted(unknown);
+            return false;
+        }
+        setup.permissions = *rights;
+    }
     return true;
-}
-
-bool ParsePixels(const std::string& text, double& value) {
-    int v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < 1 || v > 100000) return false;
-    value = v;
-    return true;
-}
-
-// The engine set up from the options; an empty result is a usage error
-// (its text in `error`).
-std::unique_ptr<pdf::TgtPDFEngine> MakePdfEngine(const ConvertOptions& opt,
-                                                 app::PagedTextArea& area, std::string& error) {
-    auto engine = std::make_unique<pdf::TgtPDFEngine>();
-    engine->SetMeasurementUnit(engine::TgtUnitType::muPixels);
-    engine->Preferences().ShowSetupDialog = false;
-    engine->Preferences().OpenAfterCreate = false;
-
-    const app::Options options(platform::DataFolder());
-    area.width = options.PdfPageWidth();
-    area.height = options.PdfPageHeight();
-    if (!opt.textWidth.empty() && !ParsePixels(opt.textWidth, area.width)) {
-        error = "--text-width needs a whole number of pixels from 1 to 100000";
-        return nullptr;
-    }
-    if (!opt.textHeight.empty() && !ParsePixels(opt.textHeight, area.height)) {
-        error = "--text-height needs a whole number of pixels from 1 to 100000";
-        return nullptr;
-    }
-
-    using engine::TgtPaperSize;
-    static const std::map<std::string, TgtPaperSize> kPapers = {
-        {"a3", TgtPaperSize::A3},          {"a4", TgtPaperSize::A4},
-        {"a5", TgtPaperSize::A5},          {"b4", TgtPaperSize::B4},
-        {"b5", TgtPaperSize::B5},          {"letter", TgtPaperSize::Letter},
-        {"legal", TgtPaperSize::Legal},    {"executive", TgtPaperSize::Executive},
-        {"tabloid", TgtPaperSize::Tabloid}};
-    if (!opt.paper.empty()) {
-        const auto it = kPapers.find(platform::AnsiLowerCase(opt.paper));
-        if (it == kPapers.end()) {
-            error = "unknown paper \"" + opt.paper + "\"";
-            return nullptr;
-        }
-        engine->Page().SetPaperSize(it->second);
-    }
-    if (opt.landscape) engine->Page().SetOrientation(engine::TPrinterOrientation::poLandscape);
-
-    if (opt.embed == "full") {
-        engine->PDFPreferences().EmbedTrueTypeFonts = pdf::TgtTTFontEmbedding::etfFull;
-    } else if (opt.embed == "subset") {
-        engine->PDFPreferences().EmbedTrueTypeFonts = pdf::TgtTTFontEmbedding::etfSubset;
-    } else if (!opt.embed.empty() && opt.embed != "none") {
-        error = "--embed-fonts takes none, full or subset";
-        return nullptr;
-    }
-
-    if (opt.compress == "none") {
-        engine->Compression.Enabled = false;
-    } else if (opt.compress == "fast") {
-        engine->Compression.Level = pdf::TgtCompressionLevel::clFastest;
-    } else if (opt.compress == "normal") {
-        engine->Compression.Level = pdf::TgtCompressionLevel::clNormal;
-    } else if (!opt.compress.empty() && opt.compress != "max") {
-        error = "--compress takes none, fast, normal or max";
-        return nullptr;
-    }
-
-    engine->DocInfo().Title = platform::Utf8ToUtf16(opt.title);
-    engine->DocInfo().Author = platform::Utf8ToUtf16(opt.author);
-    engine->DocInfo().Creator = u"lumetra-cli";
-
-    if (!opt.encrypt.empty()) {
-        pdf::TgtPDFEncryptionSettings& e = engine->Encryption;
-        e.Enabled = true;
-        if (opt.encrypt == "40") {
-            e.Level = pdf::TgtPDFEncryptionLevel::el40bit;
-        } else if (opt.encrypt == "128") {
-            e.Level = pdf::TgtPDFEncryptionLevel::el128bit;
-        } else {
-            error = "--encrypt takes 40 or 128";
-            return nullptr;
-        }
-        if (!opt.userPasswordFile.empty() &&
-            !ReadPasswordFile(opt.userPasswordFile, e.UserPassword, error)) {
-            return nullptr;
-        }
-        if (!opt.ownerPasswordFile.empty() &&
-            !ReadPasswordFile(opt.ownerPasswordFile, e.OwnerPassword, error)) {
-            return nullptr;
-        }
-        if (!opt.allow.empty()) {
-            using P = pdf::TgtUserPermissionsType;
-            static const std::map<std::string, P> kRights = {
-                {"print", P::AllowPrint},
-                {"modify", P::AllowModify},
-                {"copy", P::AllowCopy},
-                {"annotate", P::AllowAnnotation},
-                {"fill", P::AllowFormFill},
-                {"accessibility", P::AllowAccessibility},
-                {"assemble", P::AllowDocAssembly},
-                {"high-res-print", P::AllowHighResPrint}};
-            pdf::TgtUserPermissions rights;
-            std::string_view list = opt.allow;
-            while (!list.empty()) {
-                const std::size_t comma = list.find(',');
-                const std::string item(platform::Trim(list.substr(0, comma)));
-                list =
-                    comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-                if (item == "all") {
-                    rights = pdf::kAllPermissions;
-                } else if (item == "none" || item.empty()) {
-                    continue;
-                } else if (const auto it = kRights.find(item); it != kRights.end()) {
-                    rights.Include(it->second);
-                } else {
-                    error = "unknown permission \"" + item + "\" for --allow";
-                    return nullptr;
-                }
-            }
-            e.UserPermissions = rights;
-        }
-    } else if (!opt.userPasswordFile.empty() || !opt.ownerPasswordFile.empty() ||
-               !opt.allow.empty()) {
-        error = "passwords and --allow need --encrypt 40 or --encrypt 128";
-        return nullptr;
-    }
-    return engine;
 }
 
 }  // namespace
 
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    ConvertOptions opt;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
-        if (a == "--to") {
-            if (!value(opt.format)) return Usage(err, "--to needs a format");
-        } else if (a.rfind("--to=", 0) == 0) {
-            opt.format = a.substr(5);
-        } else if (a == "-o" || a == "--output") {
-            if (!value(opt.output)) return Usage(err, a + " needs a path");
-        } else if (a == "--scheme") {
-            if (!value(opt.scheme)) return Usage(err, "--scheme needs a path");
-        } else if (a == "--no-clean") {
-            opt.clean = false;
-        } else if (a == "--landscape") {
-            opt.landscape = opt.pdfOptionGiven = true;
-        } else if (a == "--paper" || a == "--text-width" || a == "--text-height" ||
-                   a == "--embed-fonts" || a == "--compress" || a == "--title" || a == "--author" ||
-                   a == "--encrypt" || a == "--user-password-file" ||
-                   a == "--owner-password-file" || a == "--allow") {
-            std::string* into = a == "--paper"                 ? &opt.paper
-                                : a == "--text-width"          ? &opt.textWidth
-                                : a == "--text-height"         ? &opt.textHeight
-                                : a == "--embed-fonts"         ? &opt.embed
-                                : a == "--compress"            ? &opt.compress
-                                : a == "--title"               ? &opt.title
-                                : a == "--author"              ? &opt.author
-                                : a == "--encrypt"             ? &opt.encrypt
-                                : a == "--user-password-file"  ? &opt.userPasswordFile
-                                : a == "--owner-password-file" ? &opt.ownerPasswordFile
-                                                               : &opt.allow;
-            if (!value(*into)) return Usage(err, a + " needs a value");
-            opt.pdfOptionGiven = true;
-        } else if (a == "-h" || a == "--help") {
-            out << kConvertUsage;
-            return kExitOk;
-        } else if (a == "--") {
-            opt.files.insert(opt.files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-            break;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Usage(err, "unknown option " + a);
-        } else {
-            opt.files.push_back(a);
+    const ParsedArgs opt = ParseArguments(Command::Convert, args);
+    auto usage = [&err](const std::string& message) {
+        return UsageError(err, Command::Convert, message);
+    };
+    if (!opt.error.empty()) return usage(opt.error);
+    if (opt.help) {
+        out << HelpText(Command::Convert);
+        return kExitOk;
+    }
+    const std::string format = opt.Get("--to");
+    if (format.empty()) return usage("--to is required: --to html, --to rtf or --to pdf");
+    const app::ExportType type = format == "pdf"   ? app::ExportType::PDF
+                                 : format == "rtf" ? app::ExportType::RTF
+                                                   : app::ExportType::HTML;
+    const Format bit = type == app::ExportType::PDF   ? kPdf
+                       : type == app::ExportType::RTF ? kRtf
+                                                      : kHtml;
+    if (const std::string problem = CheckFormat(opt, bit, FormatName(type)); !problem.empty()) {
+        return usage(problem);
+    }
+    if (opt.operands.empty()) return usage("no file to convert");
+    if (!opt.Has("--encrypt")) {
+        for (const char* needsEncryption :
+             {"--user-password-file", "--owner-password-file", "--allow"}) {
+            if (opt.Has(needsEncryption)) {
+                return usage(std::string(needsEncryption) + " needs --encrypt 40 or --encrypt 128");
+            }
         }
     }
-    app::ExportType type;
-    if (opt.format == "html") {
-        type = app::ExportType::HTML;
-    } else if (opt.format == "rtf") {
-        type = app::ExportType::RTF;
-    } else if (opt.format == "pdf") {
-        type = app::ExportType::PDF;
-    } else if (opt.format.empty()) {
-        return Usage(err, "--to is required");
-    } else {
-        return Usage(err, "unknown format \"" + opt.format + "\" (html, rtf, pdf)");
-    }
-    if (opt.files.empty()) return Usage(err, "no file to convert");
-    if (opt.pdfOptionGiven && type != app::ExportType::PDF) {
-        return Usage(err, "the PDF options need --to pdf");
-    }
+    const std::vector<std::string>& files = opt.operands;
 
     app::BatchOptions batch;
     batch.type = type;
-    batch.clean = opt.clean;
+    batch.clean = !opt.Has("--no-clean");
     batch.dataFolder = platform::DataFolder();
     std::unique_ptr<pdf::TgtPDFEngine> pdfEngine;
     if (type == app::ExportType::PDF) {
+        app::PdfSetup setup;
         std::string error;
-        pdfEngine = MakePdfEngine(opt, batch.area, error);
-        if (!pdfEngine) return Usage(err, error);
+        if (!ReadPdfSetup(opt, setup, error)) return usage(error);
+        app::PdfEngineSetup made = app::MakePdfEngine(setup, batch.dataFolder);
+        if (!made.engine) return usage(made.error);
+        pdfEngine = std::move(made.engine);
         batch.pagedEngine = pdfEngine.get();
-    }
-    const std::string_view extension = app::OutputExtension(type);
-    if (!opt.output.empty()) {
-        if (NamesFolder(opt.output)) {
-            if (!platform::DirectoryExists(opt.output)) {
-                err << "lumetra-cli: no such folder \"" << opt.output << "\"\n";
-                return kExitFailed;
-            }
-            const std::string folder = opt.output;
-            batch.outputFor = [folder, extension](const std::string& source) {
-                const std::string next = app::BatchOutputPath(source, extension);
-                return platform::JoinPath(folder, std::filesystem::path(next).filename().string());
-            };
-        } else if (opt.files.size() == 1) {
-            const std::string file = opt.output;
-            batch.outputFor = [file](const std::string&) { return file; };
-        } else {
-            return Usage(err, "-o names one file; give a folder to convert several files");
+        batch.area = made.textArea.area;
+        if (!made.textArea.notice.empty()) {
+            err << "lumetra-cli: note: " << made.textArea.notice << "\n";
         }
     }
+
+    const std::string output = opt.Get("--output");
+    app::OutputNaming naming = app::NameOutputs(output, files.size(), app::OutputExtension(type));
+    switch (naming.problem) {
+        case app::OutputNaming::Problem::NoSuchFolder:
+            err << "lumetra-cli: cannot write into " << Quoted(output) << ": no such folder\n";
+            return kExitFailed;
+        case app::OutputNaming::Problem::OneFileForMany:
+            return usage("-o names one file; give a folder to convert several files");
+        case app::OutputNaming::Problem::None:
+            break;
+    }
+    batch.outputFor = std::move(naming.outputFor);
 
     // Coloured as the main window's editor colours: the global options'
     // font and tab stops, no URL marks.
     syntax::TSyntaxParser parser;
-    if (!LoadColouringScheme(parser, opt.scheme, err)) return kExitFailed;
+    const std::string scheme = opt.Get("--scheme");
+    if (const std::string problem = app::LoadColouringScheme(parser, scheme, batch.dataFolder);
+        !problem.empty()) {
+        err << "lumetra-cli: " << OneLine(problem, {scheme}) << "\n";
+        return kExitFailed;
+    }
     exporting::TDCMemo memo;
     memo.SetSyntaxParser(&parser);
 
-    const bool progress = opt.files.size() > 1 && ::isatty(STDERR_FILENO) == 1;
-    CliListener listener(err, static_cast<int>(opt.files.size()), progress);
-    const app::BatchResult result = app::ExportFiles(opt.files, memo, batch, listener);
+    const bool progress = files.size() > 1 && ::isatty(STDERR_FILENO) == 1;
+    std::function<std::string()> target;
+    if (pdfEngine) target = [engine = pdfEngine.get()] { return engine->OutputFilePath(); };
+    CliListener listener(err, static_cast<int>(files.size()), progress, target);
+    const app::BatchResult result = app::ExportFiles(files, memo, batch, listener);
     listener.EndProgress();
 
     if (result.cleanerRun) {
         const std::string cleaner = platform::JoinPath(batch.dataFolder, "tidy");
         if (!result.cleaner.started) {
-            listener.Message("warning: could not start the HTML cleaner \"" + cleaner +
-                             "\"; the pages are left as exported");
+            listener.Message("warning: could not start the HTML cleaner " + Quoted(cleaner) +
+                             "; the pages are left as exported");
         } else if (!result.cleaner.reportSeen) {
             listener.Message(
                 "warning: the HTML cleaner wrote no report; the pages may be left as exported");
         } else if (result.cleaner.exitStatus >= 2) {
-            listener.Message("warning: the HTML cleaner reported errors:\n" +
-                             result.cleaner.report);
+            listener.Message("warning: the HTML cleaner reported errors:");
+            std::string_view report = result.cleaner.report;
+            while (!report.empty()) {
+                const std::size_t end = report.find('\n');
+                const std::string line = OneLine(report.substr(0, end), files);
+                if (!line.empty()) err << "  " << line << "\n";
+                report =
+                    end == std::string_view::npos ? std::string_view() : report.substr(end + 1);
+            }
         }
     }
     return listener.Failed() ? kExitFailed : kExitOk;

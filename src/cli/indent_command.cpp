@@ -6,7 +6,10 @@
 
 #include "app/formatter_config.h"
 #include "app/indent_config.h"
+#include "app/settings.h"
 #include "cli/commands.h"
+#include "cli/messages.h"
+#include "cli/options.h"
 #include "export/memo.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
@@ -14,38 +17,14 @@
 
 namespace lumetra::cli {
 
-const char* const kIndentUsage =
-    "usage: lumetra-cli indent [--config NAME] [-o OUT] FILE\n"
-    "       lumetra-cli indent [--config NAME] --in-place FILE...\n"
-    "       lumetra-cli indent --list-configs\n"
-    "\n"
-    "Re-indents C and C++ source with an indent configuration of the data folder\n"
-    "(config/cpp/NAME.ini; the default configuration unless --config names another).\n"
-    "\n"
-    "  -o OUT          write the indented FILE to OUT instead of standard output\n"
-    "  --in-place      rewrite every FILE, keeping its previous text as FILE.bak\n"
-    "  --list-configs  list the configurations, the default one marked\n"
-    "\n"
-    "A configuration that does not exist is replaced by the default one, with a warning.\n"
-    "The exit status is 1 when a file could not be indented.\n";
-
 namespace {
 
-struct IndentOptions {
-    std::string config;
-    std::string output;
-    bool inPlace = false;
-    bool list = false;
-    std::vector<std::string> files;
-};
-
 int Usage(std::ostream& err, const std::string& message) {
-    err << "lumetra-cli: " << message << "\n" << kIndentUsage;
-    return kExitUsage;
+    return UsageError(err, Command::Indent, message);
 }
 
 void Warn(std::ostream& err, const std::string& message) {
-    err << "lumetra-cli: warning: " << message << "\n";
+    err << "lumetra-cli: warning: " << OneLine(message) << "\n";
 }
 
 int ListConfigurations(const app::ConfigurationStore& store, std::ostream& out) {
@@ -79,46 +58,54 @@ std::string ChooseConfiguration(const app::ConfigurationStore& store, const std:
     return name;
 }
 
-void ReportFormatter(const app::IndentResult& result, std::ostream& err) {
-    err << result.messages;
-    if (!result.messages.empty() && result.messages.back() != '\n') err << "\n";
+// What the formatter wrote, line by line without control characters, then
+// one line for what went wrong with `files`.
+int ReportFailure(const app::IndentResult& result, const std::vector<std::string>& files,
+                  std::ostream& err) {
+    std::string_view messages = result.messages;
+    while (!messages.empty()) {
+        const std::size_t end = messages.find('\n');
+        const std::string line = OneLine(messages.substr(0, end), files);
+        if (!line.empty()) err << line << "\n";
+        messages = end == std::string_view::npos ? std::string_view() : messages.substr(end + 1);
+    }
+    if (result.status == app::IndentResult::Status::Done) {
+        for (const std::string& f : result.skipped) {
+            err << "lumetra-cli: " << Quoted(f)
+                << " was not indented: its name cannot be passed to the formatter\n";
+        }
+        return result.skipped.empty() ? kExitOk : kExitFailed;
+    }
+    if (result.status == app::IndentResult::Status::Failed) {
+        err << "lumetra-cli: the formatter could not indent "
+            << (files.size() == 1 ? Quoted(files.front()) : std::string("every file"))
+            << (result.messages.empty() ? "" : " (its messages are above)") << "\n";
+    } else if (result.status == app::IndentResult::Status::NotStarted) {
+        const std::string formatter =
+            platform::JoinPath(platform::DataFolder(), std::string(app::data_files::kFormatter));
+        err << "lumetra-cli: cannot start the formatter " << Quoted(formatter)
+            << "; nothing was indented\n";
+    } else {
+        err << "lumetra-cli: " << OneLine(app::DescribeIndentResult(result).text, files) << "\n";
+    }
+    return kExitFailed;
 }
 
 }  // namespace
 
 int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    IndentOptions opt;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
-        if (a == "--config") {
-            if (!value(opt.config)) return Usage(err, "--config needs a name");
-            if (opt.config.empty()) return Usage(err, "--config needs a name");
-        } else if (a.rfind("--config=", 0) == 0) {
-            opt.config = a.substr(9);
-            if (opt.config.empty()) return Usage(err, "--config needs a name");
-        } else if (a == "-o" || a == "--output") {
-            if (!value(opt.output)) return Usage(err, a + " needs a path");
-        } else if (a == "--in-place" || a == "-i") {
-            opt.inPlace = true;
-        } else if (a == "--list-configs") {
-            opt.list = true;
-        } else if (a == "-h" || a == "--help") {
-            out << kIndentUsage;
-            return kExitOk;
-        } else if (a == "--") {
-            opt.files.insert(opt.files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-            break;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Usage(err, "unknown option " + a);
-        } else {
-            opt.files.push_back(a);
-        }
+    const ParsedArgs parsed = ParseArguments(Command::Indent, args);
+    if (!parsed.error.empty()) return Usage(err, parsed.error);
+    if (parsed.help) {
+        out << HelpText(Command::Indent);
+        return kExitOk;
     }
+    struct {
+        std::string config, output;
+        bool inPlace, list;
+        std::vector<std::string> files;
+    } const opt{parsed.Get("--config"), parsed.Get("--output"), parsed.Has("--in-place"),
+                parsed.Has("--list-configs"), parsed.operands};
 
     const app::ConfigurationStore store(platform::DataFolder());
     if (opt.list) return ListConfigurations(store, out);
@@ -130,7 +117,7 @@ int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (!opt.config.empty()) {
         const std::string problem = app::ConfigNameProblem(opt.config);
-        if (!problem.empty()) return Usage(err, "--config \"" + opt.config + "\": " + problem);
+        if (!problem.empty()) return Usage(err, "--config " + Quoted(opt.config) + ": " + problem);
     }
     const std::string name = ChooseConfiguration(store, opt.config, err);
 
@@ -142,25 +129,25 @@ int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::
             const auto absolute = std::filesystem::absolute(f, ec);
             files.push_back(ec ? f : absolute.string());
         }
-        const app::IndentResult result = app::RunCodeIndenterOnList(store, name, files);
-        ReportFormatter(result, err);
-        if (result.status != app::IndentResult::Status::Done || !result.skipped.empty()) {
-            err << "lumetra-cli: " << app::DescribeIndentResult(result).text << "\n";
-            return kExitFailed;
-        }
-        return kExitOk;
+        return ReportFailure(app::RunCodeIndenterOnList(store, name, files), files, err);
     }
 
+    const std::string& source = opt.files[0];
     exporting::TDCMemo input;
-    input.LoadFromFile(opt.files[0]);
+    try {
+        input.LoadFromFile(source);
+    } catch (const Error& e) {
+        err << "lumetra-cli: " << OneLine(e.what(), {source}) << "\n";
+        return kExitFailed;
+    }
     exporting::TDCMemo output;
     if (!input.IsEmpty()) {
         const app::IndentResult result = app::RunCodeIndenter(store, name, input, output);
-        ReportFormatter(result, err);
         if (result.status != app::IndentResult::Status::Done) {
-            err << "lumetra-cli: " << app::DescribeIndentResult(result).text << "\n";
-            return kExitFailed;
+            return ReportFailure(result, {source}, err);
         }
+        // Warnings of a run that succeeded.
+        ReportFailure(result, {source}, err);
     }
     const std::string text = output.Text();
     if (opt.output.empty()) {
@@ -168,7 +155,12 @@ int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::
         out.flush();
         return out.good() ? kExitOk : kExitFailed;
     }
-    platform::WriteFileAtomically(opt.output, text);
+    try {
+        platform::WriteFileAtomically(opt.output, text);
+    } catch (const Error& e) {
+        err << "lumetra-cli: " << OneLine(e.what(), {opt.output}) << "\n";
+        return kExitFailed;
+    }
     return kExitOk;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -273,20 +274,28 @@ TEST_F(ConvertPdf, OptionsAndErrors) {
         std::vector<std::string> args;
         const char* message;
     } errors[] = {
-        {{"--embed-fonts", "some", source}, "--embed-fonts takes none, full or subset"},
-        {{"--compress", "zip", source}, "--compress takes none, fast, normal or max"},
-        {{"--paper", "a9", source}, "unknown paper \"a9\""},
-        {{"--encrypt", "56", source}, "--encrypt takes 40 or 128"},
-        {{"--user-password-file", Path("x"), source}, "need --encrypt"},
+        {{"--embed-fonts", "some", source},
+         "--embed-fonts needs one of none, full or subset, not \"some\""},
+        {{"--compress", "zip", source},
+         "--compress needs one of none, fast, normal or max, not \"zip\""},
+        {{"--paper", "a9", source},
+         "--paper needs one of a4, a3, a5, b4, b5, letter, legal, executive or tabloid, not "
+         "\"a9\""},
+        {{"--encrypt", "56", source}, "--encrypt needs 40 or 128, not \"56\""},
+        {{"--user-password-file", Path("x"), source},
+         "--user-password-file needs --encrypt 40 or --encrypt 128"},
         {{"--encrypt", "40", "--user-password-file", Path("missing.txt"), source},
          "cannot read the password file"},
-        {{"--encrypt", "40", "--allow", "print,fly", source}, "unknown permission \"fly\""},
+        {{"--encrypt", "40", "--allow", "print,fly", source},
+         "--allow needs a comma-separated list of print, modify, copy, annotate, fill, "
+         "accessibility, assemble, high-res-print, all or none, not \"fly\""},
         {{"--text-width", "0", source}, "--text-width needs a whole number"},
     };
     for (const auto& e : errors) {
         const CliResult r = Convert(e.args);
         EXPECT_EQ(r.status, 2) << e.message;
-        EXPECT_NE(r.err.find(e.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind(std::string("lumetra-cli: ") + e.message, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     }
     // PDF options with another format are refused.
     const CliResult html = RunCli({"convert", "--to", "html", "--embed-fonts", "full", source},

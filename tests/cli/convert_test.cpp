@@ -132,7 +132,10 @@ TEST_F(ConvertCommand, BadCommandLinesAreUsageErrors) {
                                                  {"--to", "rtf", "--bogus", a}}) {
         const CliResult r = Convert(args);
         EXPECT_EQ(r.status, 2) << r.err;
-        EXPECT_NE(r.err.find("usage: lumetra-cli convert"), std::string::npos);
+        // One line for the problem, one pointing to the help.
+        const std::size_t firstEnd = r.err.find('\n');
+        ASSERT_NE(firstEnd, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(firstEnd + 1), "see 'lumetra-cli convert --help'\n") << r.err;
     }
 }
 

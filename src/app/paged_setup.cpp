@@ -1,0 +1,203 @@
+#include "app/paged_setup.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "app/settings.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+
+namespace lumetra::app {
+
+namespace {
+
+using engine::TgtPaperSize;
+using pdf::TgtUserPermissionsType;
+
+constexpr std::array<NamedValue<TgtPaperSize>, 9> kPapers = {{
+    {"a4", TgtPaperSize::A4},
+    {"a3", TgtPaperSize::A3},
+    {"a5", TgtPaperSize::A5},
+    {"b4", TgtPaperSize::B4},
+    {"b5", TgtPaperSize::B5},
+    {"letter", TgtPaperSize::Letter},
+    {"legal", TgtPaperSize::Legal},
+    {"executive", TgtPaperSize::Executive},
+    {"tabloid", TgtPaperSize::Tabloid},
+}};
+
+constexpr std::array<NamedValue<pdf::TgtTTFontEmbedding>, 3> kEmbeddings = {{
+    {"none", pdf::TgtTTFontEmbedding::etfNone},
+    {"full", pdf::TgtTTFontEmbedding::etfFull},
+    {"subset", pdf::TgtTTFontEmbedding::etfSubset},
+}};
+
+constexpr std::array<NamedValue<PdfCompression>, 4> kCompressions = {{
+    {"none", PdfCompression::None},
+    {"fast", PdfCompression::Fast},
+    {"normal", PdfCompression::Normal},
+    {"max", PdfCompression::Max},
+}};
+
+constexpr std::array<NamedValue<TgtUserPermissionsType>, 8> kPermissions = {{
+    {"print", TgtUserPermissionsType::AllowPrint},
+    {"modify", TgtUserPermissionsType::AllowModify},
+    {"copy", TgtUserPermissionsType::AllowCopy},
+    {"annotate", TgtUserPermissionsType::AllowAnnotation},
+    {"fill", TgtUserPermissionsType::AllowFormFill},
+    {"accessibility", TgtUserPermissionsType::AllowAccessibility},
+    {"assemble", TgtUserPermissionsType::AllowDocAssembly},
+    {"high-res-print", TgtUserPermissionsType::AllowHighResPrint},
+}};
+
+std::string Pixels(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", std::floor(v));
+    return text;
+}
+
+}  // namespace
+
+std::span<const NamedValue<TgtPaperSize>> PaperNames() {
+    return kPapers;
+}
+
+std::string_view PaperName(TgtPaperSize paper) {
+    for (const auto& p : kPapers) {
+        if (p.value == paper) return p.name;
+    }
+    return "";
+}
+
+std::span<const NamedValue<pdf::TgtTTFontEmbedding>> FontEmbeddingNames() {
+    return kEmbeddings;
+}
+std::span<const NamedValue<PdfCompression>> CompressionNames() {
+    return kCompressions;
+}
+std::span<const NamedValue<TgtUserPermissionsType>> PermissionNames() {
+    return kPermissions;
+}
+
+std::optional<pdf::TgtUserPermissions> ParsePermissionList(std::string_view list,
+                                                           std::string* unknown) {
+    pdf::TgtUserPermissions rights;
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = platform::Trim(list.substr(0, comma));
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        if (item == "all") {
+            rights = pdf::kAllPermissions;
+            continue;
+        }
+        if (item == "none" || item.empty()) continue;
+        bool known = false;
+        for (const auto& p : kPermissions) {
+            if (p.name == item) {
+                rights.Include(p.value);
+                known = true;
+            }
+        }
+        if (!known) {
+            if (unknown != nullptr) *unknown = std::string(item);
+            return std::nullopt;
+        }
+    }
+    return rights;
+}
+
+FittedTextArea FitTextArea(PagedTextArea asked, double widthPx, double heightPx,
+                           std::string_view paperName) {
+    FittedTextArea fitted{asked, ""};
+    // The same distance to the paper's right and bottom edges as the text
+    // keeps from its left and top ones.
+    const double right = widthPx - kTextAreaOrigin;
+    const double bottom = heightPx - kTextAreaOrigin;
+    if (asked.width <= right && asked.height <= bottom) return fitted;
+    if (asked.width > right) fitted.area.width = right;
+    if (asked.height > bottom) fitted.area.height = bottom;
+    const std::string paper = paperName.empty() ? std::string("the paper") : std::string(paperName);
+    fitted.notice = "the text area (" + Pixels(asked.width) + " x " + Pixels(asked.height) +
+                    " pixels) does not fit " + paper + " (" + Pixels(widthPx) + " x " +
+                    Pixels(heightPx) + "); it is made " + Pixels(fitted.area.width) + " x " +
+                    Pixels(fitted.area.height);
+    return fitted;
+}
+
+FittedTextArea SetUpPage(engine::TgtCustomDocumentEngine& engine, const PageSetup& setup,
+                         const std::string& dataFolder) {
+    engine.Page().SetPaperSize(setup.paper);
+    engine.Page().SetOrientation(setup.landscape ? engine::TPrinterOrientation::poLandscape
+                                                 : engine::TPrinterOrientation::poPortrait);
+    const Options options(dataFolder);
+    PagedTextArea asked;
+    asked.width = setup.textWidth ? *setup.textWidth : options.PdfPageWidth();
+    asked.height = setup.textHeight ? *setup.textHeight : options.PdfPageHeight();
+    std::string paper(PaperName(setup.paper));
+    if (!paper.empty()) paper += setup.landscape ? " landscape" : " portrait";
+    return FitTextArea(asked, engine.Page().WidthPx(), engine.Page().HeightPx(), paper);
+}
+
+PdfEngineSetup MakePdfEngine(const PdfSetup& setup, const std::string& dataFolder) {
+    PdfEngineSetup made;
+    for (const std::optional<int>& edge : {setup.page.textWidth, setup.page.textHeight}) {
+        if (edge && (*edge < 1 || *edge > kMaxTextEdge)) {
+            made.error = "a text area edge must be from 1 to " + std::to_string(kMaxTextEdge) +
+                         " pixels, not " + std::to_string(*edge);
+            return made;
+        }
+    }
+    if (setup.encryptionBits != 0 && setup.encryptionBits != 40 && setup.encryptionBits != 128) {
+        made.error = "encryption takes 40 or 128 bits, not " + std::to_string(setup.encryptionBits);
+        return made;
+    }
+
+    auto engine = std::make_unique<pdf::TgtPDFEngine>();
+    engine->SetMeasurementUnit(engine::TgtUnitType::muPixels);
+    engine->Preferences().ShowSetupDialog = false;
+    engine->Preferences().OpenAfterCreate = false;
+    made.textArea = SetUpPage(*engine, setup.page, dataFolder);
+
+    engine->PDFPreferences().EmbedTrueTypeFonts = setup.embedding;
+    switch (setup.compression) {
+        case PdfCompression::None:
+            engine->Compression.Enabled = false;
+            break;
+        case PdfCompression::Fast:
+            engine->Compression.Level = pdf::TgtCompressionLevel::clFastest;
+            break;
+        case PdfCompression::Normal:
+            engine->Compression.Level = pdf::TgtCompressionLevel::clNormal;
+            break;
+        case PdfCompression::Max:
+            engine->Compression.Level = pdf::TgtCompressionLevel::clMaxCompress;
+            break;
+    }
+
+    engine->DocInfo().Title = platform::Utf8ToUtf16(setup.title);
+    engine->DocInfo().Author = platform::Utf8ToUtf16(setup.author);
+    engine->DocInfo().Creator = platform::Utf8ToUtf16(setup.creator);
+
+    if (setup.encryptionBits != 0) {
+        pdf::TgtPDFEncryptionSettings& e = engine->Encryption;
+        e.Enabled = true;
+        e.Level = setup.encryptionBits == 40 ? pdf::TgtPDFEncryptionLevel::el40bit
+                                             : pdf::TgtPDFEncryptionLevel::el128bit;
+        e.UserPassword = setup.userPassword;
+        e.OwnerPassword = setup.ownerPassword;
+        e.UserPermissions = setup.permissions;
+    }
+    made.engine = std::move(engine);
+    return made;
+}
+
+std::string ReadFirstLine(const std::string& path) {
+    std::string text = platform::ReadFileBytes(path);
+    const std::size_t end = text.find('\n');
+    if (end != std::string::npos) text.resize(end);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text;
+}
+
+}  // namespace lumetra::app

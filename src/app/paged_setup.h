@@ -1,0 +1,107 @@
+#pragma once
+// Setting up the engines of the paged formats from a front end's choices:
+// the desktop's dialogs and the command line's options fill the same plain
+// structs, and the engines come out of the same functions. The names the
+// front ends offer for each choice (papers, font embedding, compression,
+// permissions) live here too, so every front end spells them alike.
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/batch_export.h"
+#include "engine/document_engine.h"
+#include "engine/settings.h"
+#include "pdf/crypt.h"
+#include "pdf/pdf_engine.h"
+#include "pdf/pdf_font.h"
+
+namespace lumetra::app {
+
+template <class T>
+struct NamedValue {
+    std::string_view name;
+    T value;
+};
+
+// The papers offered by name; the first (a4) is the engines' default.
+std::span<const NamedValue<engine::TgtPaperSize>> PaperNames();
+// The name of a paper ("" for one not offered by name).
+std::string_view PaperName(engine::TgtPaperSize paper);
+
+enum class PdfCompression { None, Fast, Normal, Max };
+std::span<const NamedValue<pdf::TgtTTFontEmbedding>> FontEmbeddingNames();  // none first
+std::span<const NamedValue<PdfCompression>> CompressionNames();             // max is the default
+std::span<const NamedValue<pdf::TgtUserPermissionsType>> PermissionNames();
+// A comma-separated list of permission names, "all" and "none" (which add
+// all or nothing); spaces around items and empty items are ignored. nullopt,
+// with the first unknown item in `unknown`, when an item is not a name.
+std::optional<pdf::TgtUserPermissions> ParsePermissionList(std::string_view list,
+                                                           std::string* unknown = nullptr);
+
+// The text area every paged export lays its pages out in starts at (25, 25)
+// on the page; these are its right and bottom edges.
+inline constexpr double kTextAreaOrigin = 25;
+inline constexpr int kMaxTextEdge = 100000;
+
+// The page of any paged format.
+struct PageSetup {
+    engine::TgtPaperSize paper = engine::TgtPaperSize::A4;
+    bool landscape = false;
+    // In pixels (96 per inch), 1 to kMaxTextEdge; unset: Options.ini's
+    // PDF Page Width / PDF Page Height of the data folder.
+    std::optional<int> textWidth;
+    std::optional<int> textHeight;
+};
+
+struct FittedTextArea {
+    PagedTextArea area;
+    // One line when the asked area did not fit the paper and was made
+    // smaller; empty otherwise.
+    std::string notice;
+};
+
+// The text area for a page of `widthPx` x `heightPx`: `asked` where it fits,
+// else each edge that reaches past the paper is pulled in to leave the same
+// 25 pixels to the paper's edge as on the left and top. `paperName` names the
+// paper in the notice.
+FittedTextArea FitTextArea(PagedTextArea asked, double widthPx, double heightPx,
+                           std::string_view paperName);
+
+// Applies paper and orientation to `engine`, and works out its text area from
+// `setup` and the Options.ini of `dataFolder`, fitted to the paper.
+FittedTextArea SetUpPage(engine::TgtCustomDocumentEngine& engine, const PageSetup& setup,
+                         const std::string& dataFolder);
+
+struct PdfSetup {
+    PageSetup page;
+    pdf::TgtTTFontEmbedding embedding = pdf::TgtTTFontEmbedding::etfNone;
+    PdfCompression compression = PdfCompression::Max;
+    std::string title;  // UTF-8
+    std::string author;
+    std::string creator = "lumetra";
+    // 0 (no encryption), 40 or 128. The passwords and permissions count only
+    // with encryption; without a user password anyone can open the file.
+    int encryptionBits = 0;
+    std::string userPassword;
+    std::string ownerPassword;
+    pdf::TgtUserPermissions permissions = pdf::kAllPermissions;
+};
+
+struct PdfEngineSetup {
+    std::unique_ptr<pdf::TgtPDFEngine> engine;  // null when `error` says why
+    FittedTextArea textArea;
+    std::string error;
+};
+
+// A PDF engine in pixels, without setup dialog or viewer, set up from `setup`
+// and the Options.ini of `dataFolder`.
+PdfEngineSetup MakePdfEngine(const PdfSetup& setup, const std::string& dataFolder);
+
+// The first line of a file, without its line end: how passwords are handed
+// over without showing them on a command line. Throws EFOpenError.
+std::string ReadFirstLine(const std::string& path);
+
+}  // namespace lumetra::app

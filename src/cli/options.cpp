@@ -1,0 +1,620 @@
+#include "cli/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ostream>
+#include <span>
+
+#include "app/paged_setup.h"
+#include "app/settings.h"
+#include "cli/commands.h"
+#include "cli/messages.h"
+
+namespace lumetra::cli {
+
+namespace {
+
+constexpr unsigned kCat = static_cast<unsigned>(Command::Cat);
+constexpr unsigned kConvert = static_cast<unsigned>(Command::Convert);
+constexpr unsigned kIndent = static_cast<unsigned>(Command::Indent);
+constexpr unsigned kAll = kCat | kConvert | kIndent;
+
+template <class T>
+std::vector<std::string> Names(std::span<const app::NamedValue<T>> named) {
+    std::vector<std::string> names;
+    for (const auto& n : named) names.emplace_back(n.name);
+    return names;
+}
+
+std::vector<std::string> PermissionChoices() {
+    std::vector<std::string> names = Names(app::PermissionNames());
+    names.emplace_back("all");
+    names.emplace_back("none");
+    return names;
+}
+
+std::vector<OptionSpec> MakeTable() {
+    using K = ValueKind;
+    const std::string width = std::to_string(app::Options::kDefaultPdfPageWidth);
+    const std::string height = std::to_string(app::Options::kDefaultPdfPageHeight);
+    return {
+        {"--to",
+         "",
+         K::Choice,
+         "FORMAT",
+         {"html", "rtf", "pdf"},
+         "the output format",
+         "",
+         kConvert},
+        {"--output",
+         "-o",
+         K::Path,
+         "OUT",
+         {},
+         "with one FILE, the output file (the format's extension is added when OUT has none); an "
+         "existing folder (or OUT ending in '/') receives every output. Without -o each output "
+         "is written next to its source, the source's extension replaced: main.cpp -> "
+         "main.html, Makefile -> Makefile.html",
+         "",
+         kConvert},
+        {"--output",
+         "-o",
+         K::Path,
+         "OUT",
+         {},
+         "write the indented FILE to OUT instead of standard output",
+         "",
+         kIndent},
+        {"--scheme",
+         "",
+         K::Path,
+         "PATH",
+         {},
+         "colour with this scheme file instead of the data folder's cpp.sch",
+         "",
+         kCat | kConvert},
+        {"--dump",
+         "",
+         K::Flag,
+         "",
+         {},
+         "print, per line, the line state in hex and the attribute runs (start-end:attr, "
+         "inclusive byte offsets) instead of the text",
+         "",
+         kCat},
+        {"--no-background", "", K::Flag, "", {}, "leave the terminal's own background", "", kCat},
+        {"--no-clean",
+         "",
+         K::Flag,
+         "",
+         {},
+         "leave HTML pages as the exporter wrote them (no cleaner run)",
+         "",
+         kConvert,
+         kHtml},
+        {"--paper", "", K::Choice, "NAME", Names(app::PaperNames()), "the paper", "a4", kConvert,
+         kPdf},
+        {"--landscape",
+         "",
+         K::Flag,
+         "",
+         {},
+         "turn the paper (default portrait)",
+         "",
+         kConvert,
+         kPdf},
+        {"--text-width",
+         "",
+         K::Pixels,
+         "PX",
+         {},
+         "right edge of the text area in pixels (96 per inch) from the paper's left edge; a "
+         "text area that does not fit the paper is made to end 25 pixels before its edge",
+         "Options.ini's General/PDF Page Width, else " + width,
+         kConvert,
+         kPdf},
+        {"--text-height",
+         "",
+         K::Pixels,
+         "PX",
+         {},
+         "bottom edge of the text area in pixels from the paper's top edge, fitted like the width",
+         "Options.ini's General/PDF Page Height, else " + height,
+         kConvert,
+         kPdf},
+        {"--embed-fonts", "", K::Choice, "MODE", Names(app::FontEmbeddingNames()),
+         "how the fonts go into the file (with none, readers use their own Courier New or "
+         "Liberation Mono)",
+         "none", kConvert, kPdf},
+        {"--compress", "", K::Choice, "LEVEL", Names(app::CompressionNames()),
+         "the compression of the page content", "max", kConvert, kPdf},
+        {"--title", "", K::Text, "TEXT", {}, "the document's title", "", kConvert, kPdf},
+        {"--author", "", K::Text, "TEXT", {}, "the document's author", "", kConvert, kPdf},
+        {"--encrypt",
+         "",
+         K::Choice,
+         "BITS",
+         {"40", "128"},
+         "protect the file with RC4 keys of this many bits",
+         "",
+         kConvert,
+         kPdf},
+        {"--user-password-file",
+         "",
+         K::Path,
+         "F",
+         {},
+         "the password that opens the file, from the first line of F (without it anyone can "
+         "open the file); needs --encrypt",
+         "",
+         kConvert,
+         kPdf},
+        {"--owner-password-file",
+         "",
+         K::Path,
+         "F",
+         {},
+         "the password that lifts the restrictions, from the first line of F; needs --encrypt",
+         "",
+         kConvert,
+         kPdf},
+        {"--allow", "", K::ChoiceList, "LIST", PermissionChoices(),
+         "what the user may do (with --encrypt), comma-separated", "all", kConvert, kPdf},
+        {"--config",
+         "",
+         K::Name,
+         "NAME",
+         {},
+         "use the configuration config/cpp/NAME.ini of the data folder instead of the default "
+         "one (see --list-configs)",
+         "",
+         kIndent},
+        {"--in-place",
+         "-i",
+         K::Flag,
+         "",
+         {},
+         "rewrite every FILE, keeping its previous text as FILE.bak",
+         "",
+         kIndent},
+        {"--list-configs",
+         "",
+         K::Flag,
+         "",
+         {},
+         "list the configurations, the default one marked",
+         "",
+         kIndent},
+        {"--help", "-h", K::Flag, "", {}, "show this help", "", kAll},
+    };
+}
+
+std::vector<CommandSpec> MakeCommands() {
+    return {
+        {Command::Cat,
+         "cat",
+         {"[OPTION...] FILE..."},
+         "print source files coloured for the terminal",
+         "Prints each FILE coloured with 24-bit terminal colours.",
+         "The exit status is 1 when a file or the scheme could not be read (the other files are "
+         "still printed)."},
+        {Command::Convert,
+         "convert",
+         {"--to FORMAT [OPTION...] [-o OUT] FILE..."},
+         "export source files with their colours",
+         "Exports each FILE with its syntax colours. FORMAT is html, rtf or pdf.",
+         "Empty files are skipped. The exit status is 1 when any file could not be exported."},
+        {Command::Indent,
+         "indent",
+         {"[--config NAME] [-o OUT] FILE", "[--config NAME] --in-place FILE...", "--list-configs"},
+         "re-indent source files with a configuration",
+         "Re-indents C and C++ source with an indent configuration of the data folder.",
+         "A configuration that does not exist is replaced by the default one, with a warning. "
+         "The exit status is 1 when a file could not be indented."},
+    };
+}
+
+bool Applies(const OptionSpec& o, Command command) {
+    return (o.commands & static_cast<unsigned>(command)) != 0;
+}
+
+const OptionSpec* Find(Command command, std::string_view name) {
+    for (const OptionSpec& o : OptionTable()) {
+        if (Applies(o, command) && (o.name == name || (!o.alias.empty() && o.alias == name))) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// "a, b or c".
+std::string Alternatives(const std::vector<std::string>& items, std::string_view last) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == items.size() ? std::string(" ") + std::string(last) + " " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+// What an option's value must be, after "needs".
+std::string Expected(const OptionSpec& o) {
+    switch (o.kind) {
+        case ValueKind::Flag:
+            return "no value";
+        case ValueKind::Text:
+            return "a text";
+        case ValueKind::Name:
+            return "a name";
+        case ValueKind::Path:
+            return "a path";
+        case ValueKind::Pixels:
+            return "a whole number of pixels from 1 to " + std::to_string(app::kMaxTextEdge);
+        case ValueKind::Choice:
+            return (o.choices.size() > 2 ? "one of " : "") + Alternatives(o.choices, "or");
+        case ValueKind::ChoiceList:
+            return "a comma-separated list of " + Alternatives(o.choices, "or");
+    }
+    return "";
+}
+
+bool IsChoice(const OptionSpec& o, std::string_view value) {
+    for (const std::string& c : o.choices) {
+        if (c == value) return true;
+    }
+    return false;
+}
+
+// "" when `value` suits `o`, else the one-line complaint.
+std::string Check(const OptionSpec& o, const std::string& typed, std::string& value) {
+    const std::string bad =
+        typed + " needs " + Expected(o) + ", not \"" + EscapeControls(value) + "\"";
+    switch (o.kind) {
+        case ValueKind::Flag:
+        case ValueKind::Text:
+            return "";
+        case ValueKind::Name:
+        case ValueKind::Path:
+            return value.empty() ? typed + " needs " + Expected(o) : "";
+        case ValueKind::Pixels: {
+            int v = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+            const bool ok = ec == std::errc() && end == value.data() + value.size() && v >= 1 &&
+                            v <= app::kMaxTextEdge;
+            return ok ? "" : bad;
+        }
+        case ValueKind::Choice:
+            value = Lower(value);
+            return IsChoice(o, value) ? "" : bad;
+        case ValueKind::ChoiceList: {
+            value = Lower(value);
+            std::string_view rest = value;
+            while (!rest.empty()) {
+                const std::size_t comma = rest.find(',');
+                std::string_view item = rest.substr(0, comma);
+                while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+                while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+                rest =
+                    comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+                if (!item.empty() && !IsChoice(o, item)) {
+                    return typed + " needs " + Expected(o) + ", not \"" + EscapeControls(item) +
+                           "\"";
+                }
+            }
+            return "";
+        }
+    }
+    return "";
+}
+
+// Words of `text` wrapped to lines of at most `width` characters, every line
+// but the first indented by `indent` spaces.
+std::string Wrap(std::string_view text, std::size_t firstColumn, std::size_t indent,
+                 std::size_t width) {
+    std::string out;
+    std::size_t column = firstColumn;
+    bool lineStart = true;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+        if (word.empty()) continue;
+        if (!lineStart && column + 1 + word.size() > width) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+            lineStart = true;
+        }
+        if (!lineStart) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineStart = false;
+    }
+    return out;
+}
+
+// The option's forms as help shows them: "-o, --output OUT".
+std::string Forms(const OptionSpec& o) {
+    std::string forms;
+    if (!o.alias.empty()) forms += std::string(o.alias) + ", ";
+    forms += o.name;
+    if (o.kind != ValueKind::Flag) forms += " " + std::string(o.valueName);
+    return forms;
+}
+
+// The help of an option with its choices and default.
+std::string Explanation(const OptionSpec& o, bool markdown) {
+    std::string text(o.help);
+    auto code = [markdown](const std::string& s) { return markdown ? "`" + s + "`" : s; };
+    if (o.kind == ValueKind::Choice || o.kind == ValueKind::ChoiceList) {
+        std::vector<std::string> shown;
+        for (const std::string& c : o.choices) {
+            shown.push_back(code(c) + (c == o.defaultValue ? " (default)" : ""));
+        }
+        text += ": " + Alternatives(shown, "or");
+    } else if (!o.defaultValue.empty()) {
+        text += " (default: " + o.defaultValue + ")";
+    }
+    return text;
+}
+
+std::string FormatNote(unsigned formats) {
+    std::vector<std::string> names;
+    if (formats & kHtml) names.emplace_back("html");
+    if (formats & kRtf) names.emplace_back("rtf");
+    if (formats & kPdf) names.emplace_back("pdf");
+    return Alternatives(names, "or");
+}
+
+// The options of `command` in table order, grouped by the formats they
+// belong to (those of every format first).
+std::vector<std::pair<unsigned, std::vector<const OptionSpec*>>> Groups(Command command) {
+    std::vector<std::pair<unsigned, std::vector<const OptionSpec*>>> groups;
+    for (const OptionSpec& o : OptionTable()) {
+        if (!Applies(o, command)) continue;
+        auto it = groups.begin();
+        while (it != groups.end() && it->first != o.formats) ++it;
+        if (it == groups.end()) {
+            groups.push_back({o.formats, {}});
+            it = groups.end() - 1;
+        }
+        it->second.push_back(&o);
+    }
+    std::stable_partition(groups.begin(), groups.end(),
+                          [](const auto& g) { return g.first == kAllFormats; });
+    return groups;
+}
+
+std::string GroupTitle(unsigned formats) {
+    if (formats == kAllFormats) return "Options";
+    if (formats == kPdf) return "PDF options (--to pdf)";
+    if (formats == kHtml) return "HTML options (--to html)";
+    return "Options for --to " + FormatNote(formats);
+}
+
+// Edits (insertions, deletions, substitutions) between two short names.
+std::size_t Distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// What the user may have meant by an unknown option: another command's
+// option, or a near spelling of one of this command's.
+std::string Hint(Command command, std::string_view name) {
+    for (const OptionSpec& o : OptionTable()) {
+        if (!Applies(o, command) && (o.name == name || (!o.alias.empty() && o.alias == name))) {
+            for (const CommandSpec& c : CommandTable()) {
+                if (Applies(o, c.command)) {
+                    return " (an option of " + std::string(c.name) + ", not of " +
+                           std::string(SpecOf(command).name) + ")";
+                }
+            }
+        }
+    }
+    if (name.size() < 4) return "";
+    const OptionSpec* nearest = nullptr;
+    std::size_t best = 3;  // at most two edits away
+    for (const OptionSpec& o : OptionTable()) {
+        if (!Applies(o, command)) continue;
+        const std::size_t d = Distance(name, o.name);
+        if (d < best) {
+            best = d;
+            nearest = &o;
+        }
+    }
+    return nearest == nullptr ? "" : " (did you mean " + std::string(nearest->name) + "?)";
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& OptionTable() {
+    static const std::vector<OptionSpec> table = MakeTable();
+    return table;
+}
+
+const std::vector<CommandSpec>& CommandTable() {
+    static const std::vector<CommandSpec> table = MakeCommands();
+    return table;
+}
+
+const CommandSpec& SpecOf(Command command) {
+    for (const CommandSpec& c : CommandTable()) {
+        if (c.command == command) return c;
+    }
+    return CommandTable().front();
+}
+
+std::string ParsedArgs::Get(std::string_view name, std::string fallback) const {
+    const auto it = values.find(name);
+    return it == values.end() ? fallback : it->second;
+}
+
+ParsedArgs ParseArguments(Command command, const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") {
+            parsed.operands.insert(parsed.operands.end(), args.begin() + static_cast<long>(i) + 1,
+                                   args.end());
+            break;
+        }
+        if (a.size() < 2 || a[0] != '-') {
+            parsed.operands.push_back(a);
+            continue;
+        }
+        // "--name=value" gives its value inline; short aliases never do.
+        const std::size_t equals = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
+        const std::string name = a.substr(0, equals);
+        const OptionSpec* o = Find(command, name);
+        if (o == nullptr) {
+            parsed.error = "unknown option " + EscapeControls(name) + Hint(command, name);
+            return parsed;
+        }
+        std::string value = "1";
+        if (o->kind == ValueKind::Flag) {
+            if (equals != std::string::npos) {
+                parsed.error = name + " takes no value (given \"" + EscapeControls(a) + "\")";
+                return parsed;
+            }
+        } else if (equals != std::string::npos) {
+            value = a.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            parsed.error = name + " needs " + Expected(*o);
+            return parsed;
+        }
+        if (std::string problem = Check(*o, name, value); !problem.empty()) {
+            parsed.error = std::move(problem);
+            return parsed;
+        }
+        if (o->name == "--help") parsed.help = true;
+        parsed.values[std::string(o->name)] = value;
+    }
+    return parsed;
+}
+
+std::string CheckFormat(const ParsedArgs& parsed, Format format, std::string_view formatName) {
+    for (const auto& [name, value] : parsed.values) {
+        const OptionSpec* o = Find(Command::Convert, name);
+        if (o != nullptr && (o->formats & format) == 0) {
+            return name + " is for --to " + FormatNote(o->formats) + ", not --to " +
+                   std::string(formatName);
+        }
+    }
+    return "";
+}
+
+std::string HelpText(Command command) {
+    const CommandSpec& spec = SpecOf(command);
+    std::string text;
+    for (std::size_t i = 0; i < spec.usage.size(); ++i) {
+        text += (i == 0 ? "usage: " : "       ");
+        text += "lumetra-cli " + std::string(spec.name) + " " + spec.usage[i] + "\n";
+    }
+    text += "\n" + Wrap(spec.description, 0, 0, 79) + "\n";
+    constexpr std::size_t kColumn = 26;
+    for (const auto& [formats, options] : Groups(command)) {
+        text += "\n" + GroupTitle(formats) + ":\n";
+        for (const OptionSpec* o : options) {
+            std::string line = "  " + Forms(*o);
+            if (line.size() + 2 > kColumn) {
+                line += "\n" + std::string(kColumn, ' ');
+            } else {
+                line.append(kColumn - line.size(), ' ');
+            }
+            text += line + Wrap(Explanation(*o, false), kColumn, kColumn, 79) + "\n";
+        }
+    }
+    if (!spec.epilogue.empty()) text += "\n" + Wrap(spec.epilogue, 0, 0, 79) + "\n";
+    return text;
+}
+
+std::string MainHelpText() {
+    std::string text =
+        "usage: lumetra-cli COMMAND [ARGS...]\n"
+        "\n"
+        "Commands:\n";
+    for (const CommandSpec& c : CommandTable()) {
+        std::string usage = c.usage.front();
+        // The top-level list spells the formats out.
+        if (const OptionSpec* to = Find(c.command, "--to"); to != nullptr) {
+            const std::size_t at = usage.find("FORMAT");
+            if (at != std::string::npos) {
+                std::string formats;
+                for (const std::string& f : to->choices)
+                    formats += (formats.empty() ? "" : "|") + f;
+                usage.replace(at, 6, formats);
+            }
+        }
+        text += "  " + std::string(c.name) + " " + usage + "\n";
+        for (std::size_t i = 1; i < c.usage.size(); ++i) {
+            text += "  " + std::string(c.name) + " " + c.usage[i] + "\n";
+        }
+        text += "      " + std::string(c.summary) + " (" + std::string(c.name) + " --help)\n";
+    }
+    text +=
+        "  help [COMMAND]\n"
+        "      show this text, or a command's help; help --markdown prints the option lists\n"
+        "  version\n"
+        "      show the version\n";
+    return text;
+}
+
+std::string OptionsMarkdown() {
+    std::string text;
+    for (const CommandSpec& c : CommandTable()) {
+        const std::string marker = "lumetra-cli " + std::string(c.name) + " options -->";
+        text += "<!-- BEGIN " + marker + "\n";
+        bool first = true;
+        for (const auto& [formats, options] : Groups(c.command)) {
+            if (!first || formats != kAllFormats) {
+                text += (first ? "" : "\n") + std::string("Only with `--to ") +
+                        FormatNote(formats) + "`:\n\n";
+            }
+            for (const OptionSpec* o : options) {
+                std::string forms = "`" + std::string(o->name);
+                if (o->kind != ValueKind::Flag) forms += " " + std::string(o->valueName);
+                forms += "`";
+                if (!o->alias.empty()) {
+                    std::string alias = "`" + std::string(o->alias);
+                    if (o->kind != ValueKind::Flag) alias += " " + std::string(o->valueName);
+                    forms = alias + "`, " + forms;
+                }
+                text += "- " + forms + ": " + Explanation(*o, true) + "\n";
+            }
+            first = false;
+        }
+        text += "<!-- END " + marker + "\n";
+    }
+    return text;
+}
+
+int UsageError(std::ostream& err, Command command, std::string_view message) {
+    err << "lumetra-cli: " << message << "\n"
+        << "see 'lumetra-cli " << SpecOf(command).name << " --help'\n";
+    return kExitUsage;
+}
+
+}  // namespace lumetra::cli

@@ -1,0 +1,87 @@
+#pragma once
+// The one table of lumetra-cli's options. Parsing, every --help text and the
+// README's option lists are made from it, so they cannot drift apart.
+
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumetra::cli {
+
+enum class Command : unsigned { Cat = 1, Convert = 2, Indent = 4 };
+
+// The formats convert writes, as bits of OptionSpec::formats.
+enum Format : unsigned { kHtml = 1, kRtf = 2, kPdf = 4, kAllFormats = 7 };
+
+enum class ValueKind {
+    Flag,        // takes no value
+    Text,        // any text, also empty
+    Name,        // non-empty text
+    Path,        // non-empty path
+    Pixels,      // a whole number from 1 to 100000
+    Choice,      // one of `choices`, ignoring ASCII case
+    ChoiceList,  // comma-separated `choices`
+};
+
+struct OptionSpec {
+    std::string_view name;   // the long form, "--paper"
+    std::string_view alias;  // a short form ("-o") or ""
+    ValueKind kind = ValueKind::Flag;
+    std::string_view valueName;  // shown in help ("PATH", "PX")
+    std::vector<std::string> choices;
+    std::string_view help;
+    std::string defaultValue;  // shown in help; "" when there is none to show
+    unsigned commands = 0;     // Command bits
+    unsigned formats = kAllFormats;
+};
+
+const std::vector<OptionSpec>& OptionTable();
+
+// The text of a command: its name, usage lines, what it does, and what
+// follows the option list.
+struct CommandSpec {
+    Command command;
+    std::string_view name;
+    std::vector<std::string> usage;  // without "lumetra-cli NAME "
+    std::string_view summary;        // one line for the top-level help
+    std::string_view description;
+    std::string_view epilogue;
+};
+const std::vector<CommandSpec>& CommandTable();
+const CommandSpec& SpecOf(Command command);
+
+struct ParsedArgs {
+    std::map<std::string, std::string, std::less<>> values;  // by long name; flags hold "1"
+    std::vector<std::string> operands;
+    bool help = false;
+    std::string error;  // one line naming the option and what it takes
+
+    bool Has(std::string_view name) const { return values.find(name) != values.end(); }
+    std::string Get(std::string_view name, std::string fallback = {}) const;
+};
+
+// Parses a command's arguments: "--name value", "--name=value", an alias
+// with its value as the next argument, flags, "--" ending the options, "-"
+// as an operand. Choice values come back in lower case. On the first problem
+// `error` is set and parsing stops.
+ParsedArgs ParseArguments(Command command, const std::vector<std::string>& args);
+
+// One line when an option given is not one of `format`'s (a Format bit);
+// "" when all fit.
+std::string CheckFormat(const ParsedArgs& parsed, Format format, std::string_view formatName);
+
+// A command's --help text, and the top-level help.
+std::string HelpText(Command command);
+std::string MainHelpText();
+// The option list of every command in Markdown, each between the marker
+// lines "<!-- BEGIN lumetra-cli NAME options -->" and "<!-- END ... -->",
+// which is how README.md carries them.
+std::string OptionsMarkdown();
+
+// Writes the one-line usage error and the pointer to the command's help;
+// returns the exit status of a wrong command line.
+int UsageError(std::ostream& err, Command command, std::string_view message);
+
+}  // namespace lumetra::cli

@@ -1,0 +1,148 @@
+// The option table and its parser, and the one-line messages, without
+// running the program.
+
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "cli/messages.h"
+
+namespace lumetra::cli {
+namespace {
+
+TEST(ParseArguments, EveryValueOptionTakesBothSpellings) {
+    // Each option of each command that takes a value, given with '=' and as
+    // the next argument, with a value its kind accepts.
+    for (const OptionSpec& o : OptionTable()) {
+        if (o.kind == ValueKind::Flag) continue;
+        const std::string value = o.kind == ValueKind::Pixels ? "640"
+                                  : o.choices.empty()         ? "some value"
+                                                              : o.choices.back();
+        for (Command c : {Command::Cat, Command::Convert, Command::Indent}) {
+            if ((o.commands & static_cast<unsigned>(c)) == 0) continue;
+            SCOPED_TRACE(std::string(o.name) + " of " + std::string(SpecOf(c).name));
+            const ParsedArgs joined =
+                ParseArguments(c, {std::string(o.name) + "=" + value, "file"});
+            EXPECT_EQ(joined.error, "");
+            EXPECT_EQ(joined.Get(o.name), value);
+            EXPECT_EQ(joined.operands, std::vector<std::string>{"file"});
+            const ParsedArgs apart = ParseArguments(c, {std::string(o.name), value, "file"});
+            EXPECT_EQ(apart.error, "");
+            EXPECT_EQ(apart.Get(o.name), value);
+            if (!o.alias.empty()) {
+                EXPECT_EQ(ParseArguments(c, {std::string(o.alias), value}).Get(o.name), value);
+            }
+        }
+    }
+}
+
+TEST(ParseArguments, OperandsFlagsAndTheEndOfOptions) {
+    const ParsedArgs p = ParseArguments(
+        Command::Convert, {"a.c", "--to", "PDF", "--landscape", "-", "--", "--paper", "-o"});
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.Get("--to"), "pdf");  // choices ignore case
+    EXPECT_TRUE(p.Has("--landscape"));
+    EXPECT_FALSE(p.Has("--paper"));
+    EXPECT_EQ(p.operands, (std::vector<std::string>{"a.c", "-", "--paper", "-o"}));
+    // An empty text is a value; "--title=" gives it.
+    EXPECT_EQ(ParseArguments(Command::Convert, {"--title="}).Get("--title", "x"), "");
+    EXPECT_TRUE(ParseArguments(Command::Indent, {"-i", "-h"}).help);
+    // The last of a repeated option counts.
+    EXPECT_EQ(ParseArguments(Command::Convert, {"--to", "rtf", "--to=html"}).Get("--to"), "html");
+}
+
+TEST(ParseArguments, ProblemsAreOneLineNamingTheOption) {
+    const struct {
+        Command command;
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {Command::Cat, {"--bogus"}, "unknown option --bogus"},
+        {Command::Cat, {"--bogus=1"}, "unknown option --bogus"},
+        {Command::Cat,
+         {"--paper", "a4"},
+         "unknown option --paper (an option of convert, not of cat)"},
+        {Command::Convert, {"--papr=a4"}, "unknown option --papr (did you mean --paper?)"},
+        {Command::Convert, {"--landscpe"}, "unknown option --landscpe (did you mean --landscape?)"},
+        {Command::Indent, {"-x"}, "unknown option -x"},
+        {Command::Cat, {"-x\x1b[2J"}, "unknown option -x\\x1b[2J"},
+        {Command::Cat, {"--scheme"}, "--scheme needs a path"},
+        {Command::Cat, {"--scheme="}, "--scheme needs a path"},
+        {Command::Cat, {"--dump=yes"}, "--dump takes no value (given \"--dump=yes\")"},
+        {Command::Convert, {"--to"}, "--to needs one of html, rtf or pdf"},
+        {Command::Convert, {"--to=svg"}, "--to needs one of html, rtf or pdf, not \"svg\""},
+        {Command::Convert, {"-o"}, "-o needs a path"},
+        {Command::Convert,
+         {"--text-width", "7.5"},
+         "--text-width needs a whole number of pixels from 1 to 100000, not \"7.5\""},
+        {Command::Convert,
+         {"--text-height=100001"},
+         "--text-height needs a whole number of pixels from 1 to 100000, not \"100001\""},
+        {Command::Convert,
+         {"--allow=print,Fly"},
+         "--allow needs a comma-separated list of print, modify, copy, annotate, fill, "
+         "accessibility, assemble, high-res-print, all or none, not \"fly\""},
+        {Command::Indent, {"--config="}, "--config needs a name"},
+        {Command::Indent, {"--in-place=no"}, "--in-place takes no value (given \"--in-place=no\")"},
+        {Command::Indent, {"-o=x"}, "unknown option -o=x"},
+    };
+    for (const auto& c : cases) {
+        const ParsedArgs p = ParseArguments(c.command, c.args);
+        EXPECT_EQ(p.error, c.error) << c.args.front();
+    }
+}
+
+TEST(CheckFormat, OptionsBelongToTheirFormats) {
+    const ParsedArgs pdf = ParseArguments(Command::Convert, {"--paper", "a5", "--scheme", "s"});
+    EXPECT_EQ(CheckFormat(pdf, kPdf, "pdf"), "");
+    EXPECT_EQ(CheckFormat(pdf, kRtf, "rtf"), "--paper is for --to pdf, not --to rtf");
+    const ParsedArgs html = ParseArguments(Command::Convert, {"--no-clean"});
+    EXPECT_EQ(CheckFormat(html, kHtml, "html"), "");
+    EXPECT_EQ(CheckFormat(html, kPdf, "pdf"), "--no-clean is for --to html, not --to pdf");
+}
+
+TEST(OptionTable, NamesAreUniquePerCommandAndEveryOptionIsDocumented) {
+    for (Command c : {Command::Cat, Command::Convert, Command::Indent}) {
+        std::set<std::string_view> seen;
+        const std::string help = HelpText(c);
+        for (const OptionSpec& o : OptionTable()) {
+            if ((o.commands & static_cast<unsigned>(c)) == 0) continue;
+            EXPECT_TRUE(seen.insert(o.name).second) << o.name;
+            if (!o.alias.empty()) {
+                EXPECT_TRUE(seen.insert(o.alias).second) << o.alias;
+            }
+            EXPECT_FALSE(o.help.empty()) << o.name;
+            EXPECT_NE(help.find("  " + std::string(o.alias.empty() ? o.name : o.alias)),
+                      std::string::npos)
+                << o.name;
+            for (const std::string& choice : o.choices) {
+                EXPECT_NE(help.find(choice), std::string::npos) << choice;
+            }
+        }
+        // Help lines fit a terminal.
+        std::size_t start = 0;
+        while (start < help.size()) {
+            const std::size_t end = help.find('\n', start);
+            EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+            start = end + 1;
+        }
+    }
+    EXPECT_NE(MainHelpText().find("convert --to html|rtf|pdf"), std::string::npos);
+}
+
+TEST(Messages, ControlCharactersAreEscapedAndLinesJoined) {
+    EXPECT_EQ(EscapeControls("a\tb\nc\rd\x1b[0m\x7f\\"), "a\\tb\\nc\\rd\\x1b[0m\\x7f\\");
+    EXPECT_EQ(Quoted("x\ny"), "\"x\\ny\"");
+    EXPECT_EQ(OneLine("File could not be created!\r\n\r\nPossible cause: in use\r\n"),
+              "File could not be created! Possible cause: in use");
+    // A path's own line break stays visible; the message's are joined.
+    EXPECT_EQ(OneLine("Cannot open file \"/t/a\nb.c\".\nNo such file", {"/t/a\nb.c"}),
+              "Cannot open file \"/t/a\\nb.c\". No such file");
+    EXPECT_EQ(OneLine("bell\x07 here"), "bell\\x07 here");
+    EXPECT_EQ(OneLine("UTF-8 \xC3\xBC stays"), "UTF-8 \xC3\xBC stays");
+}
+
+}  // namespace
+}  // namespace lumetra::cli
