@@ -1,5 +1,6 @@
 #include "app/batch_export.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -51,6 +52,15 @@ std::string WithDefaultExtension(const std::string& path, std::string_view exten
     return path + std::string(extension);
 }
 
+std::string OutputTarget(const std::string& output, std::string_view extension) {
+    struct stat st {};
+    // stat follows links: a link to /dev/stdout is a device too.
+    if (::stat(output.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        return output;
+    }
+    return WithDefaultExtension(output, extension);
+}
+
 std::string BatchOutputPath(const std::string& source, std::string_view extension) {
     const size_t nameStart = NameStart(source);
     std::string name = source.substr(nameStart);
@@ -79,7 +89,7 @@ std::string ExportOne(exporting::TDCMemo& memo, const std::string& source,
                       const std::string& output, std::string_view extension, Save save) {
     memo.LoadFromFile(source);
     if (memo.IsEmpty()) return "";
-    const std::string target = WithDefaultExtension(output, extension);
+    const std::string target = OutputTarget(output, extension);
     // "page.html" exported to HTML would be named "page.html" again.
     std::error_code ec;
     if (std::filesystem::equivalent(source, target, ec)) {
@@ -121,7 +131,7 @@ bool ExportPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engi
     const std::vector<int>& columns = memo.Stops().Stops();
     const std::vector<std::int32_t> tabStops = engine::EditorTabStopsTwips(columns, memo.Font());
 
-    engine.SetFileName(output);
+    engine.SetExactOutputPath(output);
     engine.BeginDoc();
     if (!engine.DocumentInProgress()) return false;  // setup dialog cancelled
     engine::RenderRichTextFile(engine, work, 0, 25, 25, area.width, area.height, -1,
@@ -135,13 +145,12 @@ std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEng
                           const std::string& dataFolder, const PagedTextArea& area) {
     memo.LoadFromFile(source);
     if (memo.IsEmpty()) return "";
-    engine.SetFileName(output);
-    const std::string target = engine.OutputFilePath();
+    const std::string target = OutputTarget(output, "." + engine.FileExtension());
     std::error_code ec;
     if (std::filesystem::equivalent(source, target, ec)) {
         throw Error("\"" + source + "\" is not exported: the output would replace the source file");
     }
-    if (!ExportPaged(memo, engine, output, dataFolder, area)) return "";
+    if (!ExportPaged(memo, engine, target, dataFolder, area)) return "";
     return target;
 }
 
@@ -199,7 +208,7 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
         std::vector<std::string> pages;
         for (const std::string& entry : list) {
             const std::string source(platform::Trim(entry));
-            const std::string page = WithDefaultExtension(outputFor(source), ".html");
+            const std::string page = OutputTarget(outputFor(source), ".html");
             std::error_code ec;
             if (platform::FileExists(page) && !std::filesystem::equivalent(page, source, ec)) {
                 pages.push_back(page);

@@ -40,6 +40,10 @@ std::string_view OutputExtension(ExportType type);
 std::string FileExtension(const std::string& path);
 // `path` with `extension` appended when its file name has no extension.
 std::string WithDefaultExtension(const std::string& path, std::string_view extension);
+// The file an export named `output` writes: `output` itself when it names a
+// device or a pipe (-o /dev/stdout) or has an extension of its own, else
+// `output` + `extension`. Every format names its file this way.
+std::string OutputTarget(const std::string& output, std::string_view extension);
 // The output path of a batch entry: the first occurrence of the source's
 // extension in its file name, found ignoring case, replaced by `extension`,
 // in the source's folder. "x.cpp.cpp" gives "x.html.cpp"; a name without an
@@ -70,8 +74,8 @@ struct PagedTextArea {
 // The paged road shared by every paged format: `memo` writes its text as RTF
 // to the print work file of `dataFolder` (its Printer folder is made when
 // missing), and `engine` lays it out page by page from (25, 25) to the text
-// area's edges, with the editor's tab stops, and writes `output` (the
-// engine drops its extension and adds its own). The work file is removed
+// area's edges, with the editor's tab stops, and writes `output` (exactly
+// that file for a writer of one file). The work file is removed
 // afterwards, also on failure. Returns false when the engine's setup dialog
 // was cancelled and nothing was written.
 bool ExportPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
@@ -79,8 +83,8 @@ bool ExportPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engi
                  const PagedTextArea& area);
 
 // The per-file paged exporter: loads `source` into `memo` and exports it with
-// ExportPaged. Returns the path written ("" for an empty source or a
-// cancelled setup dialog).
+// ExportPaged to OutputTarget(output, the engine's extension). Returns the path written ("" for an
+// empty source or a cancelled setup dialog).
 std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
                           const std::string& source, const std::string& output,
                           const std::string& dataFolder, const PagedTextArea& area);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumetra::app {
 
@@ -29,5 +30,15 @@ struct OutputNaming {
 // beside its source, but in that folder), or one file for a single source.
 OutputNaming NameOutputs(const std::string& output, std::size_t sourceCount,
                          std::string_view extension);
+
+// Sources whose outputs would be the same file ("d1/x.cpp" and "d2/x.cpp"
+// into one folder, "x.c" and "x.cpp" beside each other), in groups of two or
+// more, in the order of `sources`. `outputFor` is the naming (empty: beside
+// the source); paths are compared after making them absolute and following
+// links, so "./x.pdf" and "x.pdf" clash too. A source named twice is one
+// source, not a clash.
+std::vector<std::vector<std::string>> OutputClashes(
+    const std::vector<std::string>& sources,
+    const std::function<std::string(const std::string&)>& outputFor, std::string_view extension);
 
 }  // namespace lumetra::app

@@ -143,6 +143,11 @@ bool ReadPdfSetup(const ParsedArgs& opt, app::PdfSetup& setup, std::string& erro
             error = "cannot read the password file " + Quoted(path) + ": " + OneLine(reason);
             return false;
         }
+        // An empty password would protect nothing while seeming to.
+        if (password->empty()) {
+            error = "the password file " + Quoted(path) + " has no password on its first line";
+            return false;
+        }
     }
     if (opt.Has("--allow")) {
         std::string unknown;
@@ -221,6 +226,16 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
             break;
     }
     batch.outputFor = std::move(naming.outputFor);
+    // Outputs that would overwrite each other: refuse before writing any.
+    if (const auto clashes = app::OutputClashes(files, batch.outputFor, app::OutputExtension(type));
+        !clashes.empty()) {
+        std::string names;
+        for (const std::string& source : clashes.front()) {
+            names += (names.empty() ? "" : ", ") + Quoted(source);
+        }
+        return usage(names + " would be written to the same output file; convert them into " +
+                     "different folders");
+    }
 
     // Coloured as the main window's editor colours: the global options'
     // font and tab stops, no URL marks.

@@ -86,6 +86,7 @@ double TgtCustomDocumentEngine::FromPixelsY(double px) const {
 
 void TgtCustomDocumentEngine::SetFileName(const std::string& path) {
     if (inProgress_) return;
+    exactOutputPath_.clear();
     const std::size_t slash = path.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.rfind('.');
@@ -96,7 +97,14 @@ void TgtCustomDocumentEngine::SetFileName(const std::string& path) {
     }
 }
 
+void TgtCustomDocumentEngine::SetExactOutputPath(const std::string& path) {
+    if (inProgress_) return;
+    SetFileName(path);
+    exactOutputPath_ = path;
+}
+
 std::string TgtCustomDocumentEngine::OutputFilePath(int pageNumber) const {
+    if (pageNumber == 0 && !exactOutputPath_.empty()) return exactOutputPath_;
     std::string path = fileName_;
     if (pageNumber > 0) path += std::to_string(pageNumber);
     if (!fileExtension_.empty()) path += "." + fileExtension_;

@@ -180,6 +180,12 @@ class TgtCustomDocumentEngine {
     // while a document is in progress. A leading dot of a file name does
     // not start an extension (".profile" keeps its name).
     void SetFileName(const std::string& path);
+    // Names the output exactly: a writer of one file writes `path` itself,
+    // whatever extension it has or lacks (a name the user typed, a device, a
+    // pipe); writers of one file per page number theirs from FileName as
+    // usual. SetFileName drops the exact name; ignored while in progress.
+    void SetExactOutputPath(const std::string& path);
+    // The exact output path when one is set and pageNumber is 0, else
     // FileName + (page number when pageNumber > 0) + "." + FileExtension.
     std::string OutputFilePath(int pageNumber = 0) const;
 
@@ -516,6 +522,7 @@ class TgtCustomDocumentEngine {
     std::string fileExtension_;
     std::string fileDescription_;
     std::string fileName_;
+    std::string exactOutputPath_;
     TgtReferencePoint referencePoint_ = TgtReferencePoint::rpBand;
     TgtCapabilities capabilities_{TgtCapability::Text, TgtCapability::Images,
                                   TgtCapability::Shapes};

@@ -315,9 +315,14 @@ TEST_F(ConvertPdf, BatchNamingAndEmptyFiles) {
     EXPECT_NE(r.err.find("the file is empty"), std::string::npos);
     // The work file is gone.
     EXPECT_FALSE(fs::exists(dir_ / "data" / "Printer" / "print.rtf"));
-    // -o with an extension of its own: the writer's replaces it.
+    // -o names the file exactly, as for every format: an extension of its
+    // own is kept (replacing it could overwrite another file), a name
+    // without one gets the format's.
     ASSERT_EQ(Convert({"-o", Path("named.txt"), a}).status, 0);
-    EXPECT_TRUE(fs::exists(Path("named.pdf")));
+    EXPECT_TRUE(fs::exists(Path("named.txt")));
+    EXPECT_FALSE(fs::exists(Path("named.pdf")));
+    ASSERT_EQ(Convert({"-o", Path("bare"), a}).status, 0);
+    EXPECT_TRUE(fs::exists(Path("bare.pdf")));
     // An output that cannot be created fails without leaving anything.
     const CliResult bad = Convert({"-o", Path("no/such/dir/x.pdf"), a});
     EXPECT_EQ(bad.status, 1);
