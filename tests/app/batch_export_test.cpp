@@ -197,11 +197,29 @@ TEST_F(BatchExport, RtfRunsNoCleanerAndRemovesThePrintWorkFile) {
     EXPECT_FALSE(fs::exists(Path("data/Printer/print.rtf")));
 }
 
+// $TMPDIR for one test.
+class ScopedTmpDir {
+  public:
+    explicit ScopedTmpDir(const std::string& path) {
+        const char* old = std::getenv("TMPDIR");
+        if (old != nullptr) saved_ = old;
+        had_ = old != nullptr;
+        ::setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~ScopedTmpDir() { had_ ? ::setenv("TMPDIR", saved_.c_str(), 1) : ::unsetenv("TMPDIR"); }
+
+  private:
+    std::string saved_;
+    bool had_ = false;
+};
+
 TEST_F(BatchExport, APrivateBatchKeepsItsReportToItselfAndLeavesTheDataFolderAlone) {
     // What another run may be using at the same moment.
     fs::create_directories(dir_ / "data/Printer");
     Write("data/Printer/print.rtf", "{\\rtf1 another run}");
     Write("data/err.txt", "another run's report");
+    fs::create_directories(dir_ / "tmp");
+    const ScopedTmpDir tmp(Path("tmp"));
     options_.workFiles = WorkFiles::Private;
     Recorder r;
     const BatchResult result = ExportFiles({Write("a.cpp", "int a;\n")}, memo_, options_, r);
@@ -210,7 +228,7 @@ TEST_F(BatchExport, APrivateBatchKeepsItsReportToItselfAndLeavesTheDataFolderAlo
     EXPECT_EQ(Slurp(dir_ / "data/Printer/print.rtf"), "{\\rtf1 another run}");
     EXPECT_EQ(Slurp(dir_ / "data/err.txt"), "another run's report");
 
-    // The report went to a folder of the run's own, gone afterwards.
+    // The report went to a folder of the run's own under $TMPDIR, gone afterwards.
     std::istringstream log(CleanerLog());
     std::vector<std::string> args;
     for (std::string a; std::getline(log, a);) args.push_back(a);
@@ -218,19 +236,42 @@ TEST_F(BatchExport, APrivateBatchKeepsItsReportToItselfAndLeavesTheDataFolderAlo
     ASSERT_EQ(args[2], "-f");
     const fs::path report = args[3];
     EXPECT_EQ(report.filename(), "err.txt");
-    EXPECT_NE(report.parent_path(), fs::path(data_).parent_path());
-    EXPECT_FALSE(fs::exists(report.parent_path()));
+    EXPECT_EQ(report.parent_path().parent_path(), dir_ / "tmp");
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 }
 
-TEST_F(BatchExport, APrivateBatchFailsCleanlyWithoutAWorkFolder) {
+TEST_F(BatchExport, APrivateBatchRemovesItsWorkFolderWhenTheCleanerFails) {
+    fs::create_directories(dir_ / "tmp");
+    const ScopedTmpDir tmp(Path("tmp"));
     options_.workFiles = WorkFiles::Private;
-    const std::string page = Write("a.cpp", "int a;\n");
-    const char* old = std::getenv("TMPDIR");
-    const std::string saved = old ? old : "";
-    ::setenv("TMPDIR", Path("no/such/folder").c_str(), 1);
+    const std::string source = Write("a.cpp", "int a;\n");
+    struct Case {
+        const char* name;
+        const char* cleaner;  // nullptr: no cleaner at all
+        bool started;
+    } cases[] = {
+        {"no report", "#!/bin/sh\nexit 2\n", true},
+        {"missing", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir_ / "data/tidy");
+        if (c.cleaner != nullptr) {
+            Write("data/tidy", c.cleaner);
+            ::chmod((dir_ / "data/tidy").c_str(), 0755);
+        }
+        Recorder r;
+        const BatchResult result = ExportFiles({source}, memo_, options_, r);
+        EXPECT_EQ(result.cleaner.started, c.started) << c.name;
+        EXPECT_FALSE(result.cleaner.reportSeen) << c.name;
+        EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << c.name;
+    }
+
+    // No work folder to be had: the batch fails before the cleaner runs.
+    const ScopedTmpDir missing(Path("no/such/folder"));
+    Write("data/tidy", "#!/bin/sh\necho ran > \"$(dirname \"$0\")/cleaner.log\"\n");
+    ::chmod((dir_ / "data/tidy").c_str(), 0755);
     Recorder r;
-    EXPECT_THROW(ExportFiles({page}, memo_, options_, r), Error);
-    old ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+    EXPECT_THROW(ExportFiles({source}, memo_, options_, r), Error);
     EXPECT_FALSE(fs::exists(Path("data/cleaner.log")));
 }
 
