@@ -119,7 +119,9 @@ TEST_F(ConcurrentRuns, PdfRunsEachWriteTheirOwnText) {
         EXPECT_NE(text.out.find(Marker(i) + "_0 = 0;"), std::string::npos);
         EXPECT_NE(text.out.find(Marker(i) + "_399 = 399;"), std::string::npos);
         for (int j = 0; j < kRuns; ++j) {
-            if (j != i) EXPECT_EQ(text.out.find(Marker(j)), std::string::npos) << Marker(j);
+            if (j != i) {
+                EXPECT_EQ(text.out.find(Marker(j)), std::string::npos) << Marker(j);
+            }
         }
     }
     ExpectNothingLeftBehind();
@@ -144,7 +146,9 @@ TEST_F(ConcurrentRuns, CleanedHtmlRunsEachWriteTheirOwnText) {
         EXPECT_EQ(page.rfind("<!DOCTYPE", 0), 0u) << "not cleaned";
         EXPECT_NE(page.find(Marker(i) + "_399"), std::string::npos);
         for (int j = 0; j < kRuns; ++j) {
-            if (j != i) EXPECT_EQ(page.find(Marker(j)), std::string::npos) << Marker(j);
+            if (j != i) {
+                EXPECT_EQ(page.find(Marker(j)), std::string::npos) << Marker(j);
+            }
         }
     }
     ExpectNothingLeftBehind();
@@ -161,6 +165,7 @@ TEST_F(ConcurrentRuns, BatchesOfPdfAndHtmlSideBySide) {
     const std::vector<CliResult> results = RunTogether(runs);
     for (int b = 0; b < 4; ++b) {
         EXPECT_EQ(results[b].status, 0) << results[b].err;
+        EXPECT_EQ(results[b].err, "");
         for (int i : {2 * b, 2 * b + 1}) {
             const fs::path work = dir_ / ("run" + std::to_string(i));
             const fs::path src = work / ("source" + std::to_string(i) + ".cpp");
@@ -174,7 +179,9 @@ TEST_F(ConcurrentRuns, BatchesOfPdfAndHtmlSideBySide) {
             }
             EXPECT_NE(text.find(Marker(i) + "_399"), std::string::npos) << src;
             for (int j = 0; j < 8; ++j) {
-                if (j != i) EXPECT_EQ(text.find(Marker(j)), std::string::npos) << src << Marker(j);
+                if (j != i) {
+                    EXPECT_EQ(text.find(Marker(j)), std::string::npos) << src << Marker(j);
+                }
             }
         }
     }
