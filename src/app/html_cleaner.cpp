@@ -60,7 +60,33 @@ class PrivateFolder {
 };
 
 CleanerOutcome RunCleanerWithReport(const std::string& commandLine, const std::string& report,
-                                    const std::function<void()>& pump);
+                                    const std::function<void()>& pump) {
+    // A stale report would end the wait before the cleaner has finished.
+    ::unlink(report.c_str());
+
+    CleanerOutcome outcome;
+    const platform::ToolRun run = platform::RunConsoleTool(commandLine, {pump, {}});
+    outcome.started = run.started;
+    if (!run.started) return outcome;
+    if (run.exited) outcome.exitStatus = run.exitStatus;
+
+    // A cleaner that has ended wrote its report before it did; one still
+    // running gets as long again as the runner waited.
+    const int steps = run.exited ? 0 : platform::kToolMaxCycles;
+    for (int i = 0; !platform::FileExists(report) && i < steps; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(platform::kToolCycleMs));
+        if (pump) pump();
+    }
+    if (!platform::FileExists(report)) return outcome;
+    outcome.reportSeen = true;
+    try {
+        outcome.report = platform::ReadFileBytes(report);
+    } catch (const Error&) {
+        // The report is only shown to people; the page is what matters.
+    }
+    ::unlink(report.c_str());
+    return outcome;
+}
 
 }  // namespace
 
@@ -92,38 +118,5 @@ CleanerOutcome CleanPages(const std::string& dataFolder, const std::vector<std::
     const std::string report = work.File(data_files::kCleanerReport);
     return RunCleanerWithReport(BatchCleanerCommandLine(dataFolder, pages, report), report, pump);
 }
-
-namespace {
-
-CleanerOutcome RunCleanerWithReport(const std::string& commandLine, const std::string& report,
-                                    const std::function<void()>& pump) {
-    // A stale report would end the wait before the cleaner has finished.
-    ::unlink(report.c_str());
-
-    CleanerOutcome outcome;
-    const platform::ToolRun run = platform::RunConsoleTool(commandLine, {pump, {}});
-    outcome.started = run.started;
-    if (!run.started) return outcome;
-    if (run.exited) outcome.exitStatus = run.exitStatus;
-
-    // A cleaner that has ended wrote its report before it did; one still
-    // running gets as long again as the runner waited.
-    const int steps = run.exited ? 0 : platform::kToolMaxCycles;
-    for (int i = 0; !platform::FileExists(report) && i < steps; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(platform::kToolCycleMs));
-        if (pump) pump();
-    }
-    if (!platform::FileExists(report)) return outcome;
-    outcome.reportSeen = true;
-    try {
-        outcome.report = platform::ReadFileBytes(report);
-    } catch (const Error&) {
-        // The report is only shown to people; the page is what matters.
-    }
-    ::unlink(report.c_str());
-    return outcome;
-}
-
-}  // namespace
 
 }  // namespace lumetra::app

@@ -54,6 +54,9 @@ TEST(CleanerCommandLines, NameTheDataFolderFiles) {
     EXPECT_EQ(BatchCleanerCommandLine("/d", {"/w/a.html", "/w/my b.html"}),
               R"("/d/tidy" -config "/d/tdy_config.txt" -f "/d/err.txt" -im "/w/a.html")"
               R"( -im "/w/my b.html")");
+    EXPECT_EQ(BatchCleanerCommandLine("/d", {"/w/a.html"}, "/tmp/lumetra-x/err.txt"),
+              R"("/d/tidy" -config "/d/tdy_config.txt" -f "/tmp/lumetra-x/err.txt")"
+              R"( -im "/w/a.html")");
     // A quote in a file name cannot end the argument early.
     const auto args =
         platform::SplitCommandLine(BatchCleanerCommandLine("/d", {"/w/x\" -o \"/etc/y.html"}));
