@@ -9,6 +9,8 @@
 #include "app/settings.h"
 #include "engine/document_engine.h"
 #include "engine/rich_render.h"
+#include "export/output_stream.h"
+#include "export/rtf_exporter.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -115,16 +117,26 @@ std::string ExportToRTF(exporting::TDCMemo& memo, const std::string& source,
 
 bool ExportPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
                  const std::string& output, const std::string& dataFolder,
-                 const PagedTextArea& area) {
-    const std::string work =
-        platform::JoinPath(dataFolder, std::string(data_files::kPrintWorkFile));
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(work).parent_path(), ec);
+                 const PagedTextArea& area, WorkFiles workFiles) {
+    std::string work;
+    exporting::StringOutputStream rtf;
     struct RemoveWork {
         const std::string& path;
-        ~RemoveWork() { ::unlink(path.c_str()); }
+        ~RemoveWork() {
+            if (!path.empty()) ::unlink(path.c_str());
+        }
     } removeWork{work};
-    memo.SaveToRTFFile(work);
+    if (workFiles == WorkFiles::DataFolder) {
+        const std::string path =
+            platform::JoinPath(dataFolder, std::string(data_files::kPrintWorkFile));
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        work = path;
+        memo.SaveToRTFFile(work);
+    } else {
+        exporting::TDCRTFExporter exporter(rtf);
+        memo.ExportWalk(exporter);
+    }
 
     // The pages indent as the editor shows: its tab stop columns times the
     // character width of its font.
@@ -134,15 +146,25 @@ bool ExportPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engi
     engine.SetExactOutputPath(output);
     engine.BeginDoc();
     if (!engine.DocumentInProgress()) return false;  // setup dialog cancelled
-    engine::RenderRichTextFile(engine, work, 0, 25, 25, area.width, area.height, -1,
-                               platform::clWhite, tabStops);
+    if (workFiles == WorkFiles::DataFolder) {
+        engine::RenderRichTextFile(engine, work, 0, 25, 25, area.width, area.height, -1,
+                                   platform::clWhite, tabStops);
+    } else {
+        richedit::Document document;
+        document.LoadFromBytes(rtf.Data());
+        rtf.Data() = std::string();  // the document holds the text now
+        if (!tabStops.empty()) document.SetDefaultTabStops(tabStops);
+        engine::RenderRichEdit(engine, document, 0, 25, 25, area.width, area.height, -1,
+                               platform::clWhite);
+    }
     engine.EndDoc();
     return true;
 }
 
 std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
                           const std::string& source, const std::string& output,
-                          const std::string& dataFolder, const PagedTextArea& area) {
+                          const std::string& dataFolder, const PagedTextArea& area,
+                          WorkFiles workFiles) {
     memo.LoadFromFile(source);
     if (memo.IsEmpty()) return "";
     const std::string target = OutputTarget(output, "." + engine.FileExtension());
@@ -150,7 +172,7 @@ std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEng
     if (std::filesystem::equivalent(source, target, ec)) {
         throw Error("\"" + source + "\" is not exported: the output would replace the source file");
     }
-    if (!ExportPaged(memo, engine, target, dataFolder, area)) return "";
+    if (!ExportPaged(memo, engine, target, dataFolder, area, workFiles)) return "";
     return target;
 }
 
@@ -182,7 +204,7 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
         try {
             const std::string written =
                 paged ? ExportToPaged(memo, *options.pagedEngine, source, outputFor(source),
-                                      options.dataFolder, options.area)
+                                      options.dataFolder, options.area, options.workFiles)
                 : options.type == ExportType::HTML ? ExportToHTML(memo, source, outputFor(source))
                                                    : ExportToRTF(memo, source, outputFor(source));
             if (written.empty()) {
@@ -217,14 +239,18 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
         if (!pages.empty()) {
             listener.CleanerStarted(static_cast<int>(pages.size()));
             result.cleanerRun = true;
-            result.cleaner = RunCleaner(BatchCleanerCommandLine(options.dataFolder, pages),
-                                        options.dataFolder, [&] { listener.ProcessMessages(); });
+            result.cleaner = CleanPages(options.dataFolder, pages, options.workFiles,
+                                        [&] { listener.ProcessMessages(); });
         }
     }
 
-    const std::string printWork =
-        platform::JoinPath(options.dataFolder, std::string(data_files::kPrintWorkFile));
-    ::unlink(printWork.c_str());
+    // A private batch never names the data folder's work file: it may be
+    // another run's.
+    if (options.workFiles == WorkFiles::DataFolder) {
+        const std::string printWork =
+            platform::JoinPath(options.dataFolder, std::string(data_files::kPrintWorkFile));
+        ::unlink(printWork.c_str());
+    }
     return result;
 }
 

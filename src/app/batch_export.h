@@ -71,23 +71,26 @@ struct PagedTextArea {
     double height = 800;
 };
 
-// The paged road shared by every paged format: `memo` writes its text as RTF
-// to the print work file of `dataFolder` (its Printer folder is made when
-// missing), and `engine` lays it out page by page from (25, 25) to the text
-// area's edges, with the editor's tab stops, and writes `output` (exactly
-// that file for a writer of one file). The work file is removed
-// afterwards, also on failure. Returns false when the engine's setup dialog
-// was cancelled and nothing was written.
+// The paged road shared by every paged format: `memo` writes its text as RTF,
+// and `engine` lays it out page by page from (25, 25) to the text area's
+// edges, with the editor's tab stops, and writes `output` (exactly that
+// file for a writer of one file). With WorkFiles::DataFolder the RTF goes
+// through the print work file of `dataFolder` (its Printer folder is made
+// when missing), which is removed afterwards, also on failure; with
+// WorkFiles::Private it stays in memory and `dataFolder` is not touched. The
+// pages are the same either way. Returns false when the engine's setup
+// dialog was cancelled and nothing was written.
 bool ExportPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
                  const std::string& output, const std::string& dataFolder,
-                 const PagedTextArea& area);
+                 const PagedTextArea& area, WorkFiles workFiles = WorkFiles::Private);
 
 // The per-file paged exporter: loads `source` into `memo` and exports it with
 // ExportPaged to OutputTarget(output, the engine's extension). Returns the path written ("" for an
 // empty source or a cancelled setup dialog).
 std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
                           const std::string& source, const std::string& output,
-                          const std::string& dataFolder, const PagedTextArea& area);
+                          const std::string& dataFolder, const PagedTextArea& area,
+                          WorkFiles workFiles = WorkFiles::Private);
 
 class IBatchListener {
   public:
@@ -121,6 +124,9 @@ struct BatchOptions {
     // caller), and the text area of their pages.
     engine::TgtCustomDocumentEngine* pagedEngine = nullptr;
     PagedTextArea area;
+    // Private unless a desktop window runs the batch: a headless batch then
+    // never meets another run's work files.
+    WorkFiles workFiles = WorkFiles::Private;
 };
 
 struct BatchResult {
@@ -136,14 +142,15 @@ struct BatchResult {
 // missing files and empty sources are skipped, failures reported and passed
 // over; Stopped() is asked before and after each file. For HTML the cleaner
 // then runs once over the pages of every entry that exist (exported now or
-// before), and the print work file is removed. A paged format needs
-// options.pagedEngine (Error otherwise).
+// before). With WorkFiles::DataFolder a print work file left in the data
+// folder by an earlier failed run is removed at the end. A paged format
+// needs options.pagedEngine (Error otherwise).
 BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo& memo,
                         const BatchOptions& options, IBatchListener& listener);
 
-// The single-file HTML conversion: `memo` writes the work file tdy.html of
-// the data folder and the cleaner runs over it. Returns the cleaner's
-// outcome; the page stays in the data folder for the preview.
+// The desktop's single-file HTML conversion: `memo` writes the work file
+// tdy.html of the data folder and the cleaner runs over it. Returns the
+// cleaner's outcome; the page stays in the data folder for the preview.
 CleanerOutcome ConvertToHTMLWorkFile(exporting::TDCMemo& memo, const std::string& dataFolder,
                                      const std::function<void()>& pump = {});
 

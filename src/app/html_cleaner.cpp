@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "app/settings.h"
@@ -20,30 +24,44 @@ std::string DataFile(const std::string& dataFolder, std::string_view name) {
 
 // Paths are quoted so that the tool gets each one as a single argument
 // whatever characters it holds.
-std::string CleanerCommandHead(const std::string& dataFolder) {
+std::string CleanerCommandHead(const std::string& dataFolder, const std::string& report) {
     using platform::QuoteArgument;
     return QuoteArgument(DataFile(dataFolder, data_files::kCleaner)) + " -config " +
            QuoteArgument(DataFile(dataFolder, data_files::kCleanerConfig)) + " -f " +
-           QuoteArgument(DataFile(dataFolder, data_files::kCleanerReport));
+           QuoteArgument(report.empty() ? DataFile(dataFolder, data_files::kCleanerReport)
+                                        : report);
 }
 
-}  // namespace
+// A folder of this run's own under $TMPDIR (or /tmp), removed with what it
+// holds when the object goes.
+class PrivateFolder {
+  public:
+    PrivateFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ =
+            platform::JoinPath(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "lumetra-XXXXXX");
+        if (::mkdtemp(templ.data()) == nullptr) {
+            throw Error("Could not make a work folder in \"" + templ.substr(0, templ.rfind('/')) +
+                        "\": " + std::strerror(errno));
+        }
+        path_ = templ;
+    }
+    ~PrivateFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
 
-std::string SingleFileCleanerCommandLine(const std::string& dataFolder) {
-    return CleanerCommandHead(dataFolder) + " -im " +
-           platform::QuoteArgument(DataFile(dataFolder, data_files::kHtmlWorkFile));
-}
+    std::string File(std::string_view name) const { return DataFile(path_, name); }
 
-std::string BatchCleanerCommandLine(const std::string& dataFolder,
-                                    const std::vector<std::string>& pages) {
-    std::string line = CleanerCommandHead(dataFolder);
-    for (const std::string& page : pages) line += " -im " + platform::QuoteArgument(page);
-    return line;
-}
+  private:
+    std::string path_;
+};
 
-CleanerOutcome RunCleaner(const std::string& commandLine, const std::string& dataFolder,
-                          const std::function<void()>& pump) {
-    const std::string report = DataFile(dataFolder, data_files::kCleanerReport);
+CleanerOutcome RunCleanerWithReport(const std::string& commandLine, const std::string& report,
+                                    const std::function<void()>& pump) {
+    // A stale report would end the wait before the cleaner has finished.
     ::unlink(report.c_str());
 
     CleanerOutcome outcome;
@@ -68,6 +86,37 @@ CleanerOutcome RunCleaner(const std::string& commandLine, const std::string& dat
     }
     ::unlink(report.c_str());
     return outcome;
+}
+
+}  // namespace
+
+std::string SingleFileCleanerCommandLine(const std::string& dataFolder) {
+    return CleanerCommandHead(dataFolder, {}) + " -im " +
+           platform::QuoteArgument(DataFile(dataFolder, data_files::kHtmlWorkFile));
+}
+
+std::string BatchCleanerCommandLine(const std::string& dataFolder,
+                                    const std::vector<std::string>& pages,
+                                    const std::string& report) {
+    std::string line = CleanerCommandHead(dataFolder, report);
+    for (const std::string& page : pages) line += " -im " + platform::QuoteArgument(page);
+    return line;
+}
+
+CleanerOutcome RunCleaner(const std::string& commandLine, const std::string& dataFolder,
+                          const std::function<void()>& pump) {
+    return RunCleanerWithReport(commandLine, DataFile(dataFolder, data_files::kCleanerReport),
+                                pump);
+}
+
+CleanerOutcome CleanPages(const std::string& dataFolder, const std::vector<std::string>& pages,
+                          WorkFiles workFiles, const std::function<void()>& pump) {
+    if (workFiles == WorkFiles::DataFolder) {
+        return RunCleaner(BatchCleanerCommandLine(dataFolder, pages), dataFolder, pump);
+    }
+    const PrivateFolder work;
+    const std::string report = work.File(data_files::kCleanerReport);
+    return RunCleanerWithReport(BatchCleanerCommandLine(dataFolder, pages, report), report, pump);
 }
 
 }  // namespace lumetra::app

@@ -15,12 +15,25 @@
 
 namespace lumetra::app {
 
+// Where a run keeps its work files: the RTF a paged export lays out and the
+// cleaner's report.
+enum class WorkFiles {
+    // Memory, or files in a folder of the run's own under $TMPDIR (mkdtemp),
+    // removed when the run ends, also when it fails: any number of runs work
+    // side by side. What headless runs use.
+    Private,
+    // The data folder's names (Printer/print.rtf, err.txt), where a user of
+    // the desktop program sees them. One run at a time.
+    DataFolder,
+};
+
 // "{D}tidy" -config "{D}tdy_config.txt" -f "{D}err.txt" -im "{D}tdy.html"
 std::string SingleFileCleanerCommandLine(const std::string& dataFolder);
-// "{D}tidy" -config "{D}tdy_config.txt" -f "{D}err.txt" followed by
-// -im "{page}" for each page.
+// "{D}tidy" -config "{D}tdy_config.txt" -f "{report}" followed by
+// -im "{page}" for each page; the report is "{D}err.txt" when not given.
 std::string BatchCleanerCommandLine(const std::string& dataFolder,
-                                    const std::vector<std::string>& pages);
+                                    const std::vector<std::string>& pages,
+                                    const std::string& report = {});
 
 struct CleanerOutcome {
     bool started = false;     // false: the cleaner could not be started
@@ -33,5 +46,12 @@ struct CleanerOutcome {
 // in every wait step.
 CleanerOutcome RunCleaner(const std::string& commandLine, const std::string& dataFolder,
                           const std::function<void()>& pump = {});
+
+// Cleans `pages` in place with the data folder's cleaner and configuration.
+// The report is the data folder's err.txt, or with WorkFiles::Private a file
+// in a folder of this run's own, removed with it before the call returns.
+// Throws Error when that folder cannot be made.
+CleanerOutcome CleanPages(const std::string& dataFolder, const std::vector<std::string>& pages,
+                          WorkFiles workFiles, const std::function<void()>& pump = {});
 
 }  // namespace lumetra::app

@@ -3,11 +3,42 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/codepage.h"
+
 namespace lumetra::exporting {
 
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
+
+// The page is UTF-8 (the cleaner reads it so and declares it): valid UTF-8
+// passes unchanged, and each byte that starts no valid sequence is read as
+// Windows-1252, as on every other road, instead of reaching the cleaner as a
+// byte it would replace by U+FFFD. The five bytes Windows-1252 leaves
+// undefined become the C1 controls of the same number (0x81 is U+0081), the
+// program's one reading of them, which the cleaner keeps.
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const size_t len = b < 0x80 ? 1 : platform::Utf8SequenceLength(text, i);
+        if (len > 0) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            platform::AppendUtf8(out, platform::Cp1252ToCodePoint(b));
+            ++i;
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -40,7 +71,12 @@ int HtmlFontSize(int points) {
 }
 
 void TDCHTMLExporter::WriteText(std::string_view text) {
-    if (!text.empty()) Stream().Write(text);
+    if (text.empty()) return;
+    if (IsAscii(text)) {
+        Stream().Write(text);
+    } else {
+        Stream().Write(ToUtf8(text));
+    }
 }
 
 void TDCHTMLExporter::OpenTag(std::string_view name) {

@@ -2,7 +2,8 @@
 // TDCHTMLExporter: the coloured text as an HTML page of nested font tags,
 // written straight to the stream. The page nests loosely (a second body
 // inside the first, font elements around the body's end); the cleaner run
-// afterwards makes it a proper document. Bytes above 127 pass unchanged.
+// afterwards makes it a proper document. The page is UTF-8: valid UTF-8
+// passes unchanged, any other byte is taken as Windows-1252.
 
 #include "export/exporter.h"
 

@@ -279,7 +279,10 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
 void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
     // Any of these would change the file's structure instead of one value.
-    if (HasLineBreak(section) || section.find(']') != std::string::npos) {
+    // A header's name is read trimmed, so one with blanks at an end would
+    // never be found again.
+    if (HasLineBreak(section) || section.find(']') != std::string::npos ||
+        Trim(section) != section) {
         throw EFCreateError(path_, "Invalid section name \"" + section + "\".");
     }
     if (HasLineBreak(key) || key.find('=') != std::string::npos || Trim(key).empty() ||

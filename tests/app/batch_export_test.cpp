@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "app/html_cleaner.h"
+#include "engine/document_engine.h"
+#include "pdf/pdf_engine.h"
 #include "platform/process.h"
+#include "syntax/parser.h"
 
 namespace lumetra::app {
 namespace {
@@ -48,6 +54,9 @@ TEST(CleanerCommandLines, NameTheDataFolderFiles) {
     EXPECT_EQ(BatchCleanerCommandLine("/d", {"/w/a.html", "/w/my b.html"}),
               R"("/d/tidy" -config "/d/tdy_config.txt" -f "/d/err.txt" -im "/w/a.html")"
               R"( -im "/w/my b.html")");
+    EXPECT_EQ(BatchCleanerCommandLine("/d", {"/w/a.html"}, "/tmp/lumetra-x/err.txt"),
+              R"("/d/tidy" -config "/d/tdy_config.txt" -f "/tmp/lumetra-x/err.txt")"
+              R"( -im "/w/a.html")");
     // A quote in a file name cannot end the argument early.
     const auto args =
         platform::SplitCommandLine(BatchCleanerCommandLine("/d", {"/w/x\" -o \"/etc/y.html"}));
@@ -78,6 +87,8 @@ class BatchExport : public ::testing::Test {
         ::chmod((dir_ / "data/tidy").c_str(), 0755);
         options_.dataFolder = data_;
         options_.type = ExportType::HTML;
+        // The desktop's names unless a test says otherwise.
+        options_.workFiles = WorkFiles::DataFolder;
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -187,6 +198,136 @@ TEST_F(BatchExport, RtfRunsNoCleanerAndRemovesThePrintWorkFile) {
     EXPECT_TRUE(fs::exists(Path("a.rtf")));
     EXPECT_FALSE(fs::exists(Path("data/cleaner.log")));
     EXPECT_FALSE(fs::exists(Path("data/Printer/print.rtf")));
+}
+
+// $TMPDIR for one test.
+class ScopedTmpDir {
+  public:
+    explicit ScopedTmpDir(const std::string& path) {
+        const char* old = std::getenv("TMPDIR");
+        if (old != nullptr) saved_ = old;
+        had_ = old != nullptr;
+        ::setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~ScopedTmpDir() { had_ ? ::setenv("TMPDIR", saved_.c_str(), 1) : ::unsetenv("TMPDIR"); }
+
+  private:
+    std::string saved_;
+    bool had_ = false;
+};
+
+TEST_F(BatchExport, APrivateBatchKeepsItsReportToItselfAndLeavesTheDataFolderAlone) {
+    // What another run may be using at the same moment.
+    fs::create_directories(dir_ / "data/Printer");
+    Write("data/Printer/print.rtf", "{\\rtf1 another run}");
+    Write("data/err.txt", "another run's report");
+    fs::create_directories(dir_ / "tmp");
+    const ScopedTmpDir tmp(Path("tmp"));
+    options_.workFiles = WorkFiles::Private;
+    Recorder r;
+    const BatchResult result = ExportFiles({Write("a.cpp", "int a;\n")}, memo_, options_, r);
+    EXPECT_TRUE(result.cleaner.reportSeen);
+    EXPECT_EQ(result.cleaner.report, "report\n");
+    EXPECT_EQ(Slurp(dir_ / "data/Printer/print.rtf"), "{\\rtf1 another run}");
+    EXPECT_EQ(Slurp(dir_ / "data/err.txt"), "another run's report");
+
+    // The report went to a folder of the run's own under $TMPDIR, gone afterwards.
+    std::istringstream log(CleanerLog());
+    std::vector<std::string> args;
+    for (std::string a; std::getline(log, a);) args.push_back(a);
+    ASSERT_GE(args.size(), 4u);
+    ASSERT_EQ(args[2], "-f");
+    const fs::path report = args[3];
+    EXPECT_EQ(report.filename(), "err.txt");
+    EXPECT_EQ(report.parent_path().parent_path(), dir_ / "tmp");
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+}
+
+TEST_F(BatchExport, APrivateBatchRemovesItsWorkFolderWhenTheCleanerFails) {
+    fs::create_directories(dir_ / "tmp");
+    const ScopedTmpDir tmp(Path("tmp"));
+    options_.workFiles = WorkFiles::Private;
+    const std::string source = Write("a.cpp", "int a;\n");
+    struct Case {
+        const char* name;
+        const char* cleaner;  // nullptr: no cleaner at all
+        bool started;
+    } cases[] = {
+        {"no report", "#!/bin/sh\nexit 2\n", true},
+        {"missing", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir_ / "data/tidy");
+        if (c.cleaner != nullptr) {
+            Write("data/tidy", c.cleaner);
+            ::chmod((dir_ / "data/tidy").c_str(), 0755);
+        }
+        Recorder r;
+        const BatchResult result = ExportFiles({source}, memo_, options_, r);
+        EXPECT_EQ(result.cleaner.started, c.started) << c.name;
+        EXPECT_FALSE(result.cleaner.reportSeen) << c.name;
+        EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << c.name;
+    }
+
+    // No work folder to be had: the batch fails before the cleaner runs.
+    const ScopedTmpDir missing(Path("no/such/folder"));
+    Write("data/tidy", "#!/bin/sh\necho ran > \"$(dirname \"$0\")/cleaner.log\"\n");
+    ::chmod((dir_ / "data/tidy").c_str(), 0755);
+    Recorder r;
+    EXPECT_THROW(ExportFiles({source}, memo_, options_, r), Error);
+    EXPECT_FALSE(fs::exists(Path("data/cleaner.log")));
+}
+
+TEST_F(BatchExport, PrivatePagedExportsLayOutFromMemoryToTheSameBytes) {
+    syntax::TMemoEnvOptions options;
+    syntax::TSyntaxParser parser(options);
+    syntax::LoadSchemeFile(parser, std::string(LUMETRA_SOURCE_DIR) + "/data/cpp.sch");
+    exporting::TDCMemo memo(options);  // after the parser it borrows
+    ConfigureBatchEditor(memo, parser);
+    pdf::TgtPDFEngine engine;
+    engine.SetMeasurementUnit(engine::TgtUnitType::muPixels);
+    engine.Preferences().ShowSetupDialog = false;
+    engine.Preferences().OpenAfterCreate = false;
+    engine.Now = [] { return std::chrono::system_clock::time_point(std::chrono::hours(480000)); };
+    std::string text = "#include <cstdio>\n// caf\xE9 \xE2\x82\xAC\n";
+    for (int i = 0; i < 120; ++i) text += "\tint v" + std::to_string(i) + " = \"s\";\t// c\n";
+    const std::string src = Write("a.cpp", text);
+    const PagedTextArea area{600, 700};
+
+    const std::string privatePdf =
+        ExportToPaged(memo, engine, src, Path("private.pdf"), data_, area, WorkFiles::Private);
+    EXPECT_FALSE(fs::exists(dir_ / "data/Printer"));  // the data folder is not touched
+    const std::string desktopPdf =
+        ExportToPaged(memo, engine, src, Path("desktop.pdf"), data_, area, WorkFiles::DataFolder);
+    EXPECT_FALSE(fs::exists(dir_ / "data/Printer/print.rtf"));
+
+    ASSERT_EQ(privatePdf, Path("private.pdf"));
+    const std::string bytes = Slurp(privatePdf);
+    EXPECT_GT(bytes.size(), 1000u);
+    EXPECT_EQ(bytes, Slurp(desktopPdf));
+}
+
+TEST_F(BatchExport, Windows1252BytesReachTheCleanedPageAsTheirCharacters) {
+    const fs::path shipped = fs::path(LUMETRA_BIN_DIR) / "data";
+    if (!fs::is_symlink(shipped / "tidy")) GTEST_SKIP() << "no HTML cleaner in this build";
+    fs::remove(dir_ / "data/tidy");
+    fs::create_symlink(fs::read_symlink(shipped / "tidy"), dir_ / "data/tidy");
+    fs::copy_file(shipped / "tdy_config.txt", dir_ / "data/tdy_config.txt");
+    // Latin-1 and Windows-1252 bytes beside valid UTF-8.
+    const std::string src =
+        Write("latin.cpp", "// caf\xE9 \x80 \x93q\x94 \x81|\x8D|\x8F|\x90|\x9D \xC3\xBC\n");
+    Recorder r;
+    const BatchResult result = ExportFiles({src}, memo_, options_, r);
+    ASSERT_TRUE(result.cleaner.reportSeen);
+    EXPECT_LT(result.cleaner.exitStatus, 2) << result.cleaner.report;
+
+    const std::string page = Slurp(Path("latin.html"));
+    EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos) << page;
+    for (const char* expected : {"caf\xC3\xA9", "\xE2\x82\xAC", "\xE2\x80\x9Cq\xE2\x80\x9D",
+                                 "\xC2\x81|\xC2\x8D|\xC2\x8F|\xC2\x90|\xC2\x9D", "\xC3\xBC"}) {
+        EXPECT_NE(page.find(expected), std::string::npos) << ::testing::PrintToString(expected);
+    }
+    EXPECT_EQ(page.find("\xEF\xBF\xBD"), std::string::npos) << "a character was lost";
 }
 
 TEST_F(BatchExport, OtherFormatsAreNotHandledHereYet) {

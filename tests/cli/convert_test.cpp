@@ -169,7 +169,7 @@ TEST_F(ConvertCommand, TheCleanerRunsOnceOverEveryPage) {
     if (!HasCleaner()) GTEST_SKIP() << "tidy is not installed";
     const std::string a = Write("a.cpp", "int a; // caf\xC3\xA9\n");
     const std::string b = Write("b.cpp", "int b;\n");
-    Write("data/err.txt", "stale report");
+    Write("data/err.txt", "the desktop's report");
     const CliResult r = Convert({"--to", "html", a, b});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -180,7 +180,8 @@ TEST_F(ConvertCommand, TheCleanerRunsOnceOverEveryPage) {
         EXPECT_NE(html.find("<font color=\"#0000FF\">int</font>"), std::string::npos) << html;
     }
     EXPECT_NE(Slurp(Path("a.html")).find("caf\xC3\xA9"), std::string::npos);
-    EXPECT_FALSE(fs::exists(Path("data/err.txt"))) << "the report is deleted after use";
+    // The run's report is its own; the data folder's belongs to the desktop.
+    EXPECT_EQ(Slurp(Path("data/err.txt")), "the desktop's report");
 }
 
 TEST_F(ConvertCommand, WithoutTheCleanerThePageIsKeptWithAWarning) {

@@ -55,6 +55,45 @@ TEST(HtmlExport, EscapesBlanksQuotesAndMarkup) {
               "a&lt;b&gt;&amp;&quot;c&quot;\t\xC3\xA9");  // tabs and UTF-8 unchanged
 }
 
+TEST(HtmlExport, BytesThatAreNoUtf8AreWindows1252) {
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"caf\xE9", "caf\xC3\xA9"},
+        {"\x80", "\xE2\x82\xAC"},                    // euro sign
+        {"\x93q\x94", "\xE2\x80\x9Cq\xE2\x80\x9D"},  // curly quotes
+        {"\x8A\x9F", "\xC5\xA0\xC5\xB8"},            // S caron, Y diaeresis
+        {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},            // no-break space, y diaeresis
+        // Undefined in Windows-1252: the C1 control of the same number.
+        {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+        // Valid UTF-8 passes unchanged, up to four bytes a character.
+        {"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        // A cut sequence, an overlong form and an encoded surrogate: byte by byte.
+        {"\xE2\x82x", "\xC3\xA2\xE2\x80\x9Ax"},
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        {"plain <ascii>", "plain <ascii>"},
+    };
+    for (const Case& c : cases) {
+        StringOutputStream out;
+        TDCHTMLExporter e(out);
+        e.WriteText(c.in);
+        EXPECT_EQ(out.Data(), c.out) << ::testing::PrintToString(c.in);
+    }
+
+    // Through the walk: the text and the title (the document's name).
+    CppMemo m;
+    const std::string path = std::string(::testing::TempDir()) + "/caf\xE9.cpp";
+    { std::ofstream(path, std::ios::binary) << "// caf\xE9 \x80\n"; }
+    m.memo.LoadFromFile(path);
+    const std::string page = Html(m.memo);
+    EXPECT_EQ(page.rfind(Head(std::string(::testing::TempDir()) + "/caf\xC3\xA9.cpp"), 0), 0u)
+        << page;
+    EXPECT_NE(page.find("caf\xC3\xA9&nbsp;\xE2\x82\xAC"), std::string::npos) << page;
+    EXPECT_EQ(page.find("\xE9."), std::string::npos);
+}
+
 TEST(HtmlExport, TabsArriveAsBlanks) {
     CppMemo m("\tx");
     const std::string page = Html(m.memo);

@@ -211,8 +211,8 @@ TEST_F(IniFileTest, ValuesReadBackAsWritten) {
 TEST_F(IniFileTest, WritesThatWouldBreakTheStructureAreRefused) {
     Put("[S]\nK=1\n");
     const std::pair<std::string, std::string> badNames[] = {
-        {"S", "a=b"}, {"S", ""},    {"S", " K"}, {"S", ";K"},
-        {"S", "[K"},  {"S", "K\n"}, {"S]", "K"}, {"S\nT", "K"}};
+        {"S", "a=b"}, {"S", ""},     {"S", " K"}, {"S", ";K"},  {"S", "[K"},  {"S", "K\n"},
+        {"S]", "K"},  {"S\nT", "K"}, {" S", "K"}, {"S\t", "K"}, {"\x1C", "K"}};
     for (const auto& [section, key] : badNames) {
         EXPECT_THROW(ini_.WriteString(section, key, "v"), EFCreateError) << section << "/" << key;
     }
