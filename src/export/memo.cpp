@@ -281,6 +281,107 @@ void SetStyleFlags(Flags& f, const FontDesc& font) {
     f.strike = font.Style.Has(FontStyle::StrikeOut);
 }
 
+// The look of an attribute number: numbers that look the same share an id,
+// so runs are cut by comparing bytes.
+struct Look {
+    const FontDesc* font;
+    TColor back;
+    int id;
+};
+using LookTable = std::array<Look, 256>;
+
+LookTable ResolveLooks(const TDCMemo& memo) {
+    LookTable looks{};
+    for (int a = 0; a < 256; ++a) {
+        looks[a] = {&memo.AttrFont(a), memo.AttrBackColor(a), a};
+        for (int b = 0; b < a; ++b) {
+            if (looks[b].id == b && memo.SameLook(a, b)) {
+                looks[a].id = b;
+                break;
+            }
+        }
+    }
+    return looks;
+}
+
+// Equal names are the same name: compare the strings only when they are
+// different objects.
+bool SameName(const FontDesc& x, const FontDesc& y) {
+    return &x == &y || x.Name == y.Name;
+}
+
+// Writes the runs of one look of coloured lines. The flags and the previous
+// run's font carry from line to line: an element is opened again only where
+// the look changes or differs from the editor's.
+class RunWriter {
+  public:
+    RunWriter(TDCExporter& e, const LookTable& looks, const FontDesc& editorFont,
+              TColor editorColor, bool plainIsEditorLook, const Flags& opening)
+        : e_(e),
+          looks_(looks),
+          editorFont_(editorFont),
+          editorColor_(editorColor),
+          plainIsEditorLook_(plainIsEditorLook),
+          flags_(opening),
+          previous_(&editorFont) {}
+
+    // `writeRun` writes a run's text; `lineEnd` is called inside the
+    // elements of the line's last run (the breaks of the empty lines after
+    // it go there).
+    template <class WriteRun, class LineEnd>
+    void Line(std::string_view text, std::string_view attrs, WriteRun&& writeRun,
+              LineEnd&& lineEnd) {
+        auto attrAt = [&](size_t k) {
+            return k < attrs.size() ? static_cast<std::uint8_t>(attrs[k]) : 0;
+        };
+        int cur = attrAt(0);
+        size_t start = 0;
+        bool firstRun = true;
+        while (true) {
+            size_t k = start;
+            const int lookId = looks_[static_cast<size_t>(cur)].id;
+            while (k < text.size() && (attrAt(k) == cur || looks_[attrAt(k)].id == lookId)) ++k;
+
+            // Fonts are referenced, not copied: the parser's stay put during
+            // a walk, and the memo's own URL font is rewritten with the same
+            // value on every lookup.
+            const bool ownLook = cur == 0 && plainIsEditorLook_;
+            const Look& look = looks_[static_cast<size_t>(cur)];
+            const FontDesc& font = ownLook ? editorFont_ : *look.font;
+            const TColor back = ownLook ? editorColor_ : look.back;
+            if (k < text.size()) cur = attrAt(k);
+
+            SetFlags(font, back, firstRun);
+            firstRun = false;
+            OpenFormatting(e_, flags_, font, back);
+            writeRun(text.substr(start, k - start));
+            if (k >= text.size()) lineEnd();
+            CloseFormatting(e_, flags_);
+            start = k;
+            if (k >= text.size()) break;
+        }
+    }
+
+  private:
+    void SetFlags(const FontDesc& font, TColor back, bool firstRun) {
+        flags_.name = firstRun || !SameName(font, *previous_) || !SameName(font, editorFont_);
+        flags_.size = firstRun || font.Size != previous_->Size || font.Size != editorFont_.Size;
+        flags_.colour =
+            firstRun || font.Color != previous_->Color || font.Color != editorFont_.Color;
+        flags_.back = back != editorColor_;
+        SetStyleFlags(flags_, font);
+        previous_ = &font;
+    }
+
+    TDCExporter& e_;
+    const LookTable& looks_;
+    const FontDesc& editorFont_;
+    TColor editorColor_;
+    bool plainIsEditorLook_;
+    Flags flags_;
+    const FontDesc* previous_;
+};
+
 }  // namespace
 
 void TDCMemo::ExportWalk(TDCExporter& e) {
@@ -304,7 +405,6 @@ void TDCMemo::ExportWalk(TDCExporter& e) {
     if (!colouring) SetStyleFlags(flags, editorFont);
     OpenFormatting(e, flags, editorFont, editorColor);
     const Flags opening = flags;
-    const FontDesc* previous = &editorFont;
 
     auto closeFrame = [&] {
         Flags f = opening;
@@ -316,93 +416,32 @@ void TDCMemo::ExportWalk(TDCExporter& e) {
 
     try {
         const int count = LineCount();
-        const bool parserColours = parser_ != nullptr && colorSyntax_;
-        std::string displayText;
-        std::string displayAttrs;
         if (colouring) {
-            // The look of every attribute number, resolved once: numbers that
-            // look the same share an id, so runs are cut by comparing bytes.
-            struct Look {
-                const FontDesc* font;
-                TColor back;
-                int id;
-            };
-            std::array<Look, 256> looks{};
-            for (int a = 0; a < 256; ++a) {
-                looks[a] = {&AttrFont(a), AttrBackColor(a), a};
-                for (int b = 0; b < a; ++b) {
-                    if (looks[b].id == b && SameLook(a, b)) {
-                        looks[a].id = b;
-                        break;
-                    }
-                }
-            }
-            // Equal names are the same name: compare the strings only when
-            // they are different objects.
-            auto sameName = [](const FontDesc& x, const FontDesc& y) {
-                return &x == &y || x.Name == y.Name;
-            };
-
             // 3. Runs of one look, line by line.
+            const LookTable looks = ResolveLooks(*this);
+            const bool plainIsEditorLook = !(parser_ != nullptr && colorSyntax_) && highlightUrls_;
+            RunWriter runs(e, looks, editorFont, editorColor, plainIsEditorLook, opening);
+            std::string displayText;
+            std::string displayAttrs;
             for (int i = 0; i < count; ++i) {
+                if (i > 0) e.NewLine();
                 std::string_view text;
                 std::string_view attrs;
                 if (raw) {
                     text = StoredLine(i);
+                    attrs = text.empty() ? std::string_view() : StoredAttributes(i);
                 } else {
                     DisplayLineAndAttributes(i, displayText, displayAttrs);
                     text = displayText;
+                    attrs = displayAttrs;
                 }
-                if (i > 0) e.NewLine();
                 if (text.empty()) continue;
-                attrs = raw ? StoredAttributes(i) : std::string_view(displayAttrs);
-                auto attrAt = [&](size_t k) {
-                    return k < attrs.size() ? static_cast<std::uint8_t>(attrs[k]) : 0;
-                };
-                int cur = attrAt(0);
-                size_t start = 0;
-                bool firstRun = true;
-                while (true) {
-                    size_t k = start;
-                    const int lookId = looks[static_cast<size_t>(cur)].id;
-                    while (k < text.size() && (attrAt(k) == cur || looks[attrAt(k)].id == lookId)) {
-                        ++k;
+                runs.Line(text, attrs, writeRun, [&] {
+                    while (i < count - 1 && StoredLine(i + 1).empty()) {
+                        e.NewLine();
+                        ++i;
                     }
-
-                    // Fonts are referenced, not copied: the parser's stay put
-                    // during a walk, and the memo's own URL font is rewritten
-                    // with the same value on every lookup.
-                    const bool ownLook = cur == 0 && !parserColours && highlightUrls_;
-                    const Look& look = looks[static_cast<size_t>(cur)];
-                    const FontDesc& font = ownLook ? editorFont : *look.font;
-                    const TColor back = ownLook ? editorColor : look.back;
-                    if (k < text.size()) cur = attrAt(k);
-
-                    flags.name =
-                        firstRun || !sameName(font, *previous) || !sameName(font, editorFont);
-                    flags.size =
-                        firstRun || font.Size != previous->Size || font.Size != editorFont.Size;
-                    flags.colour =
-                        firstRun || font.Color != previous->Color || font.Color != editorFont.Color;
-                    flags.back = back != editorColor;
-                    SetStyleFlags(flags, font);
-                    previous = &font;
-                    firstRun = false;
-
-                    OpenFormatting(e, flags, font, back);
-                    writeRun(text.substr(start, k - start));
-                    if (k >= text.size()) {
-                        // Breaks for the empty lines after this one go inside
-                        // the elements of its last run.
-                        while (i < count - 1 && StoredLine(i + 1).empty()) {
-                            e.NewLine();
-                            ++i;
-                        }
-                    }
-                    CloseFormatting(e, flags);
-                    start = k;
-                    if (k >= text.size()) break;
-                }
+                });
             }
         } else {
             // 4. Without colouring each line is written whole.
