@@ -121,17 +121,7 @@ void AtomicFile::Write(std::string_view bytes) {
     if (buffer_.size() + bytes.size() > kBufferSize) Flush();
     if (bytes.size() >= kBufferSize) {
         // Large blocks go straight through instead of through the buffer.
-        const char* p = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd_, p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                Fail(errno);
-            }
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
+        WriteThrough(bytes);
     } else {
         buffer_.append(bytes);
     }
@@ -139,8 +129,13 @@ void AtomicFile::Write(std::string_view bytes) {
 }
 
 void AtomicFile::Flush() {
-    const char* p = buffer_.data();
-    std::size_t left = buffer_.size();
+    WriteThrough(buffer_);
+    buffer_.clear();
+}
+
+void AtomicFile::WriteThrough(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
@@ -150,7 +145,6 @@ void AtomicFile::Flush() {
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    buffer_.clear();
 }
 
 void AtomicFile::Commit() {

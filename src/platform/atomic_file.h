@@ -59,6 +59,7 @@ class AtomicFile {
 
   private:
     void Flush();
+    void WriteThrough(std::string_view bytes);
     void CloseDescriptor();
     [[noreturn]] void Fail(int err);
     [[noreturn]] void Fail(const std::string& reason);

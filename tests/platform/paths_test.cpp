@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "file_helpers.h"
 #include "platform/error.h"
 #include "temp_dir.h"
 
@@ -18,20 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using lumetra::testing::TempDir;
 
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::string& path) {
-    return ReadFileBytes(path);
-}
-
-std::vector<std::string> FolderListing(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using lumetra::testing::FolderListing;
+using lumetra::testing::ReadText;
+using lumetra::testing::WriteText;
 
 TEST(GetAppPathTest, IsTheFolderOfTheRunningExecutable) {
     const std::string appPath = GetAppPath();
