@@ -315,5 +315,68 @@ TEST_F(ConvertPdf, BatchNamingAndEmptyFiles) {
     EXPECT_FALSE(fs::exists(Path("no")));
 }
 
+// The words poppler reads from a page, with their boxes in points.
+struct Word {
+    std::string text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+std::vector<Word> Words(const std::string& bboxHtml) {
+    static const std::regex word(
+        "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" "
+        "yMax=\"([-0-9.]+)\">([^<]*)</word>");
+    std::vector<Word> words;
+    for (std::sregex_iterator it(bboxHtml.begin(), bboxHtml.end(), word), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        words.push_back({m[5].str(), std::stod(m[1].str()), std::stod(m[2].str()),
+                         std::stod(m[3].str()), std::stod(m[4].str())});
+    }
+    return words;
+}
+
+const Word* FindWord(const std::vector<Word>& words, const std::string& text) {
+    for (const Word& w : words) {
+        if (w.text == text) return &w;
+    }
+    return nullptr;
+}
+
+TEST_F(ConvertPdf, TextBeyondWindows1252IsEmbeddedAsASubset) {
+    // Readers that substitute nothing show a composite font only from its
+    // program: it goes in whatever --embed-fonts says, as a subset, while
+    // the Western fonts follow the option.
+    const std::string source = Write("c.cpp", "int x; // Привет, мир → ü\n");
+    const struct {
+        const char* mode;
+        const char* simple;  // emb and sub of the WinAnsi fonts
+    } cases[] = {{"none", "no +no"}, {"full", "yes +no"}, {"subset", "yes +yes"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string out = Path(std::string("c-") + c.mode + ".pdf");
+        ASSERT_EQ(Convert({"--embed-fonts", c.mode, "-o", out, source}).status, 0);
+        ExpectValid(out);
+        const CliResult fonts = Tool("pdffonts", {out});
+        EXPECT_TRUE(std::regex_search(
+            fonts.out, std::regex("\\n[A-Z]{6}\\+\\S+ +CID TrueType +Identity-H +yes +yes +yes ")))
+            << fonts.out;
+        EXPECT_TRUE(std::regex_search(
+            fonts.out, std::regex(std::string("\\n\\S+ +TrueType +WinAnsi +") + c.simple + " ")))
+            << fonts.out;
+        const CliResult text = Tool("pdftotext", {out, "-"});
+        EXPECT_NE(text.out.find("int x; // Привет, мир → ü"), std::string::npos) << text.out;
+        // The glyphs stand on the line's 6-point grid: the font's widths are
+        // the advances the text was laid out with.
+        const std::vector<Word> words = Words(Tool("pdftotext", {"-bbox", out, "-"}).out);
+        const Word* hello = FindWord(words, "Привет,");
+        const Word* world = FindWord(words, "мир");
+        ASSERT_TRUE(hello && world) << text.out;
+        EXPECT_NEAR(hello->xMax - hello->xMin, 7 * 6.0, 0.01);
+        EXPECT_NEAR(world->xMin - hello->xMin, 8 * 6.0, 0.01);
+        EXPECT_NEAR(world->xMax - world->xMin, 3 * 6.0, 0.01);
+    }
+    // A subset, not the whole face (about 180 KB for this one).
+    EXPECT_LT(fs::file_size(Path("c-none.pdf")), 30000u);
+}
+
 }  // namespace
 }  // namespace lumetra
