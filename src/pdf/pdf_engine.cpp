@@ -1123,8 +1123,10 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
 
     const double x = g.X(item.X);
     const double top = g.Y(item.Y);
-    double baseline = top - size;
-    if (fromMetafile) baseline += info.UnderlineThickness;
+    // Metafile text stands with its top at Y and its baseline the font's
+    // ascent below: runs of one line in faces of one size but another
+    // weight (whose underline thickness differs) share that baseline.
+    const double baseline = fromMetafile ? top - screenFont.Metrics().tmAscent * s72_ : top - size;
     const double angle = item.Rotation % 360;
     const double rad = angle * std::numbers::pi / 180;
     const double sa = std::sin(rad), ca = std::cos(rad);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -376,6 +378,79 @@ TEST_F(ConvertPdf, TextBeyondWindows1252IsEmbeddedAsASubset) {
     }
     // A subset, not the whole face (about 180 KB for this one).
     EXPECT_LT(fs::file_size(Path("c-none.pdf")), 30000u);
+}
+
+// A PPM page from pdftoppm.
+struct Pixmap {
+    int width = 0, height = 0;
+    std::string data;
+    std::size_t start = 0;
+
+    explicit Pixmap(std::string image) : data(std::move(image)) {
+        std::istringstream header(data);
+        std::string magic;
+        int max = 0;
+        header >> magic >> width >> height >> max;
+        start = static_cast<std::size_t>(header.tellg()) + 1;
+    }
+    bool Dark(int x, int y) const {
+        const std::size_t i = start + (static_cast<std::size_t>(y) * width + x) * 3;
+        int sum = 0;
+        for (int k = 0; k < 3; ++k) sum += static_cast<unsigned char>(data[i + k]);
+        return sum < 3 * 160;
+    }
+    // The lowest row between top and bottom with a dark pixel in x0..x1.
+    int LowestInk(int x0, int x1, int top, int bottom) const {
+        for (int y = std::min(bottom, height - 1); y >= top; --y) {
+            for (int x = x0; x <= x1 && x < width; ++x) {
+                if (Dark(x, y)) return y;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_F(ConvertPdf, BoldAndPlainRunsShareTheBaseline) {
+    // Keywords are bold in the default scheme. None of the words measured
+    // has a descender, so the lowest ink of each is the baseline.
+    const std::string source = Write("b.c", "int main(void) {\n    return sizeof(int);\n}\n");
+    const std::string out = Path("b.pdf");
+    ASSERT_EQ(Convert({"-o", out, source}).status, 0);
+    const std::vector<Word> words = Words(Tool("pdftotext", {"-bbox", out, "-"}).out);
+    ASSERT_EQ(Tool("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", out, Path("b")}).status, 0);
+    const Pixmap page(Slurp(Path("b-1.ppm")));
+    ASSERT_EQ(page.data.substr(0, 2), "P6");
+    auto baseline = [&](const std::string& word, std::size_t chars) {
+        // The first `chars` characters of the word poppler reads (it may
+        // join runs that sit on one line into one word).
+        for (const Word& w : words) {
+            if (w.text.rfind(word, 0) != 0) continue;
+            const double scale = 150 / 72.0;
+            const double perChar = (w.xMax - w.xMin) / static_cast<double>(w.text.size());
+            const int x0 = static_cast<int>(w.xMin * scale) + 1;
+            const int x1 = static_cast<int>((w.xMin + perChar * chars) * scale) - 1;
+            return page.LowestInk(x0, x1, static_cast<int>(w.yMin * scale),
+                                  static_cast<int>(w.yMax * scale) + 4);
+        }
+        ADD_FAILURE() << "no word " << word;
+        return -1;
+    };
+    // int (bold) and main (plain); return (bold) and sizeof (bold), int.
+    const int first = baseline("int", 3);
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(baseline("main", 4), first);
+    const int second = baseline("return", 6);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(baseline("sizeof", 6), second);
+    // The text positions say the same: words of one line (lines are 11.25
+    // points apart) have one box.
+    for (const Word& a : words) {
+        for (const Word& b : words) {
+            if (std::abs(a.yMin - b.yMin) < 3) {
+                EXPECT_NEAR(a.yMax, b.yMax, 0.01) << a.text << " / " << b.text;
+            }
+        }
+    }
 }
 
 }  // namespace
