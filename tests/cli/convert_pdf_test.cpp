@@ -453,5 +453,49 @@ TEST_F(ConvertPdf, BoldAndPlainRunsShareTheBaseline) {
     }
 }
 
+TEST_F(ConvertPdf, PagesDoNotDependOnTheScreensPixelsPerInch) {
+    const std::string source =
+        Write("p.c",
+              "#include <stdio.h>\n/* Привет */\nint main(void) {\n"
+              "    printf(\"%d\\n\", 42); // answer\n    return sizeof(int);\n}\n");
+    std::string mediaBox;
+    std::vector<Word> reference;
+    for (const char* ppi : {"96", "120", "144"}) {
+        SCOPED_TRACE(std::string("LUMETRA_PPI=") + ppi);
+        const std::string out = Path(std::string("p") + ppi + ".pdf");
+        const CliResult r = RunCli(
+            {"convert", "--to", "pdf", "-o", out, source}, dir_,
+            {"LUMETRA_DATA_DIR=" + (dir_ / "data").string(), std::string("LUMETRA_PPI=") + ppi});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string info = Tool("pdfinfo", {out}).out;
+        const std::string size = info.substr(info.find("Page size:"), 40);
+        if (mediaBox.empty()) mediaBox = size;
+        EXPECT_EQ(size, mediaBox);
+        // Glyph positions and sizes, from the first word's corner (the text
+        // area's corner is the application's setting, in screen pixels).
+        std::vector<Word> words = Words(Tool("pdftotext", {"-bbox", out, "-"}).out);
+        ASSERT_EQ(words.size(), 15u);
+        const double x0 = words[0].xMin, y0 = words[0].yMin;
+        for (Word& w : words) {
+            w.xMin -= x0;
+            w.xMax -= x0;
+            w.yMin -= y0;
+            w.yMax -= y0;
+        }
+        if (reference.empty()) reference = words;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            EXPECT_EQ(words[i].text, reference[i].text);
+            EXPECT_NEAR(words[i].xMin, reference[i].xMin, 0.01) << words[i].text;
+            EXPECT_NEAR(words[i].xMax, reference[i].xMax, 0.01) << words[i].text;
+            EXPECT_NEAR(words[i].yMin, reference[i].yMin, 0.01) << words[i].text;
+            EXPECT_NEAR(words[i].yMax, reference[i].yMax, 0.01) << words[i].text;
+        }
+    }
+    // 10-point Courier New: 6 points a character, lines 11.25 points apart.
+    ASSERT_EQ(reference.size(), 15u);
+    EXPECT_NEAR(reference[5].xMax - reference[5].xMin, 3 * 6.0, 0.01);     // int
+    EXPECT_NEAR(reference[13].yMin - reference[5].yMin, 2 * 11.25, 0.01);  // return
+}
+
 }  // namespace
 }  // namespace lumetra
