@@ -1199,12 +1199,10 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
             } else if (fromMetafile && item.CharAdvances.size() >= text.size()) {
                 // The glyphs go where the line put them, whatever the
                 // rounding of the screen's advances.
-                std::vector<double> advances(text.size());
-                for (std::size_t j = 0; j < text.size(); ++j) {
-                    advances[j] = item.CharAdvances[j] * s72_;
-                }
                 appendOrigin();
-                out += " Td " + pdfFont.GlyphCodesSpaced(text, advances, size) + " TJ\r\nET Q ";
+                out += " Td ";
+                pdfFont.AppendGlyphCodesSpaced(out, text, item.CharAdvances, s72_, size);
+                out += " TJ\r\nET Q ";
             } else {
                 appendOrigin();
                 out += " Td <" + pdfFont.GlyphCodes(text) + "> Tj\r\nET Q ";

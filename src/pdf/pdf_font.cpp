@@ -415,9 +415,10 @@ int TgtPDFFont::GlyphWidth(std::uint16_t glyph) const {
     return glyph < widths.size() ? widths[glyph] : widths.back();
 }
 
-std::string TgtPDFFont::GlyphCodesSpaced(std::u16string_view text, std::span<const double> advances,
-                                         double size) {
-    std::string out = "[";
+void TgtPDFFont::AppendGlyphCodesSpaced(std::string& out, std::u16string_view text,
+                                        std::span<const double> advances, double unit,
+                                        double size) {
+    out += '[';
     bool open = false;  // inside a <...> run of codes
     // Thousandths of the size the next code must move by, beyond what the
     // previous glyph's width moved: it goes out only before a code, as one
@@ -427,7 +428,8 @@ std::string TgtPDFFont::GlyphCodesSpaced(std::u16string_view text, std::span<con
         const std::size_t start = i;
         const char32_t c = NextChar(text, i);
         double advance = 0;
-        for (std::size_t k = start; k < i && k < advances.size(); ++k) advance += advances[k];
+        for (std::size_t k = start; k < i && k < advances.size(); ++k)
+            advance += advances[k] * unit;
         const std::uint16_t glyph = impl_->Glyph(c);
         if (glyph == 0) {
             // Not drawn, but the text after it still starts where the line
@@ -449,7 +451,6 @@ std::string TgtPDFFont::GlyphCodesSpaced(std::u16string_view text, std::span<con
     }
     if (open) out += '>';
     out += ']';
-    return out;
 }
 
 void TgtPDFFont::AddUsed(std::u16string_view text) {

@@ -102,12 +102,13 @@ class TgtPDFFont {
     // (others are dropped); when subsetting, each such character but the
     // space is recorded as used.
     std::string GlyphCodes(std::u16string_view text);
-    // The operand of TJ for a run whose characters advance by `advances`
-    // (points, one per UTF-16 unit; a surrogate pair's two add up) at font
-    // size `size`: the glyph codes as GlyphCodes, each followed by the
-    // adjustment that moves the next one to where the text puts it.
-    std::string GlyphCodesSpaced(std::u16string_view text, std::span<const double> advances,
-                                 double size);
+    // Appends the operand of TJ for a run whose characters advance by
+    // `advances` times `unit` points (one advance per UTF-16 unit; a
+    // surrogate pair's two add up) at font size `size`: the glyph codes as
+    // GlyphCodes gives them, each followed by the adjustment that moves the
+    // next one to where the text puts it.
+    void AppendGlyphCodesSpaced(std::string& out, std::u16string_view text,
+                                std::span<const double> advances, double unit, double size);
     // A glyph's width in the composite form (/W), thousandths of the size.
     int GlyphWidth(std::uint16_t glyph) const;
     // Records the characters of a text as used (subsetting only).

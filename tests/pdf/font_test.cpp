@@ -456,22 +456,26 @@ TEST(PdfFont, SpacedGlyphCodesFollowTheTextsAdvances) {
     const std::string a = font.GlyphCodes(u"a"), b = font.GlyphCodes(u"b");
     const struct {
         std::u16string text;
-        std::vector<double> advances;  // points
+        std::vector<double> advances;
+        double unit;  // points per advance unit
         std::string expected;
     } cases[] = {
         // Advances equal to the widths: one run, no adjustment.
-        {u"ab", {6, 6}, "[<" + a + b + ">]"},
+        {u"ab", {6, 6}, 1, "[<" + a + b + ">]"},
+        // Pixels at 96 PPI: 8 px are 6 pt.
+        {u"ab", {8, 8}, 0.75, "[<" + a + b + ">]"},
         // A wider advance pulls the next glyph right (a negative number).
-        {u"ab", {6.5, 6}, "[<" + a + ">-50.0000<" + b + ">]"},
+        {u"ab", {6.5, 6}, 1, "[<" + a + ">-50.0000<" + b + ">]"},
         // A character the map lacks still takes its room.
-        {u"a\uE123b", {6, 6, 6}, "[<" + a + ">-600.0000<" + b + ">]"},
-        {u"\uE123b", {6, 6}, "[-600.0000<" + b + ">]"},
+        {u"a\uE123b", {6, 6, 6}, 1, "[<" + a + ">-600.0000<" + b + ">]"},
+        {u"\uE123b", {6, 6}, 1, "[-600.0000<" + b + ">]"},
         // A surrogate pair has two advances that count as one character's.
-        {u"\U0001F600b", {3, 3, 6}, "[-600.0000<" + b + ">]"},
+        {u"\U0001F600b", {3, 3, 6}, 1, "[-600.0000<" + b + ">]"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(font.GlyphCodesSpaced(c.text, c.advances, 10), c.expected)
-            << platform::Utf16ToUtf8(c.text);
+        std::string out = "x";
+        font.AppendGlyphCodesSpaced(out, c.text, c.advances, c.unit, 10);
+        EXPECT_EQ(out, "x" + c.expected) << platform::Utf16ToUtf8(c.text);
     }
 }
 
