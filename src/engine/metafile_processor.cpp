@@ -151,13 +151,12 @@ void TgtMetafileProcessor::Process(std::span<const std::uint8_t> emf, double x, 
     const auto devicePpi = [](std::int32_t pixels, std::int32_t millimeters) {
         return pixels > 0 && millimeters > 0 ? pixels * 25.4 / millimeters : 0.0;
     };
-    metaPpiX_ = devicePpi(header.device.cx, header.millimeters.cx);
-    metaPpiY_ = devicePpi(header.device.cy, header.millimeters.cy);
-    if (metaPpiX_ <= 0 || metaPpiY_ <= 0) metaPpiX_ = metaPpiY_ = ppi_;
     // Whole pixels per inch, as a device has them (1920 px over 508 mm is
-    // 96 dpi, not 95.99...).
-    metaPpiX_ = std::round(metaPpiX_);
-    metaPpiY_ = std::round(metaPpiY_);
+    // 96 dpi, not 95.99...); a header without a usable device keeps the
+    // engine's.
+    metaPpiX_ = std::round(devicePpi(header.device.cx, header.millimeters.cx));
+    metaPpiY_ = std::round(devicePpi(header.device.cy, header.millimeters.cy));
+    if (!(metaPpiX_ >= 1 && metaPpiY_ >= 1)) metaPpiX_ = metaPpiY_ = ppi_;
     deviceX_ = ppi_ / metaPpiX_;
     deviceY_ = ppi_ / metaPpiY_;
     const gdi::Rect& frame = header.bounds;

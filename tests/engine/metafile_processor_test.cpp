@@ -305,6 +305,15 @@ TEST_F(Processor, DeviceResolutionOfTheMetafileBecomesTheEngines) {
     const auto drawn = gdi::FontSystem::Instance().CreateFont(Font(u"Arial", -26));
     const auto screen = gdi::FontSystem::Instance().CreateFont(gdi::LogFontFromDesc(t.Font, 96));
     EXPECT_DOUBLE_EQ(t.Y + screen->Metrics().tmAscent, 106 + drawn->Metrics().tmAscent / 2.0);
+
+    // A device of less than a pixel per inch is no device: the metafile is
+    // taken at the engine's resolution.
+    const std::int32_t tiny[] = {1, 1};
+    std::memcpy(emf.data() + 72, tiny, sizeof tiny);
+    engine.AbortDocument();
+    Run(emf);
+    ASSERT_EQ(Shapes().size(), 1u);
+    EXPECT_EQ(Shapes()[0]->Points[0], (TgtPoint{10, 20}));
 }
 
 // The extent of a text in a font, as the processor measures it.
