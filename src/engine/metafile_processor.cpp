@@ -145,7 +145,21 @@ void TgtMetafileProcessor::Process(std::span<const std::uint8_t> emf, double x, 
     originX_ = x;
     originY_ = y;
     const gdi::EmfReader reader(emf);
-    const gdi::Rect& frame = reader.Header().bounds;
+    // The metafile's device pixels become the engine's: a page recorded at
+    // another resolution than the screen's keeps its size in inches.
+    const gdi::EmfHeader& header = reader.Header();
+    const auto devicePpi = [](std::int32_t pixels, std::int32_t millimeters) {
+        return pixels > 0 && millimeters > 0 ? pixels * 25.4 / millimeters : 0.0;
+    };
+    // Whole pixels per inch, as a device has them (1920 px over 508 mm is
+    // 96 dpi, not 95.99...); a header without a usable device keeps the
+    // engine's.
+    metaPpiX_ = std::round(devicePpi(header.device.cx, header.millimeters.cx));
+    metaPpiY_ = std::round(devicePpi(header.device.cy, header.millimeters.cy));
+    if (!(metaPpiX_ >= 1 && metaPpiY_ >= 1)) metaPpiX_ = metaPpiY_ = ppi_;
+    deviceX_ = ppi_ / metaPpiX_;
+    deviceY_ = ppi_ / metaPpiY_;
+    const gdi::Rect& frame = header.bounds;
     width_ = ClampToInt(std::int64_t{frame.right} - frame.left + 1);
     height_ = ClampToInt(std::int64_t{frame.bottom} - frame.top + 1);
     for (const gdi::EmfRecord& record : reader.Records()) {
@@ -192,8 +206,8 @@ TgtPoint TgtMetafileProcessor::Map(double x, double y) const {
     const double y1 = x * w.eM12 + y * w.eM22 + w.eDy;
     const double sx = Scaled() ? map_.ScaleX : 1.0;
     const double sy = Scaled() ? map_.ScaleY : 1.0;
-    return {(x1 - map_.WindowOrg.x) * sx * ResX() + map_.ViewportOrg.x,
-            (y1 - map_.WindowOrg.y) * sy * ResY() + map_.ViewportOrg.y};
+    return {((x1 - map_.WindowOrg.x) * sx * ResX() + map_.ViewportOrg.x) * deviceX_,
+            ((y1 - map_.WindowOrg.y) * sy * ResY() + map_.ViewportOrg.y) * deviceY_};
 }
 
 TgtPoint TgtMetafileProcessor::MapOffset(double x, double y) const {
@@ -210,7 +224,7 @@ double TgtMetafileProcessor::ScaleLength(double v) const {
             out = RoundHalfEven(v / (map_.WindowExt.cx / viewport) * r);
         }
     }
-    return out * map_.World.eM11;
+    return out * map_.World.eM11 * deviceX_;
 }
 
 // ---------------------------------------------------------------------------
@@ -612,9 +626,15 @@ void TgtMetafileProcessor::HandleObject(const gdi::EmfRecord& record) {
             if (lf.strikeOut) style |= platform::FontStyle::StrikeOut;
             font.Style = style;
             // Rounded, not floored: the inverse of -MulDiv(points, ppi, 72),
-            // so a 10-point font recorded as -13 pixels stays 10 points.
+            // so a 10-point font recorded as -13 pixels stays 10 points. The
+            // pixels are the metafile's device's.
             font.Size =
-                RoundToInt(std::min(std::fabs(lf.height * 72.0 / ppi_), 1.0 * kMaxFontPoints));
+                RoundToInt(std::min(std::fabs(lf.height * 72.0 / metaPpiY_), 1.0 * kMaxFontPoints));
+            // The face as drawn, in the metafile's device pixels.
+            e.Font.Drawn = lf;
+            e.Font.Drawn.height = -RoundToInt(
+                std::min(std::fabs(lf.height * map_.World.eM22 * (Scaled() ? map_.ScaleY : 1.0)),
+                         1.0 * kMaxFontPixels));
             double height = font.Height();
             if (Scaled()) {
                 const double r = ResX();
@@ -799,8 +819,9 @@ void TgtMetafileProcessor::HandleDrawing(const gdi::EmfRecord& record) {
             }
             auto item = std::make_unique<TgtShapeItem>();
             item->ShapeKind = TgtShapeKind::skRectangle;
-            item->Points = {{f.bounds.left + originX_, f.bounds.top + originY_},
-                            {f.bounds.right + originX_, f.bounds.bottom + originY_}};
+            item->Points = {
+                {f.bounds.left * deviceX_ + originX_, f.bounds.top * deviceY_ + originY_},
+                {f.bounds.right * deviceX_ + originX_, f.bounds.bottom * deviceY_ + originY_}};
             item->Pen = pen_;
             item->Pen.Width = 0;
             item->Brush = brush;
@@ -890,7 +911,7 @@ void TgtMetafileProcessor::TextOut(const gdi::EmfRecord& record) {
 
     std::u16string text;
     std::vector<double> advances;
-    const double advanceScale = map_.World.eM11 * (Scaled() ? map_.ScaleX : 1.0);
+    const double advanceScale = map_.World.eM11 * (Scaled() ? map_.ScaleX : 1.0) * deviceX_;
     for (std::size_t i = 0; i < length; ++i) {
         char16_t c = 0;
         if (wide) {
@@ -924,13 +945,27 @@ void TgtMetafileProcessor::TextOut(const gdi::EmfRecord& record) {
     item->Font = font_.Font;
     item->Rotation = RoundToInt(font_.Escapement / 10.0);
 
-    const bool needExtent = followCp || vAlign_ != VAlign::Top || hAlign_ != HAlign::Left;
-    double w = 0, h = 0;
+    // A page recorded at another resolution than the screen's drew with
+    // the face at the metafile's pixel size; the item's top is where the
+    // screen's face puts the same baseline.
+    const bool rescaled = deviceY_ != 1.0 && vAlign_ == VAlign::Top;
+    const bool needExtent =
+        followCp || vAlign_ != VAlign::Top || hAlign_ != HAlign::Left || rescaled;
+    double w = 0, h = 0, ascent = 0;
     if (needExtent) {
         if (const auto realised = Realise(item->Font, ppi_)) {
             const gdi::Size extent = realised->GetTextExtent(text);
             w = extent.cx;
             h = extent.cy;
+            ascent = realised->Metrics().tmAscent;
+        }
+    }
+    double drawnAscent = ascent;
+    if (rescaled) {
+        try {
+            drawnAscent =
+                gdi::FontSystem::Instance().CreateFont(font_.Drawn)->Metrics().tmAscent * deviceY_;
+        } catch (const gdi::FontError&) {
         }
     }
     if (followCp) textAdvance_ += hAlign_ == HAlign::Right ? -w : w;
@@ -938,11 +973,12 @@ void TgtMetafileProcessor::TextOut(const gdi::EmfRecord& record) {
     // To the text's top-left corner (y grows downwards, angles count
     // counter-clockwise).
     const double angle = item->Rotation * std::numbers::pi / 180.0;
-    const double baseline =
-        item->Font.Size - (needExtent ? GetFontInfo(item->Font, ppi_).Descent : 0);
-    const double vertical = vAlign_ == VAlign::Baseline ? baseline
+    // From the text's top down to the reference point: the ascent to the
+    // baseline (the writers put the baseline back at the same ascent), the
+    // height to the bottom.
+    const double vertical = vAlign_ == VAlign::Baseline ? ascent
                             : vAlign_ == VAlign::Bottom ? h
-                                                        : 0.0;
+                                                        : ascent - drawnAscent;
     const double horizontal = hAlign_ == HAlign::Centre  ? w / 2
                               : hAlign_ == HAlign::Right ? w
                                                          : 0.0;
@@ -990,7 +1026,7 @@ void TgtMetafileProcessor::FillRectangle(const gdi::EmfRecord& record) {
         return;
     }
     if (!shapesEnabled_) return;
-    const double rx = ResX(), ry = ResY();
+    const double rx = ResX() * deviceX_, ry = ResY() * deviceY_;
     r = {r.Left * rx + originX_, r.Top * ry + originY_, r.Right * rx + originX_,
          r.Bottom * ry + originY_};
 
@@ -1062,8 +1098,9 @@ void TgtMetafileProcessor::ClipRegion(const gdi::EmfRecord& record) {
         return;
     }
     const auto offset = [this](const gdi::Rect& r) {
-        return gdi::Rect{RoundToInt(r.left + originX_), RoundToInt(r.top + originY_),
-                         RoundToInt(r.right + originX_), RoundToInt(r.bottom + originY_)};
+        return gdi::Rect{
+            RoundToInt(r.left * deviceX_ + originX_), RoundToInt(r.top * deviceY_ + originY_),
+            RoundToInt(r.right * deviceX_ + originX_), RoundToInt(r.bottom * deviceY_ + originY_)};
     };
     const std::vector<gdi::Rect>& rects = clip.region->rects;
     item->Mode = static_cast<int>(clip.mode);

@@ -44,6 +44,7 @@
 #include "engine/types.h"
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/geometry.h"
+#include "platform/gdi/log_font.h"
 
 namespace lumetra::gdi {
 class EmfRecord;
@@ -57,6 +58,9 @@ class TgtCustomDocumentEngine;
 struct TgtFont {
     TFont Font;
     int Escapement = 0;  // tenths of a degree
+    // The font as the metafile drew with it, its height in the metafile's
+    // device pixels.
+    gdi::LogFont Drawn;
 };
 
 struct TgtPalette {
@@ -175,6 +179,10 @@ class TgtMetafileProcessor {
     bool imagesEnabled_;
     bool shapesEnabled_;
     int ppi_;
+    // The metafile's device resolution (from its header) and the engine
+    // pixels per device pixel.
+    double metaPpiX_ = 96, metaPpiY_ = 96;
+    double deviceX_ = 1, deviceY_ = 1;
     double originX_ = 0;
     double originY_ = 0;
     int width_ = 0;

@@ -1123,8 +1123,10 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
 
     const double x = g.X(item.X);
     const double top = g.Y(item.Y);
-    double baseline = top - size;
-    if (fromMetafile) baseline += info.UnderlineThickness;
+    // Metafile text stands with its top at Y and its baseline the font's
+    // ascent below: runs of one line in faces of one size but another
+    // weight (whose underline thickness differs) share that baseline.
+    const double baseline = fromMetafile ? top - screenFont.Metrics().tmAscent * s72_ : top - size;
     const double angle = item.Rotation % 360;
     const double rad = angle * std::numbers::pi / 180;
     const double sa = std::sin(rad), ca = std::cos(rad);
@@ -1194,6 +1196,13 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
                 out += ' ';
                 appendOrigin();
                 out += " Tm <" + pdfFont.GlyphCodes(text) + "> Tj\r\nET Q ";
+            } else if (fromMetafile && item.CharAdvances.size() >= text.size()) {
+                // The glyphs go where the line put them, whatever the
+                // rounding of the screen's advances.
+                appendOrigin();
+                out += " Td ";
+                pdfFont.AppendGlyphCodesSpaced(out, text, item.CharAdvances, s72_, size);
+                out += " TJ\r\nET Q ";
             } else {
                 appendOrigin();
                 out += " Td <" + pdfFont.GlyphCodes(text) + "> Tj\r\nET Q ";

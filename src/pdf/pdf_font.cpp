@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "pdf/format.h"
 #include "pdf/pdf_file.h"
 #include "platform/codepage.h"
 #include "platform/screen.h"
@@ -150,8 +151,12 @@ std::vector<int> ReadGlyphWidths(std::span<const std::uint8_t> head,
     const std::uint32_t unitsPerEm = ReadU16(head, 18);
     const std::uint32_t metrics = ReadU16(hhea, 34);
     if (unitsPerEm == 0) return widths;
-    for (std::uint32_t g = 0; g < metrics && std::size_t{g} * 4 + 2 <= hmtx.size(); ++g)
-        widths.push_back(static_cast<int>(ReadU16(hmtx, std::size_t{g} * 4) * 1000 / unitsPerEm));
+    for (std::uint32_t g = 0; g < metrics && std::size_t{g} * 4 + 2 <= hmtx.size(); ++g) {
+        // Rounded: a 1229-unit advance of a 2048-unit em is 600.1 -> 600.
+        widths.push_back(static_cast<int>(
+            (std::uint64_t{ReadU16(hmtx, std::size_t{g} * 4)} * 2000 + unitsPerEm) /
+            (2 * unitsPerEm)));
+    }
     return widths;
 }
 
@@ -290,9 +295,10 @@ TgtPDFFont::TgtPDFFont(const engine::TFont& font, bool checkCharset, bool subset
 
     // Widths of the Windows-1252 codes 32..255, in thousandths of an em.
     auto points = [&](std::int32_t pixels) { return Round(pixels * 72.0 / ppi); };
-    if (info_.FixedPitch && !subset_) {
-        info_.MaxWidth = points(f.GetTextExtent(u" ").cx);
-    } else {
+    // A fixed-pitch face's widest glyph is its space (also when subsetting,
+    // which measures every code below).
+    if (info_.FixedPitch) info_.MaxWidth = points(f.GetTextExtent(u" ").cx);
+    if (!info_.FixedPitch || subset_) {
         for (int code = 32; code <= 255; ++code) {
             const char32_t c = platform::Cp1252ToCodePoint(static_cast<unsigned char>(code));
             std::u16string one;
@@ -402,6 +408,51 @@ std::string TgtPDFFont::GlyphCodes(std::u16string_view text) {
     return codes;
 }
 
+int TgtPDFFont::GlyphWidth(std::uint16_t glyph) const {
+    const std::vector<int>& widths = impl_->glyphWidths;
+    if (widths.empty()) return info_.MaxWidth;
+    // Glyphs past the last horizontal metric share its advance (hmtx).
+    return glyph < widths.size() ? widths[glyph] : widths.back();
+}
+
+void TgtPDFFont::AppendGlyphCodesSpaced(std::string& out, std::u16string_view text,
+                                        std::span<const double> advances, double unit,
+                                        double size) {
+    out += '[';
+    bool open = false;  // inside a <...> run of codes
+    // Thousandths of the size the next code must move by, beyond what the
+    // previous glyph's width moved: it goes out only before a code, as one
+    // number (two numbers in a row would need a separator).
+    double adjustment = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t c = NextChar(text, i);
+        double advance = 0;
+        for (std::size_t k = start; k < i && k < advances.size(); ++k)
+            advance += advances[k] * unit;
+        const std::uint16_t glyph = impl_->Glyph(c);
+        if (glyph == 0) {
+            // Not drawn, but the text after it still starts where the line
+            // puts it.
+            adjustment -= 1000.0 * advance / size;
+            continue;
+        }
+        impl_->Record(glyph, c, subset_);
+        if (std::abs(adjustment) >= 0.00005) {
+            if (open) out += '>';
+            open = false;
+            AppendPDFNumber(out, adjustment);
+        }
+        if (!open) out += '<';
+        open = true;
+        out += Hex4(glyph);
+        // A reader moves on by the glyph's width; the line by its advance.
+        adjustment = GlyphWidth(glyph) - 1000.0 * advance / size;
+    }
+    if (open) out += '>';
+    out += ']';
+}
+
 void TgtPDFFont::AddUsed(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = NextChar(text, i);
@@ -410,7 +461,7 @@ void TgtPDFFont::AddUsed(std::u16string_view text) {
 }
 
 std::vector<std::uint8_t> TgtPDFFont::FontProgram(TgtTTFontEmbedding embedding) {
-    if (embedding == TgtTTFontEmbedding::etfNone) return {};
+    if (embedding == TgtTTFontEmbedding::etfNone && !composite_) return {};
     std::shared_ptr<const gdi::Font> source = impl_->measured;
     if (font_.Name == "Symbol") {
         // The symbol face's file in its symbol character set.
@@ -422,8 +473,15 @@ std::vector<std::uint8_t> TgtPDFFont::FontProgram(TgtTTFontEmbedding embedding) 
         source = impl_->fonts->CreateFont(lf);
     }
     std::vector<std::uint8_t> whole = source->GetFontData(0);
-    if (embedding != TgtTTFontEmbedding::etfSubset || !subset_) return whole;
-    std::vector<bool> used = impl_->usedGlyphs;
+    std::vector<bool> used;
+    if (composite_) {
+        // Readers that substitute nothing for a composite font show its
+        // text only from the program: always the glyphs the text showed.
+        used = impl_->isShown;
+    } else {
+        if (embedding != TgtTTFontEmbedding::etfSubset || !subset_) return whole;
+        used = impl_->usedGlyphs;
+    }
     if (used.empty()) used.push_back(false);
     used[0] = true;  // .notdef: what a reader shows for a code the font lacks
     std::vector<std::uint8_t> subset = SubsetTrueType(whole, used);
@@ -508,37 +566,50 @@ void TgtPDFFont::Write(PdfFile& file, int index, const TgtFontWriteOptions& opti
 
     // Composite font: Type0 over a CIDFontType2 with glyph ids as CIDs
     // (5.6), its descriptor, the /ToUnicode map (5.9) and the program.
+    // Its program always goes in, as a subset (unless the face is one never
+    // to embed): a reader that does not substitute shows such text only
+    // from the embedded glyphs.
     const int t = file.NextObjectNumber();
     const int c = file.NextObjectNumber();
     const int d = file.NextObjectNumber();
-    const int p = embed ? file.NextObjectNumber() : 0;
+    const int p = options.Excluded ? 0 : file.NextObjectNumber();
+    const std::string tag(p ? kSubsetPrefix : "");
 
-    file.WriteObject("/Type/Font/Subtype/Type0/Name/F" + i + "/BaseFont/" + prefix + baseName_ +
+    file.WriteObject("/Type/Font/Subtype/Type0/Name/F" + i + "/BaseFont/" + tag + baseName_ +
                          "/Encoding/Identity-H/ToUnicode " + PdfFile::Ref(t) +
                          "/DescendantFonts [" + PdfFile::Ref(c) + "]\r\n",
                      in.ObjectNumber);
 
-    std::string cid = "/Type/Font/Subtype/CIDFontType2/BaseFont/" + prefix + baseName_ +
+    std::string cid = "/Type/Font/Subtype/CIDFontType2/BaseFont/" + tag + baseName_ +
                       "/FontDescriptor " + PdfFile::Ref(d) + "/CIDSystemInfo\r\n<<\r\n/Registry" +
                       HexString(file.EncryptString("Adobe", c)) + "/Ordering" +
                       HexString(file.EncryptString("Identity", c)) + "/Supplement 0\r\n>>\r\n";
-    if (!in.FixedPitch) {
-        // Runs of equal widths as "first last width" entries.
+    {
+        // The widths of the glyphs shown, from the font's own advances (what
+        // a reader places them by), as runs of consecutive ids:
+        // "first [w1 w2 ...]".
         std::string w;
-        const std::vector<int>& gw = impl_->glyphWidths;
-        for (std::size_t first = 1; first < gw.size();) {
-            std::size_t last = first;
-            while (last + 1 < gw.size() && gw[last + 1] == gw[first]) ++last;
-            w += n(static_cast<int>(first)) + " " + n(static_cast<int>(last)) + " " + n(gw[first]) +
-                 " ";
-            first = last + 1;
+        const std::vector<bool>& shown = impl_->isShown;
+        for (std::size_t first = 1; first < shown.size();) {
+            if (!shown[first]) {
+                ++first;
+                continue;
+            }
+            w += n(static_cast<int>(first)) + " [";
+            std::size_t g = first;
+            for (; g < shown.size() && shown[g]; ++g) {
+                if (g != first) w += ' ';
+                w += n(GlyphWidth(static_cast<std::uint16_t>(g)));
+            }
+            w += "] ";
+            first = g;
         }
         cid += "/W [" + w + "]";
     }
     cid += "/DW " + n(in.MaxWidth) + "/CIDToGIDMap/Identity";
     file.WriteObject(cid, c);
 
-    std::string desc = "/Type/FontDescriptor/FontName/" + prefix + baseName_ + "/Flags " +
+    std::string desc = "/Type/FontDescriptor/FontName/" + tag + baseName_ + "/Flags " +
                        n(in.Flags) + "/FontBBox [" + n(in.BBoxLeft) + " " + n(in.BBoxBottom) + " " +
                        n(in.BBoxRight) + " " + n(in.BBoxTop) + "]/Ascent " + n(in.Ascent) +
                        "/Descent " + n(in.Descent) + "/CapHeight " + n(in.CapHeight) +
@@ -655,7 +726,48 @@ std::vector<std::uint8_t> SubsetTrueType(std::span<const std::uint8_t> font,
         return {ReadU16(oldLoca, g * 2) * 2, ReadU16(oldLoca, g * 2 + 2) * 2};
     };
 
-    // The new glyf and loca: used glyphs copied, the others empty.
+    // A composite glyph draws its components by glyph id: they are kept
+    // too (ids do not change, so its references stay right).
+    std::vector<bool> keep(numGlyphs, false);
+    std::vector<std::uint32_t> pending;
+    for (std::uint32_t g = 0; g < numGlyphs && g < usedGlyphs.size(); ++g) {
+        if (usedGlyphs[g]) {
+            keep[g] = true;
+            pending.push_back(g);
+        }
+    }
+    while (!pending.empty()) {
+        const std::uint32_t g = pending.back();
+        pending.pop_back();
+        const auto [from, to] = glyphRange(g);
+        if (to <= from) continue;
+        if (to > oldGlyf.size()) return {};
+        const auto data = oldGlyf.subspan(from, to - from);
+        if (ReadS16(data, 0) >= 0) continue;
+        // The component records (TrueType 'glyf', composite glyph
+        // description): flags, glyph index, arguments, transform.
+        constexpr std::uint32_t kArgsAreWords = 0x0001, kHaveScale = 0x0008,
+                                kMoreComponents = 0x0020, kHaveXYScale = 0x0040,
+                                kHaveTwoByTwo = 0x0080;
+        std::size_t at = 10;
+        std::uint32_t flags = 0;
+        do {
+            if (at + 4 > data.size()) return {};
+            flags = ReadU16(data, at);
+            const std::uint32_t component = ReadU16(data, at + 2);
+            if (component >= numGlyphs) return {};
+            if (!keep[component]) {
+                keep[component] = true;
+                pending.push_back(component);
+            }
+            at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
+            if (flags & kHaveScale) at += 2;
+            if (flags & kHaveXYScale) at += 4;
+            if (flags & kHaveTwoByTwo) at += 8;
+        } while (flags & kMoreComponents);
+    }
+
+    // The new glyf and loca: kept glyphs copied, the others empty.
     std::vector<std::uint8_t> newGlyf, newLoca;
     auto addLoca = [&] {
         if (longOffsets)
@@ -665,12 +777,11 @@ std::vector<std::uint8_t> SubsetTrueType(std::span<const std::uint8_t> font,
     };
     for (std::uint32_t g = 0; g < numGlyphs; ++g) {
         addLoca();
-        if (g >= usedGlyphs.size() || !usedGlyphs[g]) continue;
+        if (!keep[g]) continue;
         const auto [from, to] = glyphRange(g);
         if (to <= from) continue;  // an empty glyph (the space)
         if (to > oldGlyf.size()) return {};
         const auto data = oldGlyf.subspan(from, to - from);
-        if (ReadS16(data, 0) < 0) return {};  // a composite glyph: its components would go missing
         newGlyf.insert(newGlyf.end(), data.begin(), data.end());
         while (newGlyf.size() % (longOffsets ? 4 : 2)) newGlyf.push_back(0);
     }
@@ -682,12 +793,33 @@ std::vector<std::uint8_t> SubsetTrueType(std::span<const std::uint8_t> font,
         std::uint32_t tag, checkSum;
         std::span<const std::uint8_t> data;
     };
+    // hmtx keeps every advance (the ids stay) but only the kept glyphs'
+    // left side bearings: the empty glyphs' zeros compress to nearly nothing.
+    std::vector<std::uint8_t> newHmtx;
+    const TableRecord* hmtx = find(TableTag("hmtx"));
+    const TableRecord* hhea = find(TableTag("hhea"));
+    if (hmtx && hhea) {
+        const auto old = table(*hmtx);
+        newHmtx.assign(old.begin(), old.end());
+        const std::uint32_t metrics = ReadU16(table(*hhea), 34);
+        for (std::uint32_t g = 0; g < numGlyphs; ++g) {
+            if (keep[g]) continue;
+            // A long metric's bearing follows its advance; past the long
+            // metrics the bearings stand alone.
+            const std::size_t at =
+                g < metrics ? std::size_t{g} * 4 + 2 : std::size_t{metrics} * 4 + (g - metrics) * 2;
+            if (at + 2 <= newHmtx.size()) newHmtx[at] = newHmtx[at + 1] = 0;
+        }
+    }
+
     std::vector<Out> out;
     for (const std::uint32_t tag : kKept) {
         if (tag == TableTag("glyf"))
             out.push_back({tag, CheckSum(newGlyf), newGlyf});
         else if (tag == TableTag("loca"))
             out.push_back({tag, CheckSum(newLoca), newLoca});
+        else if (tag == TableTag("hmtx") && hmtx && hhea)
+            out.push_back({tag, CheckSum(newHmtx), newHmtx});
         else if (const TableRecord* r = find(tag))
             out.push_back({tag, r->checkSum, table(*r)});
     }

@@ -102,11 +102,21 @@ class TgtPDFFont {
     // (others are dropped); when subsetting, each such character but the
     // space is recorded as used.
     std::string GlyphCodes(std::u16string_view text);
+    // Appends the operand of TJ for a run whose characters advance by
+    // `advances` times `unit` points (one advance per UTF-16 unit; a
+    // surrogate pair's two add up) at font size `size`: the glyph codes as
+    // GlyphCodes gives them, each followed by the adjustment that moves the
+    // next one to where the text puts it.
+    void AppendGlyphCodesSpaced(std::string& out, std::u16string_view text,
+                                std::span<const double> advances, double unit, double size);
+    // A glyph's width in the composite form (/W), thousandths of the size.
+    int GlyphWidth(std::uint16_t glyph) const;
     // Records the characters of a text as used (subsetting only).
     void AddUsed(std::u16string_view text);
 
     // The font program: the whole file (etfFull) or the subset (etfSubset,
-    // when it can be built and is non-empty and smaller than the whole).
+    // when it can be built and is non-empty and smaller than the whole). A
+    // composite font's program is always the subset of the glyphs shown.
     std::vector<std::uint8_t> FontProgram(TgtTTFontEmbedding embedding);
 
     // Writes the font object (its number), its descriptor, and as its kind
@@ -129,8 +139,10 @@ class TgtPDFFont {
 
 // The subset program of step 4 of the subsetting rules: the ten tables
 // (cmap, cvt, fpgm, glyf, head, hhea, hmtx, loca, maxp, prep) of `font`
-// with only the glyphs of `usedGlyphs` kept in glyf. Empty when the font
-// cannot be subset (a kept glyph is composite, the file is not TrueType).
+// with only the glyphs of `usedGlyphs`, and the components of those that
+// are composite, kept in glyf; every glyph keeps its id, the others become
+// empty. Empty when the font cannot be subset (the file is not TrueType or
+// its glyph data is damaged).
 std::vector<std::uint8_t> SubsetTrueType(std::span<const std::uint8_t> font,
                                          const std::vector<bool>& usedGlyphs);
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -327,6 +329,186 @@ TEST_F(ConvertPdf, BatchNamingAndEmptyFiles) {
     const CliResult bad = Convert({"-o", Path("no/such/dir/x.pdf"), a});
     EXPECT_EQ(bad.status, 1);
     EXPECT_FALSE(fs::exists(Path("no")));
+}
+
+// The words poppler reads from a page, with their boxes in points.
+struct Word {
+    std::string text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+std::vector<Word> Words(const std::string& bboxHtml) {
+    static const std::regex word(
+        "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" "
+        "yMax=\"([-0-9.]+)\">([^<]*)</word>");
+    std::vector<Word> words;
+    for (std::sregex_iterator it(bboxHtml.begin(), bboxHtml.end(), word), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        words.push_back({m[5].str(), std::stod(m[1].str()), std::stod(m[2].str()),
+                         std::stod(m[3].str()), std::stod(m[4].str())});
+    }
+    return words;
+}
+
+const Word* FindWord(const std::vector<Word>& words, const std::string& text) {
+    for (const Word& w : words) {
+        if (w.text == text) return &w;
+    }
+    return nullptr;
+}
+
+TEST_F(ConvertPdf, TextBeyondWindows1252IsEmbeddedAsASubset) {
+    // Readers that substitute nothing show a composite font only from its
+    // program: it goes in whatever --embed-fonts says, as a subset, while
+    // the Western fonts follow the option.
+    const std::string source = Write("c.cpp", "int x; // Привет, мир → ü\n");
+    const struct {
+        const char* mode;
+        const char* simple;  // emb and sub of the WinAnsi fonts
+    } cases[] = {{"none", "no +no"}, {"full", "yes +no"}, {"subset", "yes +yes"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string out = Path(std::string("c-") + c.mode + ".pdf");
+        ASSERT_EQ(Convert({"--embed-fonts", c.mode, "-o", out, source}).status, 0);
+        ExpectValid(out);
+        const CliResult fonts = Tool("pdffonts", {out});
+        EXPECT_TRUE(std::regex_search(
+            fonts.out, std::regex("\\n[A-Z]{6}\\+\\S+ +CID TrueType +Identity-H +yes +yes +yes ")))
+            << fonts.out;
+        EXPECT_TRUE(std::regex_search(
+            fonts.out, std::regex(std::string("\\n\\S+ +TrueType +WinAnsi +") + c.simple + " ")))
+            << fonts.out;
+        const CliResult text = Tool("pdftotext", {out, "-"});
+        EXPECT_NE(text.out.find("int x; // Привет, мир → ü"), std::string::npos) << text.out;
+        // The glyphs stand on the line's 6-point grid: the font's widths are
+        // the advances the text was laid out with.
+        const std::vector<Word> words = Words(Tool("pdftotext", {"-bbox", out, "-"}).out);
+        const Word* hello = FindWord(words, "Привет,");
+        const Word* world = FindWord(words, "мир");
+        ASSERT_TRUE(hello && world) << text.out;
+        EXPECT_NEAR(hello->xMax - hello->xMin, 7 * 6.0, 0.01);
+        EXPECT_NEAR(world->xMin - hello->xMin, 8 * 6.0, 0.01);
+        EXPECT_NEAR(world->xMax - world->xMin, 3 * 6.0, 0.01);
+    }
+    // A subset, not the whole face (about 180 KB for this one).
+    EXPECT_LT(fs::file_size(Path("c-none.pdf")), 30000u);
+}
+
+// A PPM page from pdftoppm.
+struct Pixmap {
+    int width = 0, height = 0;
+    std::string data;
+    std::size_t start = 0;
+
+    explicit Pixmap(std::string image) : data(std::move(image)) {
+        std::istringstream header(data);
+        std::string magic;
+        int max = 0;
+        header >> magic >> width >> height >> max;
+        start = static_cast<std::size_t>(header.tellg()) + 1;
+    }
+    bool Dark(int x, int y) const {
+        const std::size_t i = start + (static_cast<std::size_t>(y) * width + x) * 3;
+        int sum = 0;
+        for (int k = 0; k < 3; ++k) sum += static_cast<unsigned char>(data[i + k]);
+        return sum < 3 * 160;
+    }
+    // The lowest row between top and bottom with a dark pixel in x0..x1.
+    int LowestInk(int x0, int x1, int top, int bottom) const {
+        for (int y = std::min(bottom, height - 1); y >= top; --y) {
+            for (int x = x0; x <= x1 && x < width; ++x) {
+                if (Dark(x, y)) return y;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_F(ConvertPdf, BoldAndPlainRunsShareTheBaseline) {
+    // Keywords are bold in the default scheme. None of the words measured
+    // has a descender, so the lowest ink of each is the baseline.
+    const std::string source = Write("b.c", "int main(void) {\n    return sizeof(int);\n}\n");
+    const std::string out = Path("b.pdf");
+    ASSERT_EQ(Convert({"-o", out, source}).status, 0);
+    const std::vector<Word> words = Words(Tool("pdftotext", {"-bbox", out, "-"}).out);
+    ASSERT_EQ(Tool("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", out, Path("b")}).status, 0);
+    const Pixmap page(Slurp(Path("b-1.ppm")));
+    ASSERT_EQ(page.data.substr(0, 2), "P6");
+    auto baseline = [&](const std::string& word, std::size_t chars) {
+        // The first `chars` characters of the word poppler reads (it may
+        // join runs that sit on one line into one word).
+        for (const Word& w : words) {
+            if (w.text.rfind(word, 0) != 0) continue;
+            const double scale = 150 / 72.0;
+            const double perChar = (w.xMax - w.xMin) / static_cast<double>(w.text.size());
+            const int x0 = static_cast<int>(w.xMin * scale) + 1;
+            const int x1 = static_cast<int>((w.xMin + perChar * chars) * scale) - 1;
+            return page.LowestInk(x0, x1, static_cast<int>(w.yMin * scale),
+                                  static_cast<int>(w.yMax * scale) + 4);
+        }
+        ADD_FAILURE() << "no word " << word;
+        return -1;
+    };
+    // int (bold) and main (plain); return (bold) and sizeof (bold), int.
+    const int first = baseline("int", 3);
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(baseline("main", 4), first);
+    const int second = baseline("return", 6);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(baseline("sizeof", 6), second);
+    // The text positions say the same: words of one line (lines are 11.25
+    // points apart) have one box.
+    for (const Word& a : words) {
+        for (const Word& b : words) {
+            if (std::abs(a.yMin - b.yMin) < 3) {
+                EXPECT_NEAR(a.yMax, b.yMax, 0.01) << a.text << " / " << b.text;
+            }
+        }
+    }
+}
+
+TEST_F(ConvertPdf, PagesDoNotDependOnTheScreensPixelsPerInch) {
+    const std::string source =
+        Write("p.c",
+              "#include <stdio.h>\n/* Привет */\nint main(void) {\n"
+              "    printf(\"%d\\n\", 42); // answer\n    return sizeof(int);\n}\n");
+    std::string mediaBox;
+    std::vector<Word> reference;
+    for (const char* ppi : {"96", "120", "144"}) {
+        SCOPED_TRACE(std::string("LUMETRA_PPI=") + ppi);
+        const std::string out = Path(std::string("p") + ppi + ".pdf");
+        const CliResult r = RunCli(
+            {"convert", "--to", "pdf", "-o", out, source}, dir_,
+            {"LUMETRA_DATA_DIR=" + (dir_ / "data").string(), std::string("LUMETRA_PPI=") + ppi});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string info = Tool("pdfinfo", {out}).out;
+        const std::string size = info.substr(info.find("Page size:"), 40);
+        if (mediaBox.empty()) mediaBox = size;
+        EXPECT_EQ(size, mediaBox);
+        // Glyph positions and sizes, from the first word's corner (the text
+        // area's corner is the application's setting, in screen pixels).
+        std::vector<Word> words = Words(Tool("pdftotext", {"-bbox", out, "-"}).out);
+        ASSERT_EQ(words.size(), 15u);
+        const double x0 = words[0].xMin, y0 = words[0].yMin;
+        for (Word& w : words) {
+            w.xMin -= x0;
+            w.xMax -= x0;
+            w.yMin -= y0;
+            w.yMax -= y0;
+        }
+        if (reference.empty()) reference = words;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            EXPECT_EQ(words[i].text, reference[i].text);
+            EXPECT_NEAR(words[i].xMin, reference[i].xMin, 0.01) << words[i].text;
+            EXPECT_NEAR(words[i].xMax, reference[i].xMax, 0.01) << words[i].text;
+            EXPECT_NEAR(words[i].yMin, reference[i].yMin, 0.01) << words[i].text;
+            EXPECT_NEAR(words[i].yMax, reference[i].yMax, 0.01) << words[i].text;
+        }
+    }
+    // 10-point Courier New: 6 points a character, lines 11.25 points apart.
+    ASSERT_EQ(reference.size(), 15u);
+    EXPECT_NEAR(reference[5].xMax - reference[5].xMin, 3 * 6.0, 0.01);     // int
+    EXPECT_NEAR(reference[13].yMin - reference[5].yMin, 2 * 11.25, 0.01);  // return
 }
 
 }  // namespace

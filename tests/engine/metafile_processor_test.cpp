@@ -274,6 +274,48 @@ TEST_F(Processor, InputResolutionScalesPositions) {
     EXPECT_EQ(shapes[0]->Points[0], (TgtPoint{5, 40}));
 }
 
+TEST_F(Processor, DeviceResolutionOfTheMetafileBecomesTheEngines) {
+    if (engine.PixelsPerInch() != 96) GTEST_SKIP() << "LUMETRA_PPI is set";
+    // Drawn on a 192-dpi device: every device pixel is half an engine pixel,
+    // and a 26-pixel font there is the 10-point font of 13 engine pixels.
+    EmfRecorder rec;
+    rec.SelectObject(rec.CreateFont(Font(u"Arial", -26)));
+    rec.Rectangle(10, 20, 30, 40);
+    const int dx[] = {14, 16};
+    rec.ExtTextOutW(100, 200, 0, nullptr, u"Hi", dx);
+    std::vector<std::uint8_t> emf = rec.Finish();
+    const gdi::EmfHeader header = gdi::EmfReader(emf).Header();
+    ASSERT_NEAR(header.device.cx * 25.4 / header.millimeters.cx, 96, 1e-9);
+    const std::int32_t device[] = {header.device.cx * 2, header.device.cy * 2};
+    std::memcpy(emf.data() + 72, device, sizeof device);  // szlDevice
+    ASSERT_EQ(gdi::EmfReader(emf).Header().device.cx, header.device.cx * 2);
+    Run(emf, 5, 6);
+
+    const auto shapes = Shapes();
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0]->Points[0], (TgtPoint{10, 16}));
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    const TgtTextItem& t = *texts[0];
+    EXPECT_EQ(t.Font.Size, 10);
+    EXPECT_EQ(t.CharAdvances, (std::vector<double>{7, 8}));
+    EXPECT_DOUBLE_EQ(t.X, 55);
+    // The top moves by what the engine's face lacks of the drawn face's
+    // ascent at half its size, so the baseline stays where it was drawn.
+    const auto drawn = gdi::FontSystem::Instance().CreateFont(Font(u"Arial", -26));
+    const auto screen = gdi::FontSystem::Instance().CreateFont(gdi::LogFontFromDesc(t.Font, 96));
+    EXPECT_DOUBLE_EQ(t.Y + screen->Metrics().tmAscent, 106 + drawn->Metrics().tmAscent / 2.0);
+
+    // A device of less than a pixel per inch is no device: the metafile is
+    // taken at the engine's resolution.
+    const std::int32_t tiny[] = {1, 1};
+    std::memcpy(emf.data() + 72, tiny, sizeof tiny);
+    engine.AbortDocument();
+    Run(emf);
+    ASSERT_EQ(Shapes().size(), 1u);
+    EXPECT_EQ(Shapes()[0]->Points[0], (TgtPoint{10, 20}));
+}
+
 // The extent of a text in a font, as the processor measures it.
 gdi::Size Extent(const TFont& font, std::u16string_view text) {
     return gdi::FontSystem::Instance()
@@ -306,7 +348,12 @@ TEST_F(Processor, AlignmentMovesTheTextToItsTopLeftCorner) {
             ASSERT_EQ(t.Font.Size, 10);
             ASSERT_EQ(GetFontInfo(t.Font, 96).Descent, 0);
             const gdi::Size ext = Extent(t.Font, u"Wide text");
-            const double ver = (align & gdi::TA_BASELINE) == gdi::TA_BASELINE ? 10.0
+            // The baseline lies the screen face's ascent below the top.
+            const int ascent = gdi::FontSystem::Instance()
+                                   .CreateFont(gdi::LogFontFromDesc(t.Font, 96))
+                                   ->Metrics()
+                                   .tmAscent;
+            const double ver = (align & gdi::TA_BASELINE) == gdi::TA_BASELINE ? ascent
                                : (align & gdi::TA_BOTTOM) != 0                ? ext.cy
                                                                               : 0.0;
             const double hor = (align & gdi::TA_CENTER) == gdi::TA_CENTER ? ext.cx / 2.0

@@ -136,13 +136,11 @@ TEST(TabStopsTwips, EditorColumnsTimesTheCharacterWidth) {
 struct ScriptedFormatter {
     std::vector<std::int32_t> answers;
     std::vector<richedit::FormatRangeRequest> requests;
-    std::vector<gdi::Canvas*> canvases;
     PageWriter* writer = nullptr;
 
     TgtFormatRange Function() {
         return [this](gdi::Canvas& canvas, const richedit::FormatRangeRequest& request) {
             EXPECT_EQ(&canvas, writer->PageCanvas());
-            canvases.push_back(&canvas);
             requests.push_back(request);
             const std::size_t i = requests.size() - 1;
             return i < answers.size() ? answers[i] : answers.back();
@@ -173,7 +171,7 @@ TEST(RenderFormattedPages, OneCallPerPageUntilTheEnd) {
         SCOPED_TRACE(c.name);
         PageWriter writer;
         writer.Begin();
-        ScriptedFormatter f{c.answers, {}, {}, &writer};
+        ScriptedFormatter f{c.answers, {}, &writer};
         RenderFormattedPages(writer, f.Function(), c.textLength, 0, 25, 25, 750, 800, c.endPos);
         ASSERT_EQ(static_cast<int>(f.requests.size()), c.calls);
         EXPECT_EQ(writer.NewPages, c.calls - 1);
@@ -192,7 +190,7 @@ TEST(RenderFormattedPages, OneCallPerPageUntilTheEnd) {
 
 TEST(RenderFormattedPages, NothingHappensOutsideADocument) {
     PageWriter writer;
-    ScriptedFormatter f{{99}, {}, {}, &writer};
+    ScriptedFormatter f{{99}, {}, &writer};
     RenderFormattedPages(writer, f.Function(), 100, 0, 25, 25, 750, 800);
     EXPECT_TRUE(f.requests.empty());
     EXPECT_EQ(writer.PageCount(), 0);
@@ -201,13 +199,31 @@ TEST(RenderFormattedPages, NothingHappensOutsideADocument) {
 TEST(RenderFormattedPages, StartsAtTheStartPosition) {
     PageWriter writer;
     writer.Begin();
-    ScriptedFormatter f{{80, 99}, {}, {}, &writer};
-    RenderFormattedPages(writer, f.Function(), 100, 40, 25, 25, 750, 800);
+    ScriptedFormatter f{{80, 99}, {}, &writer};
+    // Each call marks the canvas it was given, so the pages show which call
+    // drew on them (a page's canvas may reuse the previous one's address).
+    const TgtFormatRange scripted = f.Function();
+    std::vector<int> pageOfCall;
+    const TgtFormatRange marking = [&](gdi::Canvas& canvas,
+                                       const richedit::FormatRangeRequest& request) {
+        pageOfCall.push_back(writer.CurrentPage());
+        const std::u16string mark =
+            u"call " + platform::Utf8ToUtf16(std::to_string(pageOfCall.size()));
+        canvas.ExtTextOutW(0, 0, 0, nullptr, mark, nullptr);
+        return scripted(canvas, request);
+    };
+    RenderFormattedPages(writer, marking, 100, 40, 25, 25, 750, 800);
     ASSERT_EQ(f.requests.size(), 2U);
     EXPECT_EQ(f.requests[0].first, 40);
     EXPECT_EQ(f.requests[1].first, 80);
-    EXPECT_NE(f.canvases[0], f.canvases[1]);
+    EXPECT_EQ(pageOfCall, (std::vector<int>{1, 2}));
     writer.EndDoc();
+    ASSERT_EQ(writer.Pages.size(), 2U);
+    for (std::size_t p = 0; p < 2; ++p) {
+        const auto texts = TextsOf(writer.Pages[p]);
+        ASSERT_EQ(texts.size(), 1U) << "page " << p + 1;
+        EXPECT_EQ(texts[0].text, "call " + std::to_string(p + 1));
+    }
 }
 
 TEST(RenderRichEdit, PageCountsFollowTheText) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -361,25 +363,48 @@ TEST(PdfFont, CyrillicIsCompositeIdentityH) {
     ASSERT_EQ(codes.size(), 24u);
     EXPECT_EQ(codes.find_first_not_of("0123456789ABCDEF"), std::string::npos);
 
+    // Embedded as a subset even when no embedding is asked for: readers
+    // that substitute nothing show such text only from the program.
     const std::string out = WriteFont(font, {});
-    // Numbers in order: /ToUnicode 7, descendant 8, descriptor 9, length 10.
+    // Numbers in order: /ToUnicode 7, descendant 8, descriptor 9, program
+    // 10, the map's length 11.
     EXPECT_TRUE(out.starts_with(
-        "6 0 obj\r\n<<\r\n/Type/Font/Subtype/Type0/Name/F0/BaseFont/Arial/Encoding/Identity-H"
-        "/ToUnicode 7 0 R/DescendantFonts [8 0 R]\r\n>>\r\nendobj\r\n8 0 obj\r\n<<\r\n"
-        "/Type/Font/Subtype/CIDFontType2/BaseFont/Arial/FontDescriptor 9 0 R/CIDSystemInfo\r\n"
-        "<<\r\n/Registry<41646F6265>/Ordering<4964656E74697479>/Supplement 0\r\n>>\r\n/W [1 "))
+        "6 0 obj\r\n<<\r\n/Type/Font/Subtype/Type0/Name/F0/BaseFont/WYOIAS+Arial/Encoding/"
+        "Identity-H/ToUnicode 7 0 R/DescendantFonts [8 0 R]\r\n>>\r\nendobj\r\n8 0 obj\r\n<<\r\n"
+        "/Type/Font/Subtype/CIDFontType2/BaseFont/WYOIAS+Arial/FontDescriptor 9 0 R/CIDSystemInfo"
+        "\r\n<<\r\n/Registry<41646F6265>/Ordering<4964656E74697479>/Supplement 0\r\n>>\r\n/W ["))
         << out.substr(0, 400);
     EXPECT_NE(out.find("/CIDToGIDMap/Identity>>\r\nendobj\r\n9 0 obj\r\n<<\r\n/Type/FontDescriptor"
-                       "/FontName/Arial/Flags 32/FontBBox [-250 "),
+                       "/FontName/WYOIAS+Arial/Flags 32/FontBBox [-250 "),
               std::string::npos);
-    EXPECT_NE(out.find("/StemV 78/ItalicAngle 0\r\n>>\r\nendobj\r\n7 0 obj\r\n<<\r\n/Length\r\n10 "
-                       "0 R\r\n>>\r\nstream\r\n%!PS-Adobe-3.0 Resource-CMap\r\n"),
+    EXPECT_NE(out.find("/StemV 78/ItalicAngle 0/FontFile2 10 0 R\r\n>>\r\nendobj\r\n7 0 obj\r\n<<"
+                       "\r\n/Length\r\n11 0 R\r\n>>\r\nstream\r\n%!PS-Adobe-3.0 Resource-CMap\r\n"),
               std::string::npos);
+    // Widths of the six glyphs shown, and of nothing else: "first [w ...]".
+    const std::size_t w = out.find("/W [") + 4;
+    std::istringstream entries(out.substr(w, out.find("]/DW", w) - w));
+    std::map<unsigned, int> written;
+    for (unsigned first = 0; entries >> first;) {
+        std::string width;
+        entries >> width;  // "[w", or "[w]" for a run of one
+        for (unsigned g = first;; ++g) {
+            const bool last = width.back() == ']';
+            written[g] = std::stoi(width.substr(width.front() == '[' ? 1 : 0));
+            if (last || !(entries >> width)) break;
+        }
+    }
+    std::map<unsigned, int> expected;
+    for (std::size_t k = 0; k < codes.size(); k += 4) {
+        const auto glyph = static_cast<std::uint16_t>(std::stoul(codes.substr(k, 4), nullptr, 16));
+        expected[glyph] = font.GlyphWidth(glyph);
+        EXPECT_GT(expected[glyph], 400);
+    }
+    EXPECT_EQ(written, expected);
     // The map of what was shown: "П" is U+041F.
     const std::string pe = codes.substr(0, 4);
     EXPECT_NE(out.find("6 beginbfchar\r\n<" + pe + "> <041F>\r\n"), std::string::npos) << out;
     EXPECT_NE(out.find("endbfchar\r\nendcmap\r\n"), std::string::npos);
-    EXPECT_NE(out.find("%%EndResource\r\n%%EOF\r\nendstream\r\nendobj\r\n10 0 obj\r\n"),
+    EXPECT_NE(out.find("%%EndResource\r\n%%EOF\r\nendstream\r\nendobj\r\n11 0 obj\r\n"),
               std::string::npos);
 }
 
@@ -404,11 +429,54 @@ TEST(PdfFont, WesternFaceInCompositeForm) {
     EXPECT_TRUE(font.Composite());
     EXPECT_TRUE(font.Matches(MakeFont("Courier New"), true));
     EXPECT_FALSE(font.Matches(MakeFont("Courier New"), false));
-    const std::string out = WriteFont(font, {});
-    EXPECT_NE(out.find("/Subtype/Type0"), std::string::npos);
-    // Fixed pitch: no /W, the default width is the space's.
-    EXPECT_EQ(out.find("/W ["), std::string::npos);
-    EXPECT_NE(out.find(">>\r\n/DW 600/CIDToGIDMap/Identity"), std::string::npos);
+    const std::string arrow = font.GlyphCodes(u"→");
+    ASSERT_EQ(arrow.size(), 4u);
+    for (const auto embedding : {TgtTTFontEmbedding::etfNone, TgtTTFontEmbedding::etfFull,
+                                 TgtTTFontEmbedding::etfSubset}) {
+        const std::string out = WriteFont(font, {embedding});
+        EXPECT_NE(out.find("/Subtype/Type0"), std::string::npos);
+        // The glyph's own advance, as the text is placed by it: 6 points at
+        // 10 points (not the 576 of a width never measured).
+        EXPECT_NE(out.find(">>\r\n/W [" + std::to_string(std::stoul(arrow, nullptr, 16)) +
+                           " [600] ]/DW 600/CIDToGIDMap/Identity"),
+                  std::string::npos)
+            << out.substr(0, 600);
+        EXPECT_NE(out.find("/FontFile2 "), std::string::npos);
+        EXPECT_NE(out.find("/BaseFont/WYOIAS+CourierNew"), std::string::npos);
+    }
+    // A subsetting document measures every code; the face stays 600 wide.
+    TgtPDFFont subset(MakeFont("Courier New"), true, true, 6, true, Fonts());
+    EXPECT_EQ(subset.Info().MaxWidth, 600);
+    EXPECT_NE(WriteFont(subset, {TgtTTFontEmbedding::etfSubset}).find("]/DW 600/"),
+              std::string::npos);
+}
+
+TEST(PdfFont, SpacedGlyphCodesFollowTheTextsAdvances) {
+    TgtPDFFont font(MakeFont("Courier New"), true, false, 6, true, Fonts());
+    const std::string a = font.GlyphCodes(u"a"), b = font.GlyphCodes(u"b");
+    const struct {
+        std::u16string text;
+        std::vector<double> advances;
+        double unit;  // points per advance unit
+        std::string expected;
+    } cases[] = {
+        // Advances equal to the widths: one run, no adjustment.
+        {u"ab", {6, 6}, 1, "[<" + a + b + ">]"},
+        // Pixels at 96 PPI: 8 px are 6 pt.
+        {u"ab", {8, 8}, 0.75, "[<" + a + b + ">]"},
+        // A wider advance pulls the next glyph right (a negative number).
+        {u"ab", {6.5, 6}, 1, "[<" + a + ">-50.0000<" + b + ">]"},
+        // A character the map lacks still takes its room.
+        {u"a\uE123b", {6, 6, 6}, 1, "[<" + a + ">-600.0000<" + b + ">]"},
+        {u"\uE123b", {6, 6}, 1, "[-600.0000<" + b + ">]"},
+        // A surrogate pair has two advances that count as one character's.
+        {u"\U0001F600b", {3, 3, 6}, 1, "[-600.0000<" + b + ">]"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        font.AppendGlyphCodesSpaced(out, c.text, c.advances, c.unit, 10);
+        EXPECT_EQ(out, "x" + c.expected) << platform::Utf16ToUtf8(c.text);
+    }
 }
 
 TEST(PdfFont, GlyphCodesDropWhatTheMapLacks) {
@@ -458,7 +526,7 @@ TEST_F(SubsetOfA, KeepsTheTenTablesAndOnlyTheUsedGlyphs) {
     for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(tables[k].tag, Tag(order[k]));
     // Copied tables keep their data; the rebuilt ones carry their checksums.
     const auto source = Directory(whole);
-    for (const char* tag : {"cmap", "hmtx", "maxp"}) {
+    for (const char* tag : {"cmap", "maxp"}) {
         const Table& s = Find(source, tag);
         const Table& t = Find(tables, tag);
         EXPECT_EQ(t.length, s.length) << tag;
@@ -484,6 +552,19 @@ TEST_F(SubsetOfA, KeepsTheTenTablesAndOnlyTheUsedGlyphs) {
     EXPECT_EQ(Find(tables, "loca").length, (numGlyphs + 1) * (longOffsets ? 4u : 2u));
 
     const std::uint32_t glyphA = face->GlyphIndex(U'A');
+    // hmtx: every advance stays; only the kept glyphs keep a side bearing.
+    const Table& hmtx = Find(tables, "hmtx");
+    const Table& sourceHmtx = Find(source, "hmtx");
+    const std::uint32_t metrics = U16(subset, Find(tables, "hhea").offset + 34);
+    ASSERT_EQ(hmtx.length, sourceHmtx.length);
+    for (std::uint32_t g = 0; g < metrics; ++g) {
+        EXPECT_EQ(U16(subset, hmtx.offset + g * 4), U16(whole, sourceHmtx.offset + g * 4)) << g;
+        const std::uint32_t bearing = U16(subset, hmtx.offset + g * 4 + 2);
+        if (g == glyphA || g == 0)
+            EXPECT_EQ(bearing, U16(whole, sourceHmtx.offset + g * 4 + 2)) << g;
+        else
+            EXPECT_EQ(bearing, 0u) << g;
+    }
     for (std::uint32_t g = 0; g < numGlyphs; ++g) {
         const auto [from, to] = GlyphSpan(subset, g);
         if (g == glyphA || g == 0) {
@@ -534,36 +615,55 @@ TEST(PdfFontSubset, FontWithoutHintingTables) {
     std::filesystem::remove(path);
 }
 
-TEST(PdfFontSubset, RefusesCompositeGlyphsAndOtherFormats) {
+TEST(PdfFontSubset, KeepsCompositeGlyphsWithTheirComponents) {
     TgtPDFFont font(MakeFont("Arial"), true, true, 6, false, Fonts());
     const auto face = Fonts().CreateFont(gdi::LogFontFromDesc(MakeFont("Arial"), 96));
     const auto whole = font.FontProgram(TgtTTFontEmbedding::etfFull);
-    // A composite glyph: the first with a negative contour count.
-    std::uint32_t composite = 0;
+    const std::uint32_t glyf = Find(Directory(whole), "glyf").offset;
+    // A composite glyph that a character (not the space, which a subset
+    // leaves out) maps to, and its first component.
+    std::uint32_t composite = 0, component = 0;
     for (std::uint32_t g = 1; g < face->GlyphCount() && !composite; ++g) {
         const auto [from, to] = GlyphSpan(whole, g);
-        const std::uint32_t glyf = Find(Directory(whole), "glyf").offset;
-        if (to > from && (U16(whole, glyf + from) & 0x8000)) composite = g;
+        const char32_t c = face->CharForGlyph(static_cast<std::uint16_t>(g));
+        if (to <= from || !(U16(whole, glyf + from) & 0x8000) || c <= U' ' || c >= 0x10000) {
+            continue;
+        }
+        const std::uint32_t first = U16(whole, glyf + from + 12);
+        const auto [cf, ct] = GlyphSpan(whole, first);
+        if (ct > cf) {  // a component with an outline of its own
+            composite = g;
+            component = first;
+        }
     }
     ASSERT_NE(composite, 0u) << "the face has no composite glyph";
+    ASSERT_NE(component, composite);
+
+    const char32_t c = face->CharForGlyph(static_cast<std::uint16_t>(composite));
+    font.AddUsed(std::u16string(1, static_cast<char16_t>(c)));
+    const auto subset = font.FontProgram(TgtTTFontEmbedding::etfSubset);
+    ASSERT_LT(subset.size(), whole.size() / 4);
+    for (const std::uint32_t g : {composite, component}) {
+        const auto [from, to] = GlyphSpan(subset, g);
+        const auto [wf, wt] = GlyphSpan(whole, g);
+        EXPECT_EQ(to - from, wt - wf) << g;
+        EXPECT_GT(to, from) << g;
+    }
+    EXPECT_EQ(FileSum(subset), 0xB1B0AFBAu);
+    const std::string path = TempPath("subset_composite.ttf");
+    Save(path, subset);
+    const auto loaded = LoadFile(path);
+    EXPECT_GT(loaded->GetCharAbcWidths(c).abcB, 1u);  // an outline
+    std::filesystem::remove(path);
+
+    // A component beyond the glyph count is damage: no subset.
+    std::vector<std::uint8_t> patched = whole;
+    const std::uint32_t at = glyf + GlyphSpan(patched, composite).first + 12;
+    patched[at] = patched[at + 1] = 0xFF;
     std::vector<bool> used(face->GlyphCount(), false);
     used[composite] = true;
-    EXPECT_TRUE(SubsetTrueType(whole, used).empty());
-    // The font then embeds the whole file.
-    const char32_t c = face->CharForGlyph(static_cast<std::uint16_t>(composite));
-    ASSERT_TRUE(c > 0 && c < 0x10000);
-    font.AddUsed(std::u16string(1, static_cast<char16_t>(c)));
-    EXPECT_EQ(font.FontProgram(TgtTTFontEmbedding::etfSubset), whole);
-
-    // A glyph made composite in a copy of the file.
-    std::vector<std::uint8_t> patched = whole;
-    const std::uint32_t a = face->GlyphIndex(U'A');
-    const std::uint32_t at = Find(Directory(patched), "glyf").offset + GlyphSpan(patched, a).first;
-    patched[at] = patched[at + 1] = 0xFF;
-    std::vector<bool> onlyA(face->GlyphCount(), false);
-    onlyA[a] = true;
-    EXPECT_FALSE(SubsetTrueType(whole, onlyA).empty());
-    EXPECT_TRUE(SubsetTrueType(patched, onlyA).empty());
+    EXPECT_FALSE(SubsetTrueType(whole, used).empty());
+    EXPECT_TRUE(SubsetTrueType(patched, used).empty());
     EXPECT_TRUE(SubsetTrueType({}, {true}).empty());
     const std::vector<std::uint8_t> cff = {'O', 'T', 'T', 'O', 0, 0};
     EXPECT_TRUE(SubsetTrueType(cff, {true}).empty());
@@ -659,11 +759,17 @@ TEST(PdfFontReaders, DocumentsReadBack) {
          "TrueType",
          "yes",
          "yes"},
+        // A composite font is a subset whatever is asked.
+        {"cyrillic_none",
+         {MakeFont("Arial", {}, gdi::RUSSIAN_CHARSET), false, E::etfNone, u"Привет"},
+         "CID TrueType",
+         "yes",
+         "yes"},
         {"cyrillic_full",
          {MakeFont("Arial", {}, gdi::RUSSIAN_CHARSET), false, E::etfFull, u"Привет"},
          "CID TrueType",
          "yes",
-         "no"},
+         "yes"},
         {"cyrillic_subset",
          {MakeFont("Arial", {}, gdi::RUSSIAN_CHARSET), false, E::etfSubset, u"Привет мир"},
          "CID TrueType",
@@ -675,7 +781,7 @@ TEST(PdfFontReaders, DocumentsReadBack) {
          {MakeFont("Courier New"), true, E::etfFull, u"→ ü"},
          "CID TrueType",
          "yes",
-         "no"},
+         "yes"},
         {"forced_subset",
          {MakeFont("Courier New"), true, E::etfSubset, u"→ ü"},
          "CID TrueType",
@@ -689,8 +795,8 @@ TEST(PdfFontReaders, DocumentsReadBack) {
         {"forced_none",
          {MakeFont("Courier New"), true, E::etfNone, u"a → b"},
          "CID TrueType",
-         "no",
-         "no"},
+         "yes",
+         "yes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
