@@ -316,7 +316,7 @@ class PageCleaner {
         }
         if (starts("</")) {
             if (starts("</Body>")) {
-                if (!stack_.empty()) return -1;
+                if (depth_ != 0) return -1;
                 in_.Skip(7);
                 return 0;
             }
@@ -336,48 +336,48 @@ class PageCleaner {
             if (starts(kOpenIn[e])) {
                 in_.Skip(kOpenIn[e].size());
                 const auto element = static_cast<Element>(e);
-                for (const Open& o : stack_) {
-                    if (o.element == element) return -1;
+                for (size_t i = 0; i < depth_; ++i) {
+                    if (stack_[i].element == element) return -1;
                 }
-                return Push(element, std::string(kOpenOut[e])) ? 1 : -1;
+                return Push(element, kOpenOut[e]) ? 1 : -1;
             }
         }
         return -1;
     }
 
     bool FontTag(std::string_view rest) {
-        std::string tag;
-        size_t used = 0;
+        static constexpr std::array<std::string_view, 7> kSizes = {
+            "<font size=\"1\">", "<font size=\"2\">", "<font size=\"3\">", "<font size=\"4\">",
+            "<font size=\"5\">", "<font size=\"6\">", "<font size=\"7\">"};
+        std::string_view tag;
         if (rest.starts_with("<font SIZE=\"")) {
             if (rest.size() < 15 || rest[12] < '1' || rest[12] > '7' ||
                 rest.substr(13, 2) != "\">") {
                 return false;
             }
-            tag = "<font size=\"";
-            tag += rest[12];
-            tag += "\">";
-            used = 15;
+            tag = kSizes[static_cast<size_t>(rest[12] - '1')];
+            in_.Skip(15);
         } else if (rest.starts_with("<font color=\"#")) {
             if (rest.size() < 22 ||
                 !std::all_of(rest.begin() + 14, rest.begin() + 20, IsUpperHex) ||
                 rest.substr(20, 2) != "\">") {
                 return false;
             }
-            tag.assign(rest.substr(0, 22));
-            used = 22;
+            tag = rest.substr(0, 22);
+            in_.Skip(22);
         } else if (rest.starts_with("<font face=\"")) {
             const size_t close = rest.find('"', 12);
             if (close == std::string_view::npos || close - 12 > kMaxName ||
                 rest.substr(close, 2) != "\">" || !KnownFaceName(rest.substr(12, close - 12))) {
                 return false;
             }
-            used = close + 2;
-            tag.assign(rest.substr(0, used));
+            tag = rest.substr(0, close + 2);
+            in_.Skip(tag.size());
         } else {
             return false;
         }
-        in_.Skip(used);
-        return Push(Element::Font, std::move(tag));
+        // Copied before the window moves on.
+        return Push(Element::Font, tag);
     }
 
     // Font names the external cleaner keeps as they are: printable ASCII
@@ -394,28 +394,32 @@ class PageCleaner {
         return true;
     }
 
-    bool Push(Element element, std::string tag) {
-        if (stack_.size() >= kMaxDepth) return false;
-        stack_.push_back({element, std::move(tag), false});
+    bool Push(Element element, std::string_view tag) {
+        if (depth_ == kMaxDepth) return false;
+        // The slots keep their strings, so a tag rarely allocates.
+        Open& open = stack_[depth_++];
+        open.element = element;
+        open.tag.assign(tag);
+        open.written = false;
         return true;
     }
 
     bool Close(Element element) {
-        if (stack_.empty() || stack_.back().element != element) return false;
-        if (stack_.back().written) {
+        if (depth_ == 0 || stack_[depth_ - 1].element != element) return false;
+        if (stack_[depth_ - 1].written) {
             out_.Put(kCloseOut[static_cast<size_t>(element)]);
             --written_;
         }
-        stack_.pop_back();
-        if (newlineAt_ > stack_.size()) newlineAt_ = kNone;
-        if (lineEndPending_ && stack_.size() < lineEndDepth_) lineEndLeftElement_ = true;
+        --depth_;
+        if (newlineAt_ > depth_) newlineAt_ = kNone;
+        if (lineEndPending_ && depth_ < lineEndDepth_) lineEndLeftElement_ = true;
         return true;
     }
 
     // Before content: the line end after a <BR>, the new line, and the
     // elements not written yet because nothing was in them so far.
     bool BeginContent(bool isBreak) {
-        if (stack_.empty()) return false;  // the exporter writes nothing outside its fonts
+        if (depth_ == 0) return false;  // the exporter writes nothing outside its fonts
         if (lineEndPending_) {
             // A line end carried out of its element before text would become
             // a blank; the exporter never writes that.
@@ -429,20 +433,20 @@ class PageCleaner {
             out_.Put("\n  ");
         }
         newlineAt_ = kNone;
-        for (size_t i = written_; i < stack_.size(); ++i) {
+        for (size_t i = written_; i < depth_; ++i) {
             out_.Put(stack_[i].tag);
             stack_[i].written = true;
         }
-        written_ = stack_.size();
+        written_ = depth_;
         return true;
     }
 
     bool Break() {
         if (!BeginContent(true)) return false;
         out_.Put("<br>");
-        newlineAt_ = stack_.size();
+        newlineAt_ = depth_;
         lineEndPending_ = true;
-        lineEndDepth_ = stack_.size();
+        lineEndDepth_ = depth_;
         lineEndLeftElement_ = false;
         return true;
     }
@@ -506,7 +510,8 @@ class PageCleaner {
 
     Window& in_;
     Sink& out_;
-    std::vector<Open> stack_;
+    std::array<Open, kMaxDepth> stack_{};
+    size_t depth_ = 0;
     size_t written_ = 0;               // the first `written_` elements of the stack are written
     bool started_ = false;             // the body has content
     size_t newlineAt_ = kNone;         // a <br> was the last content in the element at this depth
