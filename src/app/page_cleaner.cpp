@@ -578,7 +578,10 @@ CleanerOutcome CleanPages(const std::vector<std::string>& pages, const std::stri
                           const std::function<void()>& pump) {
     std::vector<std::string> rest;
     std::string report;
-    const bool known = CleanerConfigIsKnown(dataFolder);
+    // The in-process cleaning stands in for a run of the shipped cleaner:
+    // without it the pages stay as exported, as they always did.
+    const std::string cleaner = platform::JoinPath(dataFolder, std::string(data_files::kCleaner));
+    const bool known = CleanerConfigIsKnown(dataFolder) && ::access(cleaner.c_str(), X_OK) == 0;
     for (const std::string& page : pages) {
         if (known && CleanExportedPageFile(page)) {
             report += page + ": exported page cleaned in process\n";

@@ -10,7 +10,7 @@
 // run's cleaned page, a page edited by hand, a title or font name it has no
 // rule for, invalid UTF-8) is left untouched and handed to the external
 // cleaner as before, and so is every page when the data folder's
-// tdy_config.txt is not the shipped one.
+// tdy_config.txt is not the shipped one or the cleaner is missing.
 
 #include <cstddef>
 #include <functional>
@@ -41,9 +41,10 @@ std::optional<std::string> CleanExportedPage(std::string_view page);
 inline constexpr size_t kPageChunk = size_t{1} << 20;
 bool CleanExportedPageFile(const std::string& path, size_t chunk = kPageChunk);
 
-// The cleaning step over `pages`: with the shipped configuration the exported
-// pages are cleaned in process and the rest go to the external cleaner in one
-// run (RunCleaner); otherwise all of them do. The outcome means what
+// The cleaning step over `pages`: when the data folder holds the cleaner and
+// the shipped configuration, the exported pages are cleaned in process and
+// the rest go to the external cleaner in one run (RunCleaner); otherwise all
+// of them do (and without a cleaner, stay as they are). The outcome means what
 // RunCleaner's means: with no external run it is a started cleaner whose
 // report was seen, exit status 1 (the external cleaner always warns about an
 // exported page) and a report naming the pages cleaned; with one, its

@@ -348,6 +348,14 @@ TEST_F(PageCleanerTest, ExportedPagesAloneNeedNoExternalRun) {
     EXPECT_EQ(external.report, "report\n");
     EXPECT_EQ(Slurp(dir_ / "data/ran"), "run\n");
     EXPECT_EQ(Slurp(c), raw);
+
+    // Without the cleaner the pages stay as exported, as they did before the
+    // in-process cleaning, and the outcome says it could not be started.
+    Spit(dir_ / "data/tdy_config.txt", KnownCleanerConfig());
+    fs::remove(dir_ / "data/tidy");
+    const CleanerOutcome missing = CleanPages({c}, data_);
+    EXPECT_FALSE(missing.started);
+    EXPECT_EQ(Slurp(c), raw);
 }
 
 TEST_F(PageCleanerTest, TheFileRoadRewritesALinksTargetAndKeepsItsPermissions) {
