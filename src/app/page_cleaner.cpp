@@ -220,8 +220,8 @@ constexpr std::array<std::string_view, 5> kCloseOut = {"</font>", "</b>", "</i>"
 //   from the innermost out;
 // - starts a new line, indented by two blanks, after a <br> that has a
 //   following sibling in its element, and indents the body's first line;
-// - drops the line end after <BR> when nothing but other elements' ends and
-//   <BR> or the page's end follow, or when the same element goes on.
+// - drops the line end after <BR> while the <BR>'s element goes on, and
+//   after that element's end before a <BR> or the page's end.
 class PageCleaner {
   public:
     PageCleaner(Window& in, Sink& out) : in_(in), out_(out) {}
@@ -329,7 +329,7 @@ class PageCleaner {
             return -1;
         }
         if (starts("<font ")) {
-            return FontTag(rest) ? 1 : -1;
+            return BeginContent(Next::Start) && FontTag(rest) ? 1 : -1;
         }
         static constexpr std::array<std::string_view, 5> kOpenIn = {"", "<B>", "<I>", "<U>", "<S>"};
         for (size_t e = 1; e < kOpenIn.size(); ++e) {
@@ -339,7 +339,7 @@ class PageCleaner {
                 for (size_t i = 0; i < depth_; ++i) {
                     if (stack_[i].element == element) return -1;
                 }
-                return Push(element, kOpenOut[e]) ? 1 : -1;
+                return BeginContent(Next::Start) && Push(element, kOpenOut[e]) ? 1 : -1;
             }
         }
         return -1;
@@ -416,16 +416,24 @@ class PageCleaner {
         return true;
     }
 
-    // Before content: the line end after a <BR>, the new line, and the
-    // elements not written yet because nothing was in them so far.
-    bool BeginContent(bool isBreak) {
-        if (depth_ == 0) return false;  // the exporter writes nothing outside its fonts
-        if (lineEndPending_) {
-            // A line end carried out of its element before text would become
-            // a blank; the exporter never writes that.
-            if (lineEndLeftElement_ && !isBreak) return false;
+    // What comes after a <BR>'s line end, which decides what becomes of it.
+    enum class Next { Text, Break, Start };
+
+    // Before content (or an element's start): the line end after a <BR>, the
+    // new line, and the elements not written yet because nothing was in them
+    // so far. The line end is dropped while the <BR>'s element goes on, and
+    // before a <BR> or the page's end. Once that element has ended, the
+    // external cleaner makes it a blank before the next text or element
+    // start, or drops it, by rules that depend on what follows further on;
+    // the exporter never writes that, so such a page is left to it.
+    bool BeginContent(Next next) {
+        if (lineEndPending_ && lineEndLeftElement_ && next != Next::Break) return false;
+        if (next == Next::Start) {
             lineEndPending_ = false;
+            return true;
         }
+        if (depth_ == 0) return false;  // the exporter writes nothing outside its fonts
+        lineEndPending_ = false;
         if (!started_) {
             out_.Put("  ");
             started_ = true;
@@ -442,7 +450,7 @@ class PageCleaner {
     }
 
     bool Break() {
-        if (!BeginContent(true)) return false;
+        if (!BeginContent(Next::Break)) return false;
         out_.Put("<br>");
         newlineAt_ = depth_;
         lineEndPending_ = true;
@@ -457,7 +465,7 @@ class PageCleaner {
         auto begin = [&] {
             if (begun) return true;
             begun = true;
-            return BeginContent(false);
+            return BeginContent(Next::Text);
         };
         while (true) {
             if (in_.Left() < 8) in_.Ensure(8);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "app/batch_export.h"
 #include "app/html_cleaner.h"
@@ -121,10 +122,17 @@ class PageCleanerTest : public ::testing::Test {
             copies.push_back(page + ".tidy");
             fs::copy_file(page, copies.back(), fs::copy_options::overwrite_existing);
         }
-        // Run to its end: the tool runner's time limit is for people waiting.
-        const int run = std::system(BatchCleanerCommandLine(data_, copies).c_str());
-        EXPECT_TRUE(WIFEXITED(run));
-        if (status != nullptr) *status = WEXITSTATUS(run);
+        // Run to its end (the tool runner's time limit is for people waiting),
+        // some hundred pages a run so that a command line stays short enough.
+        if (status != nullptr) *status = 0;
+        for (size_t from = 0; from < copies.size(); from += 200) {
+            const std::vector<std::string> part(
+                copies.begin() + static_cast<std::ptrdiff_t>(from),
+                copies.begin() + static_cast<std::ptrdiff_t>(std::min(from + 200, copies.size())));
+            const int run = std::system(BatchCleanerCommandLine(data_, part).c_str());
+            EXPECT_TRUE(WIFEXITED(run));
+            if (status != nullptr) *status = std::max(*status, WEXITSTATUS(run));
+        }
         fs::remove(dir_ / "data/err.txt");
         std::vector<std::string> cleaned;
         for (const std::string& copy : copies) cleaned.push_back(Slurp(copy));
@@ -262,6 +270,73 @@ TEST_F(PageCleanerTest, AwkwardSourcesCleanLikeTheRealCleaner) {
     }
     // A small chunk puts a chunk's end in every kind of place.
     CompareWithRealCleaner(pages, 7);
+}
+
+// Pages of the exporter's vocabulary in shapes its walk never makes (empty
+// elements anywhere, breaks before ends of elements, deep nesting, controls
+// and entities mixed): the rules must hold for every page the in-process
+// cleaner takes, not only for the walk's.
+std::string RandomBody(std::mt19937& rng, int depth) {
+    static const char* const kText[] = {"a",    "x;",       "&nbsp;",   "&amp;",        "&lt;",
+                                        "&gt;", "&quot;",   "\x01",     "\f",           "\x1B",
+                                        "\x7F", "\xC3\xA9", "\xC2\xA0", "\xEF\xBF\xBE", "'"};
+    static const char* const kOpen[] = {"<font face=\"Courier New\">",
+                                        "<font SIZE=\"3\">",
+                                        "<font color=\"#0000FF\">",
+                                        "<B>",
+                                        "<I>",
+                                        "<U>",
+                                        "<S>"};
+    static const char* const kClose[] = {"</font>", "</font>", "</font>", "</B>",
+                                         "</I>",    "</U>",    "</S>"};
+    std::string body;
+    const unsigned pieces = rng() % 5;
+    for (unsigned i = 0; i < pieces; ++i) {
+        const unsigned kind = rng() % 8;
+        if (kind < 3) {
+            for (unsigned n = rng() % 3 + 1; n > 0; --n) body += kText[rng() % std::size(kText)];
+        } else if (kind < 5) {
+            body += "<BR>\r\n";
+        } else if (depth < 6) {
+            const size_t e = rng() % std::size(kOpen);
+            body += kOpen[e] + RandomBody(rng, depth + 1) + kClose[e];
+        }
+    }
+    return body;
+}
+
+TEST_F(PageCleanerTest, RandomPagesOfTheExportersVocabularyCleanLikeTheRealCleaner) {
+    if (!HasCleaner()) GTEST_SKIP() << "tidy is not installed";
+    // Fixed: the same pages on every run. LUMETRA_RANDOM_SEED and
+    // LUMETRA_RANDOM_PAGES explore further by hand.
+    const char* seed = std::getenv("LUMETRA_RANDOM_SEED");
+    const char* count = std::getenv("LUMETRA_RANDOM_PAGES");
+    std::mt19937 rng(seed ? static_cast<unsigned>(std::atoi(seed)) : 20261213u);
+    static const char* const kTitle[] = {"a", " ", "  ", "\xC3\xA9", ".c", "(1)", "'", "#", "/"};
+    static const char* const kFace[] = {"Courier New", "Tahoma", "A B C", "x"};
+    std::vector<std::string> pages;
+    for (int i = 0; i < (count ? std::atoi(count) : 600); ++i) {
+        std::string title = "/w/p" + std::to_string(i);
+        for (unsigned n = rng() % 4; n > 0; --n) title += kTitle[rng() % std::size(kTitle)];
+        const std::string page =
+            "<Html><Head></Head><Title>" + title +
+            "</Title><Body><font face=\"Times New Roman\">\r\n<Body BGCOLOR=\"#C0C0C0\">\r\n"
+            "<font face=\"" +
+            kFace[rng() % std::size(kFace)] + "\">" + RandomBody(rng, 0) +
+            "</font></Body></font></Body></Html>";
+        pages.push_back((dir_ / "pages" / ("random" + std::to_string(i) + ".html")).string());
+        Spit(pages.back(), page);
+    }
+    const std::vector<std::string> expected = RealCleaner(pages, nullptr);
+    int recognised = 0;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const std::optional<std::string> ours = CleanExportedPage(Slurp(pages[i]));
+        if (!ours) continue;
+        ++recognised;
+        EXPECT_TRUE(*ours == expected[i]) << pages[i] << "\n"
+                                          << FirstDifference(*ours, expected[i]);
+    }
+    EXPECT_GT(recognised, 300);
 }
 
 TEST_F(PageCleanerTest, PagesOfAnyOtherShapeAreLeftToTheRealCleaner) {
