@@ -150,7 +150,9 @@ class PageCleanerTest : public ::testing::Test {
         for (size_t i = 0; i < pages.size(); ++i) {
             const std::string raw = Slurp(pages[i]);
             const std::optional<std::string> ours = CleanExportedPage(raw);
-            if (ValidUtf8(raw)) EXPECT_TRUE(ours.has_value()) << pages[i];
+            if (ValidUtf8(raw)) {
+                EXPECT_TRUE(ours.has_value()) << pages[i];
+            }
             if (!ours) continue;
             ++recognised;
             EXPECT_TRUE(*ours == expected[i]) << pages[i] << "\n"
@@ -244,6 +246,7 @@ TEST_F(PageCleanerTest, AwkwardSourcesCleanLikeTheRealCleaner) {
          "// caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC2\xA0nbsp \xEF\xBF\xBE \xEF\xBF\xBF "
          "\xEF\xBB\xBF \xC2\x85 \xE2\x80\xA8 \xEF\xB7\x90\nconst char* s = \"\xC2\xA0\";\n"},
         {"tabs.c", "\tint a;\n\t\tint\tb;\n  \t x;\n"},
+        {"empty.c", ""},
         {"empty-lines.c", "\n\n\nint a;\n\n\n\nint b;\n\n\n"},
         {"only-empty-lines.c", "\n\n\n"},
         {"one-blank.c", " "},
