@@ -436,6 +436,23 @@ TEST_F(PageCleanerTest, ExportedPagesAloneNeedNoExternalRun) {
     EXPECT_EQ(Slurp(c), raw);
 }
 
+TEST_F(PageCleanerTest, TheSingleFileConversionCleansItsWorkFileInProcess) {
+    if (!HasCleaner()) GTEST_SKIP() << "tidy is not installed";
+    // Text typed into the editor: no document name, so an empty title.
+    exporting::TDCMemo memo;
+    memo.SetSyntaxParser(&parser_);
+    memo.SetText("int x; // <&>\n\n\ty;\n");
+    const std::string raw = (dir_ / "pages/raw.html").string();
+    memo.SaveToHTMLFile(raw);
+    const std::string expected = RealCleaner({raw}, nullptr)[0];
+    const CleanerOutcome outcome = ConvertToHTMLWorkFile(memo, data_);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.reportSeen);
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(Slurp(dir_ / "data/tdy.html"), expected);
+    EXPECT_NE(expected.find("<title></title>"), std::string::npos);
+}
+
 TEST_F(PageCleanerTest, TheFileRoadRewritesALinksTargetAndKeepsItsPermissions) {
     const std::string page = Export(Source("a.c", "int a;\n"), Walk::Editor);
     const std::string expected = *CleanExportedPage(Slurp(page));
