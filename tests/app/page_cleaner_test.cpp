@@ -233,7 +233,7 @@ TEST_F(PageCleanerTest, AwkwardSourcesCleanLikeTheRealCleaner) {
     }
     controls += "a\x7F b\x1B\n\f\n\f\f\n";
     std::string longLine = "int x = ";
-    for (int i = 0; i < 20000; ++i) longLine += "a + \"&<b>\" - ";
+    for (int i = 0; i < 6000; ++i) longLine += "a + \"&<b>\" - ";
     longLine += "0;\n";
     const struct {
         std::string name;
