@@ -276,8 +276,8 @@ class PageCleaner {
     }
 
     // Blanks collapse and are trimmed; characters whose treatment in a title
-    // has no rule here (markup, entities, controls, U+00A0, non-characters)
-    // make the page unknown.
+    // has no rule here (markup, entities, controls including C1, U+00A0,
+    // non-characters) make the page unknown.
     static bool CleanTitle(std::string_view raw, std::string& title) {
         bool blank = false;
         for (size_t i = 0; i < raw.size();) {
@@ -292,7 +292,7 @@ class PageCleaner {
                 char32_t cp = 0;
                 len = DecodeUtf8(reinterpret_cast<const unsigned char*>(raw.data() + i),
                                  raw.size() - i, cp);
-                if (len == 0 || !CodePointOutput(cp).empty()) return false;
+                if (len == 0 || cp < 0xA0 || !CodePointOutput(cp).empty()) return false;
             } else if (c < 0x21 || c == 0x7F || c == '<' || c == '>' || c == '&' || c == '"') {
                 return false;
             }
