@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 
+#include "app/page_cleaner.h"
 #include "app/settings.h"
 #include "engine/document_engine.h"
 #include "engine/rich_render.h"
@@ -239,7 +240,7 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
         if (!pages.empty()) {
             listener.CleanerStarted(static_cast<int>(pages.size()));
             result.cleanerRun = true;
-            result.cleaner = CleanPages(options.dataFolder, pages, options.workFiles,
+            result.cleaner = CleanPages(pages, options.dataFolder, options.workFiles,
                                         [&] { listener.ProcessMessages(); });
         }
     }
@@ -256,8 +257,9 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
 
 CleanerOutcome ConvertToHTMLWorkFile(exporting::TDCMemo& memo, const std::string& dataFolder,
                                      const std::function<void()>& pump) {
-    memo.SaveToHTMLFile(platform::JoinPath(dataFolder, std::string(data_files::kHtmlWorkFile)));
-    return RunCleaner(SingleFileCleanerCommandLine(dataFolder), dataFolder, pump);
+    const std::string page = platform::JoinPath(dataFolder, std::string(data_files::kHtmlWorkFile));
+    memo.SaveToHTMLFile(page);
+    return CleanPages({page}, dataFolder, WorkFiles::DataFolder, pump);
 }
 
 }  // namespace lumetra::app

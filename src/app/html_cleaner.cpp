@@ -109,8 +109,9 @@ CleanerOutcome RunCleaner(const std::string& commandLine, const std::string& dat
                                 pump);
 }
 
-CleanerOutcome CleanPages(const std::string& dataFolder, const std::vector<std::string>& pages,
-                          WorkFiles workFiles, const std::function<void()>& pump) {
+CleanerOutcome RunExternalCleaner(const std::string& dataFolder,
+                                  const std::vector<std::string>& pages, WorkFiles workFiles,
+                                  const std::function<void()>& pump) {
     if (workFiles == WorkFiles::DataFolder) {
         return RunCleaner(BatchCleanerCommandLine(dataFolder, pages), dataFolder, pump);
     }

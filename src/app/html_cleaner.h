@@ -47,11 +47,13 @@ struct CleanerOutcome {
 CleanerOutcome RunCleaner(const std::string& commandLine, const std::string& dataFolder,
                           const std::function<void()>& pump = {});
 
-// Cleans `pages` in place with the data folder's cleaner and configuration.
+// Cleans `pages` in place with the data folder's external cleaner and
+// configuration.
 // The report is the data folder's err.txt, or with WorkFiles::Private a file
 // in a folder of this run's own, removed with it before the call returns.
 // Throws Error when that folder cannot be made.
-CleanerOutcome CleanPages(const std::string& dataFolder, const std::vector<std::string>& pages,
-                          WorkFiles workFiles, const std::function<void()>& pump = {});
+CleanerOutcome RunExternalCleaner(const std::string& dataFolder,
+                                  const std::vector<std::string>& pages, WorkFiles workFiles,
+                                  const std::function<void()>& pump = {});
 
 }  // namespace lumetra::app

@@ -1,0 +1,99 @@
+// End to end: `lumetra-cli convert --to html` cleans its pages to the bytes
+// the real cleaner makes of the same export, also in a batch that holds a
+// page of an earlier run (which still goes to the real cleaner).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "run_cli.h"
+
+namespace lumetra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CliResult;
+using testing::RunCli;
+using testing::RunProgram;
+using testing::Slurp;
+
+class ConvertClean : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("lumetra-convert-clean-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+        const fs::path shipped = fs::path(LUMETRA_BIN_DIR) / "data";
+        for (const char* name : {"cpp.sch", "html.sch", "tdy_config.txt"}) {
+            fs::copy_file(shipped / name, dir_ / "data" / name);
+        }
+        if (fs::exists(shipped / "tidy")) {
+            fs::create_symlink(fs::canonical(shipped / "tidy"), dir_ / "data" / "tidy");
+        }
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    CliResult Convert(std::vector<std::string> args) {
+        args.insert(args.begin(), "convert");
+        return RunCli(args, dir_, {"LUMETRA_DATA_DIR=" + (dir_ / "data").string()});
+    }
+    // The real cleaner over copies of `pages`, as the program runs it.
+    std::vector<std::string> RealCleaner(const std::vector<std::string>& pages) {
+        std::vector<std::string> args = {"-config", Path("data/tdy_config.txt"), "-f",
+                                         Path("data/err.txt")};
+        std::vector<std::string> copies;
+        for (const std::string& page : pages) {
+            copies.push_back(page + ".tidy");
+            fs::copy_file(page, copies.back(), fs::copy_options::overwrite_existing);
+            args.push_back("-im");
+            args.push_back(copies.back());
+        }
+        const CliResult r = RunProgram(Path("data/tidy"), args, dir_);
+        EXPECT_EQ(r.status, 1) << r.err;  // warnings, as for every exported page
+        fs::remove(dir_ / "data/err.txt");
+        std::vector<std::string> cleaned;
+        for (const std::string& copy : copies) cleaned.push_back(Slurp(copy));
+        return cleaned;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ConvertClean, PagesAreTheRealCleanersBytes) {
+    if (!fs::exists(dir_ / "data" / "tidy")) GTEST_SKIP() << "tidy is not installed";
+    const std::string a =
+        Write("a.cpp", "#include <a.h>\n// caf\xC3\xA9 & \"x\" <y>\n\n\tint a = b < c;\n\f\n");
+    const std::string b = Write("b.c", "/* x\n\n*/ char* s = \"&amp;\";");
+    // Exported as they are, then cleaned by the real cleaner...
+    ASSERT_EQ(Convert({"--to", "html", "--no-clean", a, b}).status, 0);
+    const std::vector<std::string> expected = RealCleaner({Path("a.html"), Path("b.html")});
+    // ...and by the command.
+    const CliResult r = Convert({"--to", "html", a, b});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Slurp(Path("a.html")), expected[0]);
+    EXPECT_EQ(Slurp(Path("b.html")), expected[1]);
+    EXPECT_FALSE(fs::exists(Path("data/err.txt")));
+
+    // A batch whose second entry's source is gone but whose page of the run
+    // above is still there: that page is cleaned again by the real cleaner,
+    // as before.
+    const std::string again = RealCleaner({Path("b.html")})[0];
+    fs::remove(b);
+    const CliResult batch = Convert({"--to", "html", a, b});
+    EXPECT_EQ(batch.status, 1);  // the missing source is reported
+    EXPECT_EQ(Slurp(Path("a.html")), expected[0]);
+    EXPECT_EQ(Slurp(Path("b.html")), again);
+}
+
+}  // namespace
+}  // namespace lumetra
