@@ -569,9 +569,9 @@ bool CleanExportedPageFile(const std::string& path, size_t chunk) {
             exporting::FileOutputStream stream(target);
             Sink out(stream);
             if (PageCleaner(in, out).Run()) {
+                // The atomic writer keeps the page's owner and permissions, as
+                // a rewrite in place would.
                 stream.Commit();
-                // The page keeps its permissions, as when rewritten in place.
-                ::chmod(target.c_str(), st.st_mode & 07777);
                 cleaned = true;
             }
         } catch (const Error&) {
