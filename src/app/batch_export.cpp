@@ -144,19 +144,24 @@ bool ExportPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engi
     const std::vector<int>& columns = memo.Stops().Stops();
     const std::vector<std::int32_t> tabStops = engine::EditorTabStopsTwips(columns, memo.Font());
 
+    // The text area is given in pixels at 96 per inch, the engine works in
+    // the screen's: the pages must not depend on the screen.
+    const double toScreen = engine.PixelsPerInch() / 96.0;
+    const double origin = 25 * toScreen;
+
     engine.SetExactOutputPath(output);
     engine.BeginDoc();
     if (!engine.DocumentInProgress()) return false;  // setup dialog cancelled
     if (workFiles == WorkFiles::DataFolder) {
-        engine::RenderRichTextFile(engine, work, 0, 25, 25, area.width, area.height, -1,
-                                   platform::clWhite, tabStops);
+        engine::RenderRichTextFile(engine, work, 0, origin, origin, area.width * toScreen,
+                                   area.height * toScreen, -1, platform::clWhite, tabStops);
     } else {
         richedit::Document document;
         document.LoadFromBytes(rtf.Data());
         rtf.Data() = std::string();  // the document holds the text now
         if (!tabStops.empty()) document.SetDefaultTabStops(tabStops);
-        engine::RenderRichEdit(engine, document, 0, 25, 25, area.width, area.height, -1,
-                               platform::clWhite);
+        engine::RenderRichEdit(engine, document, 0, origin, origin, area.width * toScreen,
+                               area.height * toScreen, -1, platform::clWhite);
     }
     engine.EndDoc();
     return true;

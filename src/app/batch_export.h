@@ -64,8 +64,9 @@ std::string ExportToHTML(exporting::TDCMemo& memo, const std::string& source,
 std::string ExportToRTF(exporting::TDCMemo& memo, const std::string& source,
                         const std::string& output);
 
-// The right and bottom edges of the text area of every page, in pixels
-// (Options.ini General/PDF Page Width and PDF Page Height).
+// The right and bottom edges of the text area of every page, in pixels at
+// 96 per inch whatever the screen's (Options.ini General/PDF Page Width and
+// PDF Page Height).
 struct PagedTextArea {
     double width = 750;
     double height = 800;

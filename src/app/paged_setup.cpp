@@ -136,7 +136,10 @@ FittedTextArea SetUpPage(engine::TgtCustomDocumentEngine& engine, const PageSetu
     asked.height = setup.textHeight ? *setup.textHeight : options.PdfPageHeight();
     std::string paper(PaperName(setup.paper));
     if (!paper.empty()) paper += setup.landscape ? " landscape" : " portrait";
-    return FitTextArea(asked, engine.Page().WidthPx(), engine.Page().HeightPx(), paper);
+    // The text area is in pixels at 96 per inch whatever the screen's.
+    const double toLogical = 96.0 / engine.PixelsPerInch();
+    return FitTextArea(asked, engine.Page().WidthPx() * toLogical,
+                       engine.Page().HeightPx() * toLogical, paper);
 }
 
 PdfEngineSetup MakePdfEngine(const PdfSetup& setup, const std::string& dataFolder) {

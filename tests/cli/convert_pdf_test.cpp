@@ -485,17 +485,9 @@ TEST_F(ConvertPdf, PagesDoNotDependOnTheScreensPixelsPerInch) {
         const std::string size = info.substr(info.find("Page size:"), 40);
         if (mediaBox.empty()) mediaBox = size;
         EXPECT_EQ(size, mediaBox);
-        // Glyph positions and sizes, from the first word's corner (the text
-        // area's corner is the application's setting, in screen pixels).
+        // Glyph positions and sizes on the page.
         std::vector<Word> words = Words(Tool("pdftotext", {"-bbox", out, "-"}).out);
         ASSERT_EQ(words.size(), 15u);
-        const double x0 = words[0].xMin, y0 = words[0].yMin;
-        for (Word& w : words) {
-            w.xMin -= x0;
-            w.xMax -= x0;
-            w.yMin -= y0;
-            w.yMax -= y0;
-        }
         if (reference.empty()) reference = words;
         for (std::size_t i = 0; i < words.size(); ++i) {
             EXPECT_EQ(words[i].text, reference[i].text);
@@ -509,6 +501,9 @@ TEST_F(ConvertPdf, PagesDoNotDependOnTheScreensPixelsPerInch) {
     ASSERT_EQ(reference.size(), 15u);
     EXPECT_NEAR(reference[5].xMax - reference[5].xMin, 3 * 6.0, 0.01);     // int
     EXPECT_NEAR(reference[13].yMin - reference[5].yMin, 2 * 11.25, 0.01);  // return
+    // The text area starts 25 pixels at 96 per inch (18.75 points) from the
+    // paper's left edge.
+    EXPECT_NEAR(reference[0].xMin, 18.75, 0.01);
 }
 
 }  // namespace
