@@ -32,9 +32,10 @@
 //
 // Hook points for the parts built on the frame:
 // - ProcessMetafile (virtual): the page metafile's bytes in, items out,
-//   through TgtMetafileProcessor (engine/metafile_processor.h). The item
-//   queue it uses is public: CurrentItems, CurrentTextItems, QueueItem,
-//   ReserveImage/SetImage, TextEnabled/ImagesEnabled/ShapesEnabled.
+//   through TgtMetafileProcessor (engine/metafile_processor.h), which sees
+//   the engine only as its TgtItemQueue (engine/item_queue.h): CurrentItems,
+//   CurrentTextItems, QueueItem, ReserveImage/SetImage,
+//   TextEnabled/ImagesEnabled/ShapesEnabled.
 // - PageCanvas(), NewPage(), ToPixelsX/Y, DocumentInProgress(): what the
 //   rich-text page renderer draws through.
 // - Derived bases (plain sheet, spreadsheet, graphics) pass their own
@@ -53,6 +54,7 @@
 #include <vector>
 
 #include "engine/graphic.h"
+#include "engine/item_queue.h"
 #include "engine/items.h"
 #include "engine/output_file.h"
 #include "engine/settings.h"
@@ -112,7 +114,7 @@ struct TgtDateFormats {
     std::string LongTime = "%X";
 };
 
-class TgtCustomDocumentEngine {
+class TgtCustomDocumentEngine : public TgtItemQueue {
   public:
     using TgtNotifyEvent = std::function<void(TgtCustomDocumentEngine& sender)>;
     using TgtErrorMessageEvent =
@@ -138,9 +140,9 @@ class TgtCustomDocumentEngine {
     // settings.
     void SetMeasurementUnit(TgtUnitType unit);
     double UnitFactor() const { return factor_; }
-    int PixelsPerInch() const { return ppi_; }
-    int InputXRes() const { return inputXRes_; }
-    int InputYRes() const { return inputYRes_; }
+    int PixelsPerInch() const override { return ppi_; }
+    int InputXRes() const override { return inputXRes_; }
+    int InputYRes() const override { return inputYRes_; }
     // Values below 1 are ignored.
     void SetInputXRes(int res);
     void SetInputYRes(int res);
@@ -158,7 +160,7 @@ class TgtCustomDocumentEngine {
     TgtPreferences& Preferences() { return *preferences_; }
     const TgtPreferences& Preferences() const { return *preferences_; }
     TgtDocInfo& DocInfo() { return docInfo_; }
-    TgtImageSettings& ImageSettings() { return imageSettings_; }
+    TgtImageSettings& ImageSettings() override { return imageSettings_; }
     TgtTextEffects& TextEffects() { return textEffects_; }
     TgtBorder& PageBorder() { return pageBorder_; }
     TgtFrame& Frame() { return frame_; }
@@ -201,7 +203,7 @@ class TgtCustomDocumentEngine {
     OutputSink* UserStream = nullptr;
 
     TgtCapabilities Capabilities() const { return capabilities_; }
-    bool SheetMode() const { return sheetMode_; }
+    bool SheetMode() const override { return sheetMode_; }
 
     // The clock of the date variables; the system clock when empty.
     std::function<std::chrono::system_clock::time_point()> Now;
@@ -368,20 +370,20 @@ class TgtCustomDocumentEngine {
     // not the screen's and the writer lacks MetafileAtInputResolution.
     virtual void ProcessMetafile(std::span<const std::uint8_t> emf, double x, double y);
     // The current band's lists; nullptr while idle.
-    TgtItemList* CurrentItems();
-    TgtTextItemList* CurrentTextItems();
+    TgtItemList* CurrentItems() override;
+    TgtTextItemList* CurrentTextItems() override;
     // In sheet mode a text item that is not a text box goes to the current
     // text list, every other item to the current item list. Ignored while
     // idle.
-    void QueueItem(std::unique_ptr<TgtDocumentItem> item);
+    void QueueItem(std::unique_ptr<TgtDocumentItem> item) override;
     // A new empty slot of the image list, filled later by SetImage; -1 while
     // idle.
-    int ReserveImage();
-    void SetImage(int index, TGraphic graphic);
+    int ReserveImage() override;
+    void SetImage(int index, TGraphic graphic) override;
     // The capability and the item kind both present.
-    bool TextEnabled() const;
-    bool ImagesEnabled() const;
-    bool ShapesEnabled() const;
+    bool TextEnabled() const override;
+    bool ImagesEnabled() const override;
+    bool ShapesEnabled() const override;
 
   protected:
     // ---- writer hooks (the frame's do nothing)

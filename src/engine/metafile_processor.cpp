@@ -10,7 +10,6 @@
 #include <numbers>
 #include <utility>
 
-#include "engine/document_engine.h"
 #include "engine/items.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
@@ -134,7 +133,7 @@ int MapFontCharset(std::uint8_t charset, int ansiCodePage) {
     }
 }
 
-TgtMetafileProcessor::TgtMetafileProcessor(TgtCustomDocumentEngine& engine)
+TgtMetafileProcessor::TgtMetafileProcessor(TgtItemQueue& engine)
     : engine_(engine),
       textEnabled_(engine.TextEnabled()),
       imagesEnabled_(engine.ImagesEnabled()),

@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/item_queue.h"
 #include "engine/items.h"
 #include "engine/types.h"
 #include "platform/gdi/canvas.h"
@@ -51,8 +52,6 @@ class EmfRecord;
 }
 
 namespace lumetra::engine {
-
-class TgtCustomDocumentEngine;
 
 // A font of the metafile: the toolkit font and its escapement.
 struct TgtFont {
@@ -115,7 +114,7 @@ int MapFontCharset(std::uint8_t charset, int ansiCodePage = 65001);
 
 class TgtMetafileProcessor {
   public:
-    explicit TgtMetafileProcessor(TgtCustomDocumentEngine& engine);
+    explicit TgtMetafileProcessor(TgtItemQueue& engine);
 
     // Set by the engine's ProcessMetafile: text drawn at the current
     // position then follows the accumulated text advance.
@@ -173,7 +172,7 @@ class TgtMetafileProcessor {
     void ClipRegion(const gdi::EmfRecord& record);
     void QueueShape(TgtShapeKind kind, std::vector<TgtPoint> points, bool filled);
 
-    TgtCustomDocumentEngine& engine_;
+    TgtItemQueue& engine_;
     bool engineCall_ = false;
     bool textEnabled_;
     bool imagesEnabled_;
