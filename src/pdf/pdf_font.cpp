@@ -412,7 +412,7 @@ std::string TgtPDFFont::GlyphCodes(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = NextChar(text, i);
         std::uint16_t glyph = impl_->Glyph(c);
-        if (glyph == 0 && c >= 0x20) glyph = impl_->MissingCode(c);
+        if (glyph == 0 && c >= 0x20 && (c < 0xD800 || c > 0xDFFF)) glyph = impl_->MissingCode(c);
         if (glyph == 0) continue;
         codes += Hex4(glyph);
         impl_->Record(glyph, c, subset_);

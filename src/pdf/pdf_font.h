@@ -101,8 +101,8 @@ class TgtPDFFont {
     // Four uppercase hex digits per character the character map knows; a
     // character the face has no glyph for gets a code past the face's glyphs
     // (it draws nothing, and the /ToUnicode map keeps the character); C0
-    // controls are dropped. When subsetting, each character but the space is
-    // recorded as used.
+    // controls and unpaired surrogates are dropped. When subsetting, each character but the space
+    // is recorded as used.
     std::string GlyphCodes(std::u16string_view text);
     // Records the characters of a text as used (subsetting only).
     void AddUsed(std::u16string_view text);
