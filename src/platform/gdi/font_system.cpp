@@ -568,6 +568,10 @@ const LinkedFace* FontSystem::ResolveLinkLocked(const Font& font, char32_t c) {
                 continue;
             }
             if (!linked->IsTrueType() || linked->GlyphIndex(c) == 0) continue;
+            // A symbol face's text is read back as 8-bit codes from an EMF.
+            const auto& charsets = linked->Charsets();
+            if (std::find(charsets.begin(), charsets.end(), SYMBOL_CHARSET) != charsets.end())
+                continue;
             for (const auto& known : links_->faces) {
                 if (known->font == linked && known->faceName == faceName) return known.get();
             }

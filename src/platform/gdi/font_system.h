@@ -291,6 +291,8 @@ class FontSystem {
     // a face with the glyph). nullptr when the font has the glyph, for C0
     // controls, DEL, surrogates and code points past U+10FFFF, and when no
     // installed face has the character (the font's missing glyph is drawn).
+    // `font` must be one this font system made (the cache knows fonts by
+    // identity, and they live as long as the font system).
     // The answer is cached per font and block of 256 code points, and the
     // pointer stays valid for the life of the font system; the same font and
     // character always give the same face, so measuring and drawing agree.
