@@ -706,8 +706,7 @@ bool Canvas::LinkedTextOut(int x, int y, std::uint32_t options, const Rect* rect
     }
     const Font& font = *linkFont_;
     // The common case in one pass: the font has every character.
-    if (std::all_of(text.begin(), text.end(), [&](char16_t u) { return font.GlyphIndex(u) != 0; }))
-        return false;
+    if (font.HasEveryUnit(text)) return false;
 
     // Runs of one face; a surrogate pair is one character.
     linkPieces_.clear();

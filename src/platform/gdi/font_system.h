@@ -190,6 +190,13 @@ class Font {
 
     // Glyph of a character; 0 (the missing glyph) when the face has none.
     std::uint16_t GlyphIndex(char32_t c) const;
+    // Whether every code unit of a text is a BMP character the face has (a
+    // surrogate never is): the one-pass test of font linking's common case.
+    bool HasEveryUnit(std::u16string_view text) const {
+        for (const char16_t unit : text)
+            if (bmpGlyphs_[unit] == 0) return false;
+        return true;
+    }
     std::int32_t GlyphAdvance(std::uint16_t glyph) const;
     std::int32_t CharAdvance(char32_t c) const { return GlyphAdvance(GlyphIndex(c)); }
     std::uint32_t GlyphCount() const;
