@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <optional>
 
 #include "pdf/format.h"
@@ -254,7 +255,23 @@ struct TgtPDFFont::Impl {
         }
         if (subset && c != U' ') usedGlyphs[glyph] = true;
     }
-    std::uint16_t Glyph(char32_t c) const { return c < glyphOf.size() ? glyphOf[c] : 0; }
+    // Characters the face has no glyph for (no installed face had one when
+    // the page was drawn): codes past the face's glyphs, one per character,
+    // so the /ToUnicode map still gives each its own character.
+    std::map<char32_t, std::uint16_t> missing;
+
+    std::uint16_t Glyph(char32_t c) const {
+        if (c < glyphOf.size()) return glyphOf[c];
+        // Beyond the BMP: the face's full Unicode map (cmap format 12).
+        return c > 0xFFFF && measured ? measured->GlyphIndex(c) : 0;
+    }
+    std::uint16_t MissingCode(char32_t c) {
+        if (const auto it = missing.find(c); it != missing.end()) return it->second;
+        const std::size_t code = measured->GlyphCount() + missing.size();
+        if (code > 0xFFFF) return 0;
+        missing.emplace(c, static_cast<std::uint16_t>(code));
+        return static_cast<std::uint16_t>(code);
+    }
 };
 
 TgtPDFFont::TgtPDFFont(const engine::TFont& font, bool checkCharset, bool subset, int objectNumber,
@@ -400,7 +417,8 @@ std::string TgtPDFFont::GlyphCodes(std::u16string_view text) {
     codes.reserve(text.size() * 4);
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = NextChar(text, i);
-        const std::uint16_t glyph = impl_->Glyph(c);
+        std::uint16_t glyph = impl_->Glyph(c);
+        if (glyph == 0 && c >= 0x20 && (c < 0xD800 || c > 0xDFFF)) glyph = impl_->MissingCode(c);
         if (glyph == 0) continue;
         codes += Hex4(glyph);
         impl_->Record(glyph, c, subset_);

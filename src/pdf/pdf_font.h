@@ -98,9 +98,11 @@ class TgtPDFFont {
     // Same face name (ignoring case), charset, bold, italic and form.
     bool Matches(const engine::TFont& font, bool composite) const;
 
-    // Four uppercase hex digits per character the character map knows
-    // (others are dropped); when subsetting, each such character but the
-    // space is recorded as used.
+    // Four uppercase hex digits per character the character map knows; a
+    // character the face has no glyph for gets a code past the face's glyphs
+    // (it draws nothing, and the /ToUnicode map keeps the character); C0
+    // controls and unpaired surrogates are dropped. When subsetting, each character but the space
+    // is recorded as used.
     std::string GlyphCodes(std::u16string_view text);
     // Appends the operand of TJ for a run whose characters advance by
     // `advances` times `unit` points (one advance per UTF-16 unit; a

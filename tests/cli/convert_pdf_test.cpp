@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "export/tab_stops.h"
@@ -258,6 +259,56 @@ TEST_F(ConvertPdf, TextBeyondWindows1252CopiesOutRight) {
     EXPECT_NE(text.out.find("int y;"), std::string::npos);
     const CliResult fonts = Tool("pdffonts", {out});
     EXPECT_NE(fonts.out.find("Identity-H"), std::string::npos) << fonts.out;
+}
+
+TEST_F(ConvertPdf, CharactersTheFontLacksComeFromLinkedFaces) {
+    // Courier New has the Cyrillic, the dash and the accent, not the CJK,
+    // the check mark or the emoji; U+10FFFD no installed face has.
+    const std::string comment = "// Привет мир — 日本語 ✓ 😀 café";
+    const std::string nobody = "x\xF4\x8F\xBF\xBDy";
+    const std::string source =
+        Write("l.cpp", "int 日本語;\n" + comment + "\nconst char* s = \"" + nobody + "\";\n");
+    const std::string out = Path("l.pdf");
+    ASSERT_EQ(Convert({"--embed-fonts", "subset", "-o", out, source}).status, 0);
+    ExpectValid(out);
+    const CliResult text = Tool("pdftotext", {out, "-"});
+    EXPECT_NE(text.out.find(comment), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(nobody), std::string::npos) << text.out;
+
+    // The linked faces are fonts of their own, embedded like the rest.
+    const CliResult fonts = Tool("pdffonts", {out});
+    std::set<std::string> faces;
+    std::istringstream rows(fonts.out);
+    std::string row;
+    for (int i = 0; std::getline(rows, row); ++i) {
+        if (i < 2) continue;  // the header
+        std::string name = row.substr(0, row.find(' '));
+        name = name.substr(name.find('+') + 1);
+        faces.insert(name.substr(0, name.find(',')));
+        EXPECT_NE(row.find(" yes yes "), std::string::npos) << row;
+    }
+    faces.erase("CourierNew");
+    EXPECT_GE(faces.size(), 2u) << fonts.out;
+
+    // The ideographs are drawn: ink where they stand on the first line (from
+    // 4 characters of 8 pixels, 25 pixels in, to the ";" three ideographs
+    // further), where without them the line would have ended.
+    ASSERT_EQ(Tool("pdftoppm", {"-r", "96", "-f", "1", "-l", "1", out, Path("lp")}).status, 0);
+    const std::string image = Slurp(Path("lp-1.ppm"));
+    std::istringstream header(image);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    header >> magic >> w >> h >> max;
+    ASSERT_EQ(magic, "P6");
+    const std::size_t data = static_cast<std::size_t>(header.tellg()) + 1;
+    int ink = 0;
+    for (int y = 25; y < 42 && y < h; ++y) {
+        for (int x = 25 + 6 * 8; x < 25 + 4 * 8 + 36 && x < w; ++x) {
+            const std::size_t i = data + (static_cast<std::size_t>(y) * w + x) * 3;
+            if (static_cast<unsigned char>(image[i]) < 200) ++ink;
+        }
+    }
+    EXPECT_GT(ink, 20);
 }
 
 TEST_F(ConvertPdf, OptionsAndErrors) {

@@ -479,7 +479,7 @@ TEST(PdfFont, SpacedGlyphCodesFollowTheTextsAdvances) {
     }
 }
 
-TEST(PdfFont, GlyphCodesDropWhatTheMapLacks) {
+TEST(PdfFont, GlyphCodesKeepWhatTheMapLacksAsCodesPastTheGlyphs) {
     TgtPDFFont font(MakeFont("Arial", {}, gdi::RUSSIAN_CHARSET), true, true, 6, false, Fonts());
     const std::shared_ptr<const gdi::Font> face =
         Fonts().CreateFont(gdi::LogFontFromDesc(MakeFont("Arial"), 96));
@@ -490,10 +490,20 @@ TEST(PdfFont, GlyphCodesDropWhatTheMapLacks) {
     const std::string space = hex;
     EXPECT_EQ(font.GlyphCodes(u"A"), a);
     EXPECT_EQ(font.GlyphCodes(u"A A"), a + space + a);
-    // Beyond the BMP (a pair), a lone surrogate, a private-use code: none is
-    // in a format-4 map of this face.
-    EXPECT_EQ(font.GlyphCodes(u"\U0001F600A\xD800\uE123"), a);
+    // Beyond the BMP (a pair) and a private-use code, which the face lacks:
+    // codes of their own past the face's glyphs, the same code each time; a
+    // lone surrogate and a control are no characters and are dropped.
+    std::snprintf(hex, sizeof hex, "%04X", face->GlyphCount());
+    const std::string first = hex;
+    std::snprintf(hex, sizeof hex, "%04X", face->GlyphCount() + 1);
+    const std::string second = hex;
+    EXPECT_EQ(font.GlyphCodes(u"\U0001F600A\xD800\uE123\x01\U0001F600"),
+              first + a + second + first);
     EXPECT_EQ(font.GlyphCodes(u""), "");
+    // The text layer has them: the /ToUnicode map gives each its character.
+    const std::string out = WriteFont(font, {});
+    EXPECT_NE(out.find("<" + first + "> <D83DDE00>\r\n"), std::string::npos);
+    EXPECT_NE(out.find("<" + second + "> <E123>\r\n"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

@@ -340,9 +340,10 @@ TEST(FormatRange, DrawsWhatFitsAndNotTheHangingBlanks) {
 }
 
 TEST(FormatRange, SurrogatePairsStayWholeAndCarryOneAdvance) {
-    // U+1D11E (musical symbol G clef) in a line one character wide.
-    const Document doc = Load(ExporterRtf("a\\u-10188?\\u-8930?b"));
-    ASSERT_EQ(doc.Text(), u"a\U0001D11Eb\r\n");
+    // U+10FFFD (private use, a face for it is installed nowhere) in a line one
+    // character wide: the missing glyph's advance, once.
+    const Document doc = Load(ExporterRtf("a\\u-9217?\\u-8195?b"));
+    ASSERT_EQ(doc.Text(), u"a\U0010FFFDb\r\n");
     const Page page = DrawPage(doc, Area(1));
     EXPECT_EQ(LineRanges(page.result),
               (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 1}, {1, 3}, {3, 6}}));
@@ -350,6 +351,60 @@ TEST(FormatRange, SurrogatePairsStayWholeAndCarryOneAdvance) {
     ASSERT_EQ(texts.size(), 3u);
     ASSERT_EQ(texts[1].dx.size(), 2u);
     EXPECT_EQ(texts[1].dx[1], 0);
+}
+
+TEST(FormatRange, CharactersTheFontLacksAreMeasuredAndDrawnInALinkedFace) {
+    // Courier New 10 pt has neither CJK ideographs nor the check mark.
+    const Document doc = Load(ExporterRtf("a\\u26085?\\u26412? b\\u10003?"));
+    ASSERT_EQ(doc.Text(), u"a\u65E5\u672C b\u2713\r\n");
+    gdi::FontSystem& fonts = gdi::FontSystem::Instance();
+    gdi::LogFont monoLf;
+    monoLf.faceName = u"Courier New";
+    monoLf.height = -13;
+    const auto mono = fonts.CreateFont(monoLf);
+    const gdi::LinkedFace* cjk = fonts.LinkedFont(*mono, U'\u65E5');
+    const gdi::LinkedFace* check = fonts.LinkedFont(*mono, U'\u2713');
+    ASSERT_TRUE(cjk && check);
+
+    const Page page = DrawPage(doc, kTextArea);
+    const std::vector<Drawn> texts = Texts(page.drawn);
+    ASSERT_EQ(texts.size(), 4u);
+    const std::vector<std::string> chars = {"a", "\u65E5\u672C", " b", "\u2713"};
+    const std::vector<std::u16string> faces = {u"Courier New", cjk->faceName, u"Courier New",
+                                               check->faceName};
+    const std::vector<std::vector<std::int32_t>> dx = {
+        {kCharWidth},
+        {cjk->font->CharAdvance(U'\u65E5'), cjk->font->CharAdvance(U'\u672C')},
+        {kCharWidth, kCharWidth},
+        {check->font->CharAdvance(U'\u2713')}};
+    ASSERT_EQ(page.result.lines.size(), 1u);
+    const LaidLine& line = page.result.lines[0];
+    int x = 25;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(texts[i].chars, chars[i]);
+        EXPECT_EQ(texts[i].font.faceName, faces[i]);
+        EXPECT_EQ(texts[i].dx, dx[i]);
+        // One after the other, all on the line's baseline.
+        EXPECT_EQ(texts[i].at.x, x);
+        for (const std::int32_t d : texts[i].dx) x += d;
+        const auto drawnFont = fonts.CreateFont(texts[i].font);
+        EXPECT_EQ(texts[i].at.y + drawnFont->Metrics().tmAscent, line.top + line.ascent);
+    }
+    // Measuring is drawing: the line's width is what was drawn, and its
+    // height holds the linked faces too.
+    EXPECT_EQ(line.left + line.width, x);
+    const int ascent = std::max(
+        {mono->Metrics().tmAscent, cjk->font->Metrics().tmAscent, check->font->Metrics().tmAscent});
+    const int descent = std::max({mono->Metrics().tmDescent, cjk->font->Metrics().tmDescent,
+                                  check->font->Metrics().tmDescent});
+    EXPECT_EQ(line.ascent, ascent);
+    EXPECT_EQ(line.height, ascent + descent);
+    EmfRecorder unused;
+    PageFormatter formatter(doc);
+    const FormatRangeResult measured =
+        formatter.FormatRange(unused, {kTextArea, kTextArea, 0, -1, false});
+    EXPECT_EQ(measured.lines, page.result.lines);
 }
 
 TEST(FormatRange, TabsAlignWithBlanksWhenStopsFollowTheEditor) {

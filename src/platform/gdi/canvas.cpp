@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/gdi/font_system.h"
+
 namespace lumetra::gdi {
 
 namespace {
@@ -663,6 +665,149 @@ bool Canvas::SelectClipRegion(std::span<const Rect> rects, std::uint32_t mode) {
 
 void Canvas::ExtTextOutW(int x, int y, std::uint32_t options, const Rect* rect,
                          std::u16string_view text, const int* dx) {
+    if (linking_ && LinkedTextOut(x, y, options, rect, text, dx)) return;
+    PlainTextOut(x, y, options, rect, text, dx);
+}
+
+void Canvas::EnableFontLinking(FontSystem& fonts) {
+    if (linking_ != &fonts) {
+        DisableFontLinking();
+        linking_ = &fonts;
+    }
+}
+
+void Canvas::DisableFontLinking() {
+    for (const auto& [font, h] : linkHandles_) DeleteObject(h);
+    linkHandles_.clear();
+    linkFont_.reset();
+    linking_ = nullptr;
+}
+
+GdiHandle Canvas::LinkedFontHandle(const LogFont& font) {
+    for (const auto& [f, h] : linkHandles_) {
+        if (f == font && Object(h) != nullptr) return h;
+    }
+    const GdiHandle h = CreateFont(font);
+    linkHandles_.emplace_back(font, h);
+    return h;
+}
+
+bool Canvas::LinkedTextOut(int x, int y, std::uint32_t options, const Rect* rect,
+                           std::u16string_view text, const int* dx) {
+    if (text.empty() || (options & ETO_GLYPH_INDEX) || state_.font.escapement != 0) return false;
+    if (!linkFont_ || !(linkLogFont_ == state_.font)) {
+        try {
+            linkFont_ = linking_->CreateFont(state_.font);
+        } catch (const FontError&) {
+            linkFont_.reset();
+            return false;
+        }
+        linkLogFont_ = state_.font;
+    }
+    const Font& font = *linkFont_;
+    // The common case in one pass: the font has every character.
+    if (font.HasEveryUnit(text)) return false;
+
+    // Runs of one face; a surrogate pair is one character.
+    linkPieces_.clear();
+    bool linked = false;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t start = i;
+        char32_t c = text[i++];
+        if (c >= 0xD800 && c < 0xDC00 && i < n && text[i] >= 0xDC00 && text[i] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i++] - 0xDC00);
+        const LinkedFace* face = font.GlyphIndex(c) != 0 ? nullptr : linking_->LinkedFont(font, c);
+        if (face) linked = true;
+        if (!linkPieces_.empty() && linkPieces_.back().face == face)
+            linkPieces_.back().end = i;
+        else
+            linkPieces_.push_back({start, i, face});
+    }
+    if (!linked) return false;
+
+    // The advances: the caller's, or each character's in its run's face.
+    const std::size_t perChar = (options & ETO_PDY) ? 2 : 1;
+    if (dx == nullptr) {
+        linkDx_.assign(n, 0);
+        for (const LinkPiece& piece : linkPieces_) {
+            const Font& f = piece.face ? *piece.face->font : font;
+            for (std::size_t i = piece.begin; i < piece.end;) {
+                const std::size_t at = i;
+                char32_t c = text[i++];
+                if (c >= 0xD800 && c < 0xDC00 && i < piece.end && text[i] >= 0xDC00 &&
+                    text[i] < 0xE000)
+                    c = 0x10000 + ((c - 0xD800) << 10) + (text[i++] - 0xDC00);
+                linkDx_[at] = f.CharAdvance(c);
+            }
+        }
+        dx = linkDx_.data();
+        options &= ~ETO_PDY;
+    }
+    const std::size_t step = dx == linkDx_.data() ? 1 : perChar;
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < n; ++i) total += dx[i * step];
+
+    const std::uint32_t align = state_.textAlign;
+    const std::uint32_t horizontal = align & TA_CENTER;
+    const std::uint32_t vertical = align & TA_BASELINE;
+    const bool updateCp = (align & TA_UPDATECP) != 0;
+    const Point cp = state_.currentPosition;
+    std::int64_t left = updateCp ? cp.x : x;
+    const std::int64_t refY = updateCp ? cp.y : y;
+    if (horizontal == TA_RIGHT) left -= total;
+    if (horizontal == TA_CENTER) left -= total / 2;
+    const std::uint32_t runAlign = vertical | (align & TA_RTLREADING);
+    if (align != runAlign) SetTextAlign(runAlign);
+
+    const GdiHandle selected = state_.fontHandle;
+    const LogFont selectedFont = state_.font;
+    const TextMetric& tm = font.Metrics();
+    std::int64_t offX = 0, offY = 0;
+    bool first = true;
+    for (const LinkPiece& piece : linkPieces_) {
+        std::int64_t runY = refY;
+        if (piece.face) {
+            LogFont lf = selectedFont;
+            lf.faceName = piece.face->faceName;
+            lf.charSet = piece.face->charSet;
+            SelectObject(LinkedFontHandle(lf));
+            const TextMetric& ltm = piece.face->font->Metrics();
+            if (vertical == TA_BOTTOM)
+                runY += ltm.tmDescent - tm.tmDescent;
+            else if (vertical != TA_BASELINE)
+                runY += tm.tmAscent - ltm.tmAscent;
+        } else if (state_.fontHandle != selected) {
+            if (SelectObject(selected).IsNull()) {
+                // The selected font was deleted while selected: an object of
+                // its own takes its place.
+                SelectObject(LinkedFontHandle(selectedFont));
+            }
+        }
+        std::uint32_t runOptions = options;
+        if (!first) runOptions &= ~ETO_OPAQUE;
+        const Rect* runRect = (runOptions & (ETO_OPAQUE | ETO_CLIPPED)) ? rect : nullptr;
+        PlainTextOut(ToInt32(static_cast<double>(left + offX)),
+                     ToInt32(static_cast<double>(runY + offY)), runOptions, runRect,
+                     text.substr(piece.begin, piece.end - piece.begin), dx + piece.begin * step);
+        for (std::size_t i = piece.begin; i < piece.end; ++i) {
+            offX += dx[i * step];
+            if (step == 2) offY += dx[i * step + 1];
+        }
+        first = false;
+    }
+    if (state_.fontHandle != selected && SelectObject(selected).IsNull())
+        SelectObject(LinkedFontHandle(selectedFont));
+    if (align != runAlign) SetTextAlign(align);
+    if (updateCp && horizontal != TA_CENTER) {
+        MoveTo(ToInt32(static_cast<double>(horizontal == TA_RIGHT ? cp.x - total : cp.x + total)),
+               cp.y);
+    }
+    return true;
+}
+
+void Canvas::PlainTextOut(int x, int y, std::uint32_t options, const Rect* rect,
+                          std::u16string_view text, const int* dx) {
     TextRun run;
     run.reference = {x, y};
     run.options = options;

@@ -31,6 +31,25 @@
 // - No measurement: the canvas knows no font metrics. ExtTextOutW with
 //   TA_UPDATECP advances the current position by the sum of the dx array
 //   (nothing without one).
+// - Font linking (off until EnableFontLinking): ExtTextOutW then draws the
+//   characters the selected font has no glyph for with the face that
+//   FontSystem::LinkedFont names. A text that needs no other face is drawn
+//   exactly as without linking. Otherwise it is split into runs of one face,
+//   each drawn as its own ExtTextOutW with its font selected: a font object
+//   of the selected LOGFONT with the linked face name (made once, kept until
+//   DisableFontLinking deletes it), the selected font put back after the
+//   text. Each run starts where the advances before it end (the dx array,
+//   or without one the advances measured in each run's face, which then
+//   become the runs' dx arrays) and stands on the same baseline (TA_TOP and
+//   TA_BOTTOM references move by the difference of the faces' ascents or
+//   descents). The runs are drawn TA_LEFT without TA_UPDATECP at the
+//   positions the whole text's alignment gives; the text alignment is put
+//   back afterwards and, with TA_UPDATECP, the current position moved as the
+//   whole text moves it (MoveTo). Metrics are taken in logical units, as a
+//   page canvas (MM_TEXT, no world transform) has them; text with an
+//   escapement, glyph-index text and a font the font system cannot realise
+//   are never split. ETO_OPAQUE fills only with the first run; ETO_CLIPPED
+//   holds for every run.
 //
 // Subclasses implement DoTextOut, DoPatBlt, DoShape, DoLineTo, DoPoly and
 // DoStretchDIBits, and override the On* notifications they need: the EMF
@@ -51,6 +70,10 @@
 #include "platform/gdi/log_font.h"
 
 namespace lumetra::gdi {
+
+class Font;
+class FontSystem;
+struct LinkedFace;
 
 // Map modes.
 inline constexpr int MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4,
@@ -443,6 +466,12 @@ class Canvas {
                        int srcWidth, int srcHeight, const Bitmap& bitmap, std::uint32_t rop);
     void GdiComment(std::span<const std::uint8_t> data);
 
+    // --- font linking (see the contract above)
+    void EnableFontLinking(FontSystem& fonts);
+    // Ends linking and deletes the font objects it made.
+    void DisableFontLinking();
+    bool FontLinkingEnabled() const { return linking_ != nullptr; }
+
     // --- coordinates
     // The window -> viewport map of the current map mode as an affine map.
     XForm PageTransform() const;
@@ -478,12 +507,32 @@ class Canvas {
                   std::span<const std::uint32_t> counts);
     void ClipWith(std::vector<Rect> rects, std::uint32_t mode);
     void ShapeCall(ShapeKind kind, Rect box, Size corner, Point start, Point end);
+    void PlainTextOut(int x, int y, std::uint32_t options, const Rect* rect,
+                      std::u16string_view text, const int* dx);
+    // Draws the text in runs of one face; false (nothing drawn) when it needs
+    // no other face or cannot be split.
+    bool LinkedTextOut(int x, int y, std::uint32_t options, const Rect* rect,
+                       std::u16string_view text, const int* dx);
+    GdiHandle LinkedFontHandle(const LogFont& font);
 
     int pixelsPerInch_;
     DcState state_;
     std::vector<DcState> saved_;
     std::vector<std::optional<GdiObject>> objects_;  // handle value - 1
     std::set<std::size_t> freeSlots_;                // empty entries of objects_
+
+    // Font linking: the font system, the realised selected font (for the
+    // LOGFONT it was made from) and the font objects linking made.
+    FontSystem* linking_ = nullptr;
+    LogFont linkLogFont_;
+    std::shared_ptr<const Font> linkFont_;
+    std::vector<std::pair<LogFont, GdiHandle>> linkHandles_;
+    struct LinkPiece {
+        std::size_t begin, end;  // code units
+        const LinkedFace* face;  // nullptr: the selected font
+    };
+    std::vector<LinkPiece> linkPieces_;
+    std::vector<int> linkDx_;
 };
 
 }  // namespace lumetra::gdi

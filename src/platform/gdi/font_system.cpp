@@ -1,6 +1,7 @@
 #include "platform/gdi/font_system.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 
@@ -218,7 +219,12 @@ char16_t ClampChar(std::uint32_t c) {
 
 Font::Font(const LogFont& logFont, std::shared_ptr<const detail::Face> face, int pixelsPerEm,
            const FaceMatch& match, int ppi)
-    : face_(std::move(face)), match_(match), ppem_(pixelsPerEm), bmpGlyphs_(face_->BmpGlyphs()) {
+    : face_(std::move(face)),
+      match_(match),
+      ppem_(pixelsPerEm),
+      weight_(logFont.weight),
+      italic_(logFont.italic != 0),
+      bmpGlyphs_(face_->BmpGlyphs()) {
     const detail::FaceValues& v = face_->Values();
     const int upem = v.unitsPerEm;
     auto scale = [&](std::int64_t value) { return Scale(value, ppem_, upem); };
@@ -391,8 +397,25 @@ const std::vector<std::uint8_t>& Font::Charsets() const {
 // ---------------------------------------------------------------------------
 // FontSystem
 
+// What font linking has found so far.
+struct FontSystem::LinkCache {
+    static constexpr std::int32_t kUnknown = -2, kNone = -1;
+    using Block = std::array<std::int32_t, 256>;  // index into faces, or kNone / kUnknown
+    struct PerFont {
+        const std::vector<detail::LinkCandidate>* candidates = nullptr;
+        std::map<char32_t, std::unique_ptr<Block>> blocks;  // by code point / 256
+    };
+    // Keyed by identity: realised fonts live as long as the font system.
+    std::map<const Font*, PerFont> fonts;
+    // fontconfig's list per family, bold and italic.
+    std::map<std::tuple<std::string, bool, bool>, std::vector<detail::LinkCandidate>> candidates;
+    std::vector<std::unique_ptr<LinkedFace>> faces;
+};
+
 FontSystem::FontSystem(int ppi)
-    : ppi_(ppi > 0 ? ppi : 96), library_(std::make_shared<detail::FreeTypeLibrary>()) {}
+    : ppi_(ppi > 0 ? ppi : 96),
+      library_(std::make_shared<detail::FreeTypeLibrary>()),
+      links_(std::make_unique<LinkCache>()) {}
 
 FontSystem::FontSystem() : FontSystem(platform::ScreenPixelsPerInch()) {}
 
@@ -416,13 +439,17 @@ std::shared_ptr<const detail::Face> FontSystem::OpenFace(const std::string& file
     return slot;
 }
 
+detail::Fontconfig& FontSystem::FontconfigLocked() {
+    if (!fontconfig_) fontconfig_ = std::make_unique<detail::Fontconfig>();
+    return *fontconfig_;
+}
+
 FaceMatch FontSystem::MatchFaceLocked(std::u16string_view faceName, std::int32_t weight,
                                       bool italic) {
     weight = std::clamp<std::int32_t>(weight <= 0 ? FW_NORMAL : weight, 1, 1000);
     MatchKey key{LowerFaceName(faceName), weight, italic};
     if (auto it = matches_.find(key); it != matches_.end()) return it->second;
-    if (!fontconfig_) fontconfig_ = std::make_unique<detail::Fontconfig>();
-    FaceMatch match = Resolve(*fontconfig_, faceName, weight, italic);
+    FaceMatch match = Resolve(FontconfigLocked(), faceName, weight, italic);
     matches_.emplace(std::move(key), match);
     return match;
 }
@@ -468,12 +495,102 @@ std::vector<std::uint8_t> FontSystem::FaceCharsets(std::u16string_view faceName)
     return OpenFace(match.file, match.index)->Charsets();
 }
 
+const LinkedFace* FontSystem::LinkedFont(const Font& font, char32_t c) {
+    if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return nullptr;
+    if (font.GlyphIndex(c) != 0) return nullptr;
+    std::lock_guard lock(mutex_);
+    LinkCache::PerFont& perFont = links_->fonts[&font];
+    std::unique_ptr<LinkCache::Block>& block = perFont.blocks[c >> 8];
+    if (!block) {
+        block = std::make_unique<LinkCache::Block>();
+        block->fill(LinkCache::kUnknown);
+    }
+    std::int32_t& slot = (*block)[c & 0xFF];
+    if (slot == LinkCache::kUnknown) {
+        const LinkedFace* face = ResolveLinkLocked(font, c);
+        if (!face) {
+            slot = LinkCache::kNone;
+        } else {
+            auto& faces = links_->faces;
+            const auto it = std::find_if(faces.begin(), faces.end(),
+                                         [&](const auto& f) { return f.get() == face; });
+            slot = static_cast<std::int32_t>(it - faces.begin());
+        }
+    }
+    return slot == LinkCache::kNone ? nullptr : links_->faces[static_cast<std::size_t>(slot)].get();
+}
+
+const LinkedFace* FontSystem::ResolveLinkLocked(const Font& font, char32_t c) {
+    const std::int32_t weight = font.RequestedWeight();
+    const bool italic = font.RequestedItalic();
+    LinkCache::PerFont& perFont = links_->fonts[&font];
+    if (!perFont.candidates) {
+        const std::string& family =
+            font.Match().family.empty() ? font.FamilyName() : font.Match().family;
+        const std::tuple<std::string, bool, bool> key{platform::AnsiLowerCase(family),
+                                                      weight >= FW_SEMIBOLD, italic};
+        auto it = links_->candidates.find(key);
+        if (it == links_->candidates.end()) {
+            it = links_->candidates
+                     .emplace(key, FontconfigLocked().LinkCandidates(family, weight, italic))
+                     .first;
+        }
+        perFont.candidates = &it->second;
+    }
+    for (const detail::LinkCandidate& candidate : *perFont.candidates) {
+        if (!candidate.coverage.Has(c)) continue;
+        if (candidate.file == font.FilePath() && candidate.index == font.FaceIndex()) continue;
+        for (const std::string& family : candidate.families) {
+            // The face is found again by this name wherever the LOGFONT goes
+            // (EMF readers, the PDF writer), so the name must fit a LOGFONT
+            // and lead back to a face that has the glyph.
+            const std::u16string faceName = platform::Utf8ToUtf16(family);
+            if (faceName.empty() || faceName.size() >= kLfFaceSize) continue;
+            FaceMatch match;
+            try {
+                match = MatchFaceLocked(faceName, weight, italic);
+            } catch (const FontError&) {
+                continue;
+            }
+            if (match.source != FaceSource::Requested) continue;
+            LogFont lf;
+            lf.height = -font.PixelsPerEm();
+            lf.weight = weight;
+            lf.italic = italic ? 1 : 0;
+            lf.underline = font.Metrics().tmUnderlined;
+            lf.strikeOut = font.Metrics().tmStruckOut;
+            lf.charSet = font.Metrics().tmCharSet;
+            lf.faceName = faceName;
+            std::shared_ptr<const Font> linked;
+            try {
+                linked = CreateFontLocked(lf, match);
+            } catch (const FontError&) {
+                continue;
+            }
+            if (!linked->IsTrueType() || linked->GlyphIndex(c) == 0) continue;
+            // A symbol face's text is read back as 8-bit codes from an EMF.
+            const auto& charsets = linked->Charsets();
+            if (std::find(charsets.begin(), charsets.end(), SYMBOL_CHARSET) != charsets.end())
+                continue;
+            for (const auto& known : links_->faces) {
+                if (known->font == linked && known->faceName == faceName) return known.get();
+            }
+            auto face = std::make_unique<LinkedFace>();
+            face->font = std::move(linked);
+            face->faceName = faceName;
+            face->charSet = face->font->Metrics().tmCharSet;
+            links_->faces.push_back(std::move(face));
+            return links_->faces.back().get();
+        }
+    }
+    return nullptr;
+}
+
 std::vector<std::string> FontSystem::InstalledFaces() {
     std::vector<std::string> families;
     {
         std::lock_guard lock(mutex_);
-        if (!fontconfig_) fontconfig_ = std::make_unique<detail::Fontconfig>();
-        families = fontconfig_->ScalableFamilies();
+        families = FontconfigLocked().ScalableFamilies();
     }
     auto lower = [](const std::string& s) { return platform::AnsiLowerCase(s); };
     std::sort(families.begin(), families.end(), [&](const std::string& a, const std::string& b) {

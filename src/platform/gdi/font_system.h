@@ -175,6 +175,7 @@ class Font {
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
+    const FaceMatch& Match() const { return match_; }
     const std::string& FilePath() const { return match_.file; }
     int FaceIndex() const { return match_.index; }
     const std::string& FamilyName() const;  // the face's family (name ID 1)
@@ -189,6 +190,13 @@ class Font {
 
     // Glyph of a character; 0 (the missing glyph) when the face has none.
     std::uint16_t GlyphIndex(char32_t c) const;
+    // Whether every code unit of a text is a BMP character the face has (a
+    // surrogate never is): the one-pass test of font linking's common case.
+    bool HasEveryUnit(std::u16string_view text) const {
+        for (const char16_t unit : text)
+            if (bmpGlyphs_[unit] == 0) return false;
+        return true;
+    }
     std::int32_t GlyphAdvance(std::uint16_t glyph) const;
     std::int32_t CharAdvance(char32_t c) const { return GlyphAdvance(GlyphIndex(c)); }
     std::uint32_t GlyphCount() const;
@@ -215,14 +223,27 @@ class Font {
     // The Windows character sets the face covers (OS/2 ulCodePageRange1).
     const std::vector<std::uint8_t>& Charsets() const;
 
+    // The weight and italic flag of the LOGFONT that made the font.
+    std::int32_t RequestedWeight() const { return weight_; }
+    bool RequestedItalic() const { return italic_; }
+
   private:
     std::shared_ptr<const detail::Face> face_;
     FaceMatch match_;
     int ppem_;
+    std::int32_t weight_;
+    bool italic_;
     TextMetric tm_;
     OutlineTextMetric otm_;
     std::vector<std::int32_t> advances_;  // per glyph, whole pixels
     const std::uint16_t* bmpGlyphs_;      // the face's 65536 BMP entries
+};
+
+// A face that draws the characters another font lacks (font linking).
+struct LinkedFace {
+    std::shared_ptr<const Font> font;        // at the linking font's em, weight and slant
+    std::u16string faceName;                 // the LOGFONT face name that selects it
+    std::uint8_t charSet = DEFAULT_CHARSET;  // for its LOGFONT: one the face has
 };
 
 // Resolves logical fonts to faces and hands out realised fonts, cached by
@@ -269,6 +290,21 @@ class FontSystem {
     // face's fonts for every character set gives them.
     std::vector<std::uint8_t> FaceCharsets(std::u16string_view faceName);
 
+    // Font linking. The face that draws `c` where `font` has no glyph for it:
+    // the first face in fontconfig's order of preference for the font's
+    // family, weight and slant whose charset has `c` and that is a TrueType
+    // (glyf) outline face, realised at the font's em, weight and slant, with
+    // the face name a LOGFONT selects it by (a family that resolves back to
+    // a face with the glyph). nullptr when the font has the glyph, for C0
+    // controls, DEL, surrogates and code points past U+10FFFF, and when no
+    // installed face has the character (the font's missing glyph is drawn).
+    // `font` must be one this font system made (the cache knows fonts by
+    // identity, and they live as long as the font system).
+    // The answer is cached per font and block of 256 code points, and the
+    // pointer stays valid for the life of the font system; the same font and
+    // character always give the same face, so measuring and drawing agree.
+    const LinkedFace* LinkedFont(const Font& font, char32_t c);
+
     // The families of the installed scalable fonts, UTF-8, sorted ignoring
     // ASCII case, without duplicates.
     std::vector<std::string> InstalledFaces();
@@ -280,6 +316,8 @@ class FontSystem {
     std::shared_ptr<const detail::Face> OpenFace(const std::string& file, int index);
     FaceMatch MatchFaceLocked(std::u16string_view faceName, std::int32_t weight, bool italic);
     std::shared_ptr<const Font> CreateFontLocked(const LogFont& logFont, FaceMatch match);
+    detail::Fontconfig& FontconfigLocked();
+    const LinkedFace* ResolveLinkLocked(const Font& font, char32_t c);
 
     // What makes two realised fonts differ: the face, the pixel em, the
     // simulations and the LOGFONT fields the metrics report.
@@ -294,6 +332,8 @@ class FontSystem {
     std::map<std::pair<std::string, int>, std::shared_ptr<const detail::Face>> faces_;
     std::map<MatchKey, FaceMatch> matches_;
     std::map<FontKey, std::shared_ptr<const Font>> fonts_;
+    struct LinkCache;
+    std::unique_ptr<LinkCache> links_;
 };
 
 }  // namespace lumetra::gdi

@@ -39,6 +39,11 @@ class Painter {
 
     void Begin() {
         saveLevel_ = canvas_.SaveDC();
+        // Characters a font lacks are drawn in the faces layout measured them in.
+        if (!canvas_.FontLinkingEnabled()) {
+            canvas_.EnableFontLinking(formats_.Fonts());
+            linking_ = true;
+        }
         if (canvas_.State().bkMode != gdi::TRANSPARENT) canvas_.SetBkMode(gdi::TRANSPARENT);
         constexpr std::uint32_t kAlign = gdi::TA_TOP | gdi::TA_LEFT | gdi::TA_NOUPDATECP;
         if (canvas_.State().textAlign != kAlign) canvas_.SetTextAlign(kAlign);
@@ -120,6 +125,7 @@ class Painter {
     // Puts the state back and deletes what this call made.
     void End() {
         if (saveLevel_ > 0) canvas_.RestoreDC(saveLevel_);
+        if (linking_) canvas_.DisableFontLinking();
         for (std::size_t id : usedFonts_) canvas_.DeleteObject(fonts_[id]);
         for (const auto& [color, h] : brushes_) canvas_.DeleteObject(h);
     }
@@ -157,6 +163,7 @@ class Painter {
     const std::vector<TextRun>& runs_;
     const detail::FormatTable& formats_;
     int saveLevel_ = 0;
+    bool linking_ = false;  // this call turned the canvas's font linking on
     // By font id, null until first used: kept by the formatter, so a page
     // pays only for the fonts it uses.
     std::vector<gdi::GdiHandle>& fonts_;

@@ -41,7 +41,11 @@
 // colour, a TRANSPARENT background and the whole-pixel advances as dx
 // array; underline and strike-out as PatBlt bars in the text colour at the
 // font's underscore and strike-out position and size (the LOGFONT carries
-// neither flag, so no reader draws them twice). Fonts and brushes are made
+// neither flag, so no reader draws them twice). Characters a font has no
+// glyph for are measured in the face FontSystem::LinkedFont names, which
+// also counts for the line's height, and the canvas draws them in it (its
+// font linking is on during the call): such a stretch becomes one
+// ExtTextOutW per run of one face, each with its own font selected. Fonts and brushes are made
 // once per call as they are first needed. The canvas's state is saved
 // before and restored after the call, and every object made is deleted, so
 // nothing of the call stays selected.

@@ -38,7 +38,31 @@ std::vector<std::string> Families(FcPattern* p) {
     return families;
 }
 
+// The pattern of a family at a LOGFONT weight and slant, with the
+// configuration's substitutions and defaults applied, as FcFontSort takes it.
+PatternPtr SortPattern(FcConfig* config, const std::string& family, int weight, bool italic) {
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern) return pattern;
+    FcPatternAddString(pattern.get(), FC_FAMILY, Bytes(family));
+    FcPatternAddDouble(pattern.get(), FC_WEIGHT,
+                       FcWeightFromOpenTypeDouble(weight <= 0 ? 400.0 : weight));
+    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    return pattern;
+}
+
 }  // namespace
+
+Coverage::Coverage(_FcCharSet* set)
+    : set_(set ? FcCharSetCopy(set) : nullptr, [](FcCharSet* s) {
+          if (s) FcCharSetDestroy(s);
+      }) {}
+
+bool Coverage::Has(char32_t c) const {
+    return set_ && FcCharSetHasChar(set_.get(), static_cast<FcChar32>(c));
+}
 
 struct Fontconfig::Config {
     FcConfig* config = nullptr;
@@ -56,15 +80,8 @@ Fontconfig::~Fontconfig() {
 std::vector<FcCandidate> Fontconfig::SortedCandidates(const std::string& family, int weight,
                                                       bool italic) {
     std::vector<FcCandidate> candidates;
-    PatternPtr pattern(FcPatternCreate());
+    PatternPtr pattern = SortPattern(config_->config, family, weight, italic);
     if (!pattern) return candidates;
-    FcPatternAddString(pattern.get(), FC_FAMILY, Bytes(family));
-    FcPatternAddDouble(pattern.get(), FC_WEIGHT,
-                       FcWeightFromOpenTypeDouble(weight <= 0 ? 400.0 : weight));
-    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config_->config, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
 
     FcResult result = FcResultNoMatch;
     FontSetPtr set(FcFontSort(config_->config, pattern.get(), FcFalse, nullptr, &result));
@@ -92,6 +109,39 @@ std::vector<FcCandidate> Fontconfig::SortedCandidates(const std::string& family,
         int slant = FC_SLANT_ROMAN;
         FcPatternGetInteger(font, FC_SLANT, 0, &slant);
         c.italic = slant != FC_SLANT_ROMAN;
+        candidates.push_back(std::move(c));
+    }
+    return candidates;
+}
+
+std::vector<LinkCandidate> Fontconfig::LinkCandidates(const std::string& family, int weight,
+                                                      bool italic) {
+    std::vector<LinkCandidate> candidates;
+    PatternPtr pattern = SortPattern(config_->config, family, weight, italic);
+    if (!pattern) return candidates;
+    FcResult result = FcResultNoMatch;
+    FontSetPtr set(FcFontSort(config_->config, pattern.get(), FcFalse, nullptr, &result));
+    if (!set) return candidates;
+    for (int i = 0; i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
+        FcBool scalable = FcFalse, outline = FcFalse, color = FcFalse;
+        FcChar8* file = nullptr;
+        FcChar8* format = nullptr;
+        FcCharSet* charset = nullptr;
+        if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable ||
+            FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+            Text(format) != "TrueType" ||
+            FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch)
+            continue;
+        // A colour face (bitmap emoji) has no outlines to embed.
+        if (FcPatternGetBool(font, FC_COLOR, 0, &color) == FcResultMatch && color) continue;
+        LinkCandidate c;
+        c.file = Text(file);
+        FcPatternGetInteger(font, FC_INDEX, 0, &c.index);
+        c.families = Families(font);
+        c.coverage = Coverage(charset);
         candidates.push_back(std::move(c));
     }
     return candidates;

@@ -6,7 +6,29 @@
 #include <string>
 #include <vector>
 
+struct _FcCharSet;  // fontconfig's FcCharSet
+
 namespace lumetra::gdi::detail {
+
+// The characters a face has glyphs for (its fontconfig charset). Shares the
+// set; copies are cheap.
+class Coverage {
+  public:
+    Coverage() = default;
+    explicit Coverage(_FcCharSet* set);  // takes a reference of its own
+    bool Has(char32_t c) const;
+
+  private:
+    std::shared_ptr<_FcCharSet> set_;
+};
+
+// A face that may draw characters another face lacks.
+struct LinkCandidate {
+    std::string file;
+    int index = 0;
+    std::vector<std::string> families;
+    Coverage coverage;
+};
 
 struct FcCandidate {
     std::string file;
@@ -29,6 +51,12 @@ class Fontconfig {
     // family at a LOGFONT weight and slant (the configuration's substitutions
     // and default families applied).
     std::vector<FcCandidate> SortedCandidates(const std::string& family, int weight, bool italic);
+
+    // The faces that may stand in for a family's missing characters, in
+    // fontconfig's order of preference for that family, weight and slant:
+    // scalable TrueType faces with glyf outlines only (no CFF, no colour
+    // bitmaps), since a PDF embeds them.
+    std::vector<LinkCandidate> LinkCandidates(const std::string& family, int weight, bool italic);
 
     // The family names of every installed scalable face, unsorted.
     std::vector<std::string> ScalableFamilies();

@@ -27,7 +27,17 @@ bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
+// A character a font may lack, which linking then draws in another face.
+bool MayLink(char32_t c, const FormatMetrics& m) {
+    return c >= 128 && m.font->GlyphIndex(c) == 0;
+}
+
 }  // namespace
+
+std::int32_t FormatMetrics::LinkedAdvance(char32_t c) const {
+    if (const gdi::LinkedFace* linked = Linked(c)) return linked->font->CharAdvance(c);
+    return font->CharAdvance(c);
+}
 
 gdi::LogFont LogFontOf(const CharFormat& format, int ppi) {
     gdi::LogFont lf;
@@ -70,6 +80,7 @@ void FormatTable::Update(const Document& document, int ppi) {
         FormatMetrics m;
         m.fontId = it->second;
         m.font = fonts[m.fontId];
+        m.fonts = &fonts_;
         const gdi::TextMetric& tm = m.font->Metrics();
         const gdi::OutlineTextMetric& otm = m.font->OutlineMetrics();
         m.ascent = tm.tmAscent;
@@ -94,7 +105,10 @@ void FormatTable::Update(const Document& document, int ppi) {
         m.strikeOut = format.strikeOut;
         m.textColor = format.textColor.value_or(gdi::RGB(0, 0, 0));
         m.highlight = format.highlight;
-        for (char32_t c = 0; c < 128; ++c) m.asciiAdvance[c] = m.font->CharAdvance(c);
+        for (char32_t c = 0; c < 128; ++c) {
+            const bool linkable = c >= 0x20 && c != 0x7F && m.font->GlyphIndex(c) == 0;
+            m.asciiAdvance[c] = linkable ? m.LinkedAdvance(c) : m.font->CharAdvance(c);
+        }
         metrics.push_back(std::move(m));
     }
     formats_ = formats;
@@ -151,6 +165,7 @@ Line LineBreaker::Next(std::int32_t start, std::int32_t limit, std::int64_t widt
     std::int32_t breakAt = -1;  // the first character after blanks: the line may end before it
     bool afterBlank = false;
     std::int32_t contentEnd = 0;  // where the line's break begins
+    bool mayLink = false;         // a character the font lacks was measured
     std::int32_t i = start;
     while (true) {
         if (i >= limit) {
@@ -198,6 +213,7 @@ Line LineBreaker::Next(std::int32_t start, std::int32_t limit, std::int64_t widt
             units = 2;
         }
         const std::int32_t advance = IsDrawn(c) ? format->Advance(cp) : 0;
+        if (cp >= 128 && !mayLink && IsDrawn(c)) mayLink = MayLink(cp, *format);
         if (x + advance > width && i > start) {
             line.end = contentEnd = breakAt > start ? breakAt : i;
             break;
@@ -221,12 +237,29 @@ Line LineBreaker::Next(std::int32_t start, std::int32_t limit, std::int64_t widt
     line.drawEnd = drawEnd;
     line.width = offsets_[static_cast<std::size_t>(drawEnd - start)];
 
-    // The line's height comes from every character on it, its break included.
+    // The line's height comes from every character on it, its break included,
+    // and from the linked faces that draw some of them.
     for (std::size_t r = line.firstRun; r < runs.size() && runs[r].start < line.end; ++r) {
         const FormatMetrics& m = formats_[static_cast<std::size_t>(runs[r].format)];
         line.ascent = std::max(line.ascent, m.ascent);
         line.descent = std::max(line.descent, m.descent);
         runHint_ = r;
+        if (!mayLink) continue;
+        const std::int32_t to = std::min(runs[r].start + runs[r].length, drawEnd);
+        for (std::int32_t p = std::max(runs[r].start, start); p < to; ++p) {
+            char32_t c = text[static_cast<std::size_t>(p)];
+            if (IsHighSurrogate(static_cast<char16_t>(c)) && p + 1 < to &&
+                IsLowSurrogate(text[static_cast<std::size_t>(p) + 1])) {
+                c = 0x10000 + ((c - 0xD800) << 10) +
+                    (text[static_cast<std::size_t>(p) + 1] - 0xDC00);
+                ++p;
+            }
+            if (!MayLink(c, m)) continue;
+            if (const gdi::LinkedFace* linked = m.Linked(c)) {
+                line.ascent = std::max(line.ascent, linked->font->Metrics().tmAscent);
+                line.descent = std::max(line.descent, linked->font->Metrics().tmDescent);
+            }
+        }
     }
     return line;
 }

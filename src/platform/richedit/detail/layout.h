@@ -20,7 +20,8 @@ namespace lumetra::richedit::detail {
 // One character format realised at one resolution.
 struct FormatMetrics {
     std::shared_ptr<const gdi::Font> font;
-    std::size_t fontId = 0;  // index into FormatTable::LogFonts()
+    gdi::FontSystem* fonts = nullptr;  // links the faces for what `font` lacks
+    std::size_t fontId = 0;            // index into FormatTable::LogFonts()
     std::int32_t ascent = 0;
     std::int32_t descent = 0;
     // Bars below (underline) or above (strike-out) the baseline: the offset
@@ -35,9 +36,17 @@ struct FormatMetrics {
     std::optional<gdi::ColorRef> highlight;
     std::array<std::int32_t, 128> asciiAdvance{};  // U+0000..U+007F
 
+    // The advance of a character as it is drawn: in the font, or where the
+    // font has no glyph for it, in the linked face (the canvas draws it so).
     std::int32_t Advance(char32_t c) const {
-        return c < 128 ? asciiAdvance[c] : font->CharAdvance(c);
+        if (c < 128) return asciiAdvance[c];
+        const std::uint16_t glyph = font->GlyphIndex(c);
+        return glyph != 0 ? font->GlyphAdvance(glyph) : LinkedAdvance(c);
     }
+    std::int32_t LinkedAdvance(char32_t c) const;
+    // The face that draws a character the font lacks; nullptr when the font
+    // has it or no face does.
+    const gdi::LinkedFace* Linked(char32_t c) const { return fonts->LinkedFont(*font, c); }
 };
 
 // The metrics of every format of a document. Rebuilt only when the formats
@@ -53,6 +62,7 @@ class FormatTable {
     void Clear();
 
     const FormatMetrics& operator[](std::size_t format) const { return metrics_[format]; }
+    gdi::FontSystem& Fonts() const { return fonts_; }
     // The distinct logical fonts of the formats (formats differing only in
     // colour share one).
     const std::vector<gdi::LogFont>& LogFonts() const { return logFonts_; }
