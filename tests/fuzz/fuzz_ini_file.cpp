@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "platform/atomic_file.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
-#include "platform/atomic_file.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 
