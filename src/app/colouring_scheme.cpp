@@ -1,5 +1,7 @@
 #include "app/colouring_scheme.h"
 
+#include <filesystem>
+
 #include "app/settings.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -29,8 +31,10 @@ std::string LoadColouringScheme(syntax::TSyntaxParser& parser, const std::string
 
     const std::string shipped = platform::JoinPath(dataFolder, std::string(data_files::kCppScheme));
     std::string problem;
+    std::error_code ec;
     if (!platform::FileExists(shipped)) {
-        problem = "the colouring scheme \"" + shipped + "\" is missing";
+        problem = "the colouring scheme \"" + shipped + "\" " +
+                  (std::filesystem::exists(shipped, ec) ? "is not a file" : "is missing");
     } else if (const std::string why = Load(parser, shipped); !why.empty()) {
         problem = "the colouring scheme \"" + shipped + "\" cannot be used: " + why;
     } else if (parser.SyntaxScheme().FontTable.Empty()) {

@@ -209,10 +209,13 @@ TEST_F(HostileDataFolder, ADamagedSchemeWarnsOnceAndTheOutputIsStillMade) {
     };
     const std::vector<Case> cases = {
         {"missing", [&] { fs::remove(scheme); }, "is missing"},
-        {"a folder", [&] { fs::create_directory(scheme); }, "is missing"},
+        {"a folder", [&] { fs::create_directory(scheme); }, "is not a file"},
         {"garbage", [&] { Write(scheme, std::string("\x01\x02garbage{{{\n", 14)); },
          "cannot be used"},
-        {"empty", [&] { Write(scheme, ""); }, ""},
+        {"empty", [&] { Write(scheme, ""); }, "cannot be used"},
+        // Well formed, but with no attribute to colour anything with.
+        {"colourless", [&] { Write(scheme, "object Holder: TPersHolder\n  P.Name = 'x'\nend\n"); },
+         "defines no colours"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
