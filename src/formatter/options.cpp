@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <filesystem>
 #include <set>
 
@@ -132,54 +131,6 @@ FormatterJob ParseCommandLine(const std::vector<std::string>& args) {
     }
     job.options.insert(job.options.end(), commandLineOptions.begin(), commandLineOptions.end());
     return job;
-}
-
-std::optional<NumericRange> NumericOptionRange(std::string_view name) {
-    struct Entry {
-        std::string_view name;
-        NumericRange range;
-    };
-    constexpr NumericRange kWidth{0, 1000};
-    static constexpr Entry kRanges[] = {
-        {"AccessModifierOffset", {-1000, 1000}},
-        {"ColumnLimit", {0, 10000}},
-        {"ConstructorInitializerIndentWidth", kWidth},
-        {"ContinuationIndentWidth", kWidth},
-        {"IndentWidth", kWidth},
-        {"MaxEmptyLinesToKeep", kWidth},
-        {"ObjCBlockIndentWidth", kWidth},
-        {"PPIndentWidth", {-1, 1000}},  // -1: the indent width
-        {"ShortNamespaceLines", {0, 10000}},
-        {"SpacesBeforeTrailingComments", kWidth},
-        {"SpacesInLineCommentPrefix.Maximum", {-1, 1000}},  // -1: no maximum
-        {"SpacesInLineCommentPrefix.Minimum", kWidth},
-        {"TabWidth", {1, 1000}},  // a tab of width 0 stands for nothing
-    };
-    for (const Entry& e : kRanges) {
-        if (e.name == name) return e.range;
-    }
-    // The penalties weigh line breaks against each other.
-    if (name.starts_with("Penalty")) return NumericRange{0, 1000000};
-    return std::nullopt;
-}
-
-std::string NumericValueProblem(std::string_view name, std::string_view value) {
-    const std::optional<NumericRange> range = NumericOptionRange(name);
-    if (!range) return {};
-    std::string_view digits = value;
-    if (digits.starts_with('+')) digits.remove_prefix(1);
-    long number = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    const std::string allowed =
-        "allowed " + std::to_string(range->min) + ".." + std::to_string(range->max);
-    if (digits.empty() || end != digits.data() + digits.size() ||
-        (ec != std::errc() && ec != std::errc::result_out_of_range)) {
-        return "\"" + std::string(value) + "\" is not a whole number (" + allowed + ")";
-    }
-    if (ec == std::errc::result_out_of_range || number < range->min || number > range->max) {
-        return std::string(value) + " is out of range (" + allowed + ")";
-    }
-    return {};
 }
 
 bool SplitOption(const RawOption& raw, const std::vector<std::string>& knownNames,

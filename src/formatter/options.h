@@ -11,10 +11,11 @@
 // -in_cfg-PATH; after the Windows splitting rules the quotes of -file-"PATH"
 // are already gone.
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "formatter/option_ranges.h"
 
 namespace lumetra::formatter {
 
@@ -51,21 +52,6 @@ FormatterJob ParseCommandLine(const std::vector<std::string>& args);
 // Adds the items of an option file's text to `job`; `source` names the file
 // in messages.
 void ParseOptionFile(std::string_view text, const std::string& source, FormatterJob& job);
-
-// The values a numeric style option may take. clang-format itself takes any
-// number, and some build whole lines of blanks from it (an indent width of
-// 100000000 ends the program for want of memory); these bounds are far
-// beyond any real style.
-struct NumericRange {
-    long min = 0;
-    long max = 0;
-};
-// The range of the numeric option `name` (nested ones as Parent.Child);
-// nullopt for options that are no numbers.
-std::optional<NumericRange> NumericOptionRange(std::string_view name);
-// Empty when `value` is an integer inside the range of option `name` (or
-// the option has no range), else the reason it is refused, with the range.
-std::string NumericValueProblem(std::string_view name, std::string_view value);
 
 // Splits "NameVALUE" at the longest name in `knownNames` that starts it.
 // Returns false, with the name set to the text up to the value, when no
