@@ -98,10 +98,30 @@ IndentResult FromRun(const platform::ToolRun& run, std::string errors) {
     return result;
 }
 
-}  // namespace
+struct OptionLine {
+    std::string section;
+    std::string line;  // "-" + name + value
+};
 
-std::string BuildFormatterConfig(const platform::IniFile& ini) {
-    std::string text;
+// What the formatter takes for its own switches rather than a style option,
+// at the start of an option file's line.
+constexpr std::string_view kSwitches[] = {"-file-", "-in_cfg-", "-bak-"};
+
+// Empty when the formatter reads `line` as a style option, else why not.
+std::string SwitchProblem(std::string_view line) {
+    for (std::string_view sw : kSwitches) {
+        if (line.starts_with(sw)) {
+            return "the formatter reads \"" + std::string(sw) +
+                   "\" as its own switch, not as a style option";
+        }
+    }
+    // "--..." is no option the formatter takes either.
+    if (line.size() < 2 || line[1] == '-') return "an option name cannot start with '-'";
+    return {};
+}
+
+std::vector<OptionLine> OptionLines(const platform::IniFile& ini) {
+    std::vector<OptionLine> lines;
     for (const std::string& rawSection : ini.ReadSections()) {
         const std::string section = Trim(rawSection);
         if (section.empty() || SameName(section, "Categories")) continue;
@@ -112,13 +132,71 @@ std::string BuildFormatterConfig(const platform::IniFile& ini) {
         std::string name = section;
         if (type == "boolean" && value == "0") name = "no-" + section;
         if (type != "boolean" && type != "numeric") value = "\"" + value + "\"";
+        OptionLine option{section, "-" + name + value};
+        // A line that named a file to rewrite would let a configuration
+        // change any file the user may write, silently.
+        const std::string problem = SwitchProblem(option.line);
+        if (!problem.empty()) {
+            throw EConfigOption("configuration \"" + ini.FileName() + "\", section [" + section +
+                                "]: " + problem + "; nothing was indented");
+        }
+        lines.push_back(std::move(option));
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string BuildFormatterConfig(const platform::IniFile& ini) {
+    std::string text;
+    for (const OptionLine& option : OptionLines(ini)) {
         text += kCrLf;
-        text += "-" + name + value;
+        text += option.line;
     }
     // Every line is written followed by CR LF; the text before the first
     // CR LF is the empty first line.
     if (text.empty()) return text;
     return text + kCrLf;
+}
+
+std::vector<std::string> FormatterConfigSections(const platform::IniFile& ini) {
+    std::vector<std::string> sections{""};
+    for (OptionLine& option : OptionLines(ini)) sections.push_back(std::move(option.section));
+    return sections;
+}
+
+std::string MessagesForUser(std::string_view messages, const std::string& cfg,
+                            const std::string& ini, const std::vector<std::string>& sections,
+                            int firstOptionLine, const std::string& workFile,
+                            const std::string& userFile) {
+    const auto replaceAll = [](std::string& text, const std::string& from, const std::string& to) {
+        if (from.empty()) return;
+        for (size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+        }
+    };
+    std::string out;
+    for (std::string line : SplitLines(messages)) {
+        const std::string origin = cfg + ":";
+        const size_t at = line.find(origin);
+        if (!cfg.empty() && at != std::string::npos) {
+            size_t end = at + origin.size();
+            int number = 0;
+            while (end < line.size() && line[end] >= '0' && line[end] <= '9' && number < 1000000) {
+                number = number * 10 + (line[end++] - '0');
+            }
+            const int index = number - firstOptionLine;
+            if (index > 0 && index < static_cast<int>(sections.size())) {
+                line.replace(at, end - at,
+                             "configuration \"" + ini + "\", section [" +
+                                 sections[static_cast<size_t>(index)] + "]");
+            }
+        }
+        if (!userFile.empty()) replaceAll(line, workFile, userFile);
+        out += line + "\n";
+    }
+    return out;
 }
 
 std::string WriteFormatterConfig(const ConfigurationStore& store, const std::string& name) {
@@ -143,13 +221,17 @@ std::string ListFormatterConfig(std::string_view config, const std::vector<std::
 std::string SingleFileFormatterCommandLine(const std::string& dataFolder,
                                            const std::string& workFile, const std::string& config) {
     using platform::QuoteArgument;
-    return QuoteArgument(platform::JoinPath(dataFolder, std::string(data_files::kFormatter))) +
+    // The file paths are glued to their switches, so none can be read as an
+    // option of its own.
+    return QuoteArgument(platform::PathArgument(
+               platform::JoinPath(dataFolder, std::string(data_files::kFormatter)))) +
            " -file-" + QuoteArgument(workFile) + " -in_cfg-" + QuoteArgument(config);
 }
 
 std::string ListFormatterCommandLine(const std::string& dataFolder, const std::string& config) {
     using platform::QuoteArgument;
-    return QuoteArgument(platform::JoinPath(dataFolder, std::string(data_files::kFormatter))) +
+    return QuoteArgument(platform::PathArgument(
+               platform::JoinPath(dataFolder, std::string(data_files::kFormatter)))) +
            " -in_cfg-" + QuoteArgument(config);
 }
 
@@ -195,6 +277,8 @@ IndentResult RunCodeIndenter(const ConfigurationStore& store, const std::string&
     const std::string config = WriteFormatterConfig(store, name);
     const std::string work =
         platform::JoinPath(store.DataFolder(), std::string(data_files::kFormatterWorkFile));
+    // The formatter only sees the work file; its messages are the user's.
+    const std::string userFile = input.DocumentName();
     input.SaveToFile(work);
 
     std::string errors;
@@ -203,7 +287,10 @@ IndentResult RunCodeIndenter(const ConfigurationStore& store, const std::string&
     hooks.errorOutput = &errors;
     const platform::ToolRun run = platform::RunConsoleTool(
         SingleFileFormatterCommandLine(store.DataFolder(), work, config), hooks);
-    IndentResult result = FromRun(run, std::move(errors));
+    const std::string ini = store.IniPath(name);
+    IndentResult result = FromRun(
+        run, MessagesForUser(errors, config, ini, FormatterConfigSections(platform::IniFile(ini)),
+                             1, work, userFile));
     // Only a formatter that finished well has a result to show; the work
     // file of any other run holds the unformatted text.
     if (result.status == IndentResult::Status::Done) {
@@ -240,7 +327,12 @@ IndentResult RunCodeIndenterOnList(const ConfigurationStore& store, const std::s
     const platform::ToolRun run = platform::RunConsoleToolWithProgress(
         ListFormatterCommandLine(store.DataFolder(), config), progress ? progress : [](int) {},
         pump, &errors);
-    IndentResult result = FromRun(run, std::move(errors));
+    const std::string ini = store.IniPath(name);
+    // The option file's empty line follows "-bak-" and one line per file.
+    const int firstOptionLine = 2 + static_cast<int>(listed.size());
+    IndentResult result = FromRun(
+        run, MessagesForUser(errors, config, ini, FormatterConfigSections(platform::IniFile(ini)),
+                             firstOptionLine));
     result.skipped = std::move(skipped);
     return result;
 }

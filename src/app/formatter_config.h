@@ -17,6 +17,7 @@
 
 #include "app/indent_config.h"
 #include "app/user_messages.h"
+#include "platform/error.h"
 
 namespace lumetra::exporting {
 class TDCMemo;
@@ -27,12 +28,36 @@ class IniFile;
 
 namespace lumetra::app {
 
+// A configuration whose option file would make the formatter do more than
+// style: a section whose line the formatter reads as one of its own
+// switches (-file- names a file to rewrite, -in_cfg- another option file,
+// -bak- asks for backups). The message names the .ini and the section.
+class EConfigOption : public Error {
+  public:
+    using Error::Error;
+};
+
 // The option file's text for a configuration: CR LF lines, an empty first
 // line, then "-" + option + value per option section in file order:
 // numeric and boolean values bare, "no-" before a boolean's name when its
 // value is 0, every other value in double quotes. An empty text when no
-// section gives a line.
+// section gives a line. Throws EConfigOption for a section whose line the
+// formatter would read as a switch, or one that is no option at all.
 std::string BuildFormatterConfig(const platform::IniFile& ini);
+
+// The section of the .ini that gave each line of BuildFormatterConfig's text
+// (index 0 is line 1, the empty first line, which has none).
+std::vector<std::string> FormatterConfigSections(const platform::IniFile& ini);
+
+// The formatter's messages with the user's names in them: "CFG:LINE" of an
+// option line becomes the .ini and its section, and `workFile` becomes
+// `userFile` (the lines of a piece are the same in both). `sections` is
+// FormatterConfigSections of the .ini; `firstOptionLine` is the line of the
+// option file that holds its first (empty) line.
+std::string MessagesForUser(std::string_view messages, const std::string& cfg,
+                            const std::string& ini, const std::vector<std::string>& sections,
+                            int firstOptionLine, const std::string& workFile = {},
+                            const std::string& userFile = {});
 
 // Writes NAME.cfg from NAME.ini (a missing .ini gives an empty .cfg) and
 // returns its path. EConfigName, EFCreateError.

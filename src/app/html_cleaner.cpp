@@ -23,13 +23,16 @@ std::string DataFile(const std::string& dataFolder, std::string_view name) {
 }
 
 // Paths are quoted so that the tool gets each one as a single argument
-// whatever characters it holds.
+// whatever characters it holds, and never start with '-', which the tool
+// would read as an option instead of a file (and leave the page uncleaned).
+std::string PathArgument(const std::string& path) {
+    return platform::QuoteArgument(platform::PathArgument(path));
+}
+
 std::string CleanerCommandHead(const std::string& dataFolder, const std::string& report) {
-    using platform::QuoteArgument;
-    return QuoteArgument(DataFile(dataFolder, data_files::kCleaner)) + " -config " +
-           QuoteArgument(DataFile(dataFolder, data_files::kCleanerConfig)) + " -f " +
-           QuoteArgument(report.empty() ? DataFile(dataFolder, data_files::kCleanerReport)
-                                        : report);
+    return PathArgument(DataFile(dataFolder, data_files::kCleaner)) + " -config " +
+           PathArgument(DataFile(dataFolder, data_files::kCleanerConfig)) + " -f " +
+           PathArgument(report.empty() ? DataFile(dataFolder, data_files::kCleanerReport) : report);
 }
 
 // A folder of this run's own under $TMPDIR (or /tmp), removed with what it
@@ -92,14 +95,14 @@ CleanerOutcome RunCleanerWithReport(const std::string& commandLine, const std::s
 
 std::string SingleFileCleanerCommandLine(const std::string& dataFolder) {
     return CleanerCommandHead(dataFolder, {}) + " -im " +
-           platform::QuoteArgument(DataFile(dataFolder, data_files::kHtmlWorkFile));
+           PathArgument(DataFile(dataFolder, data_files::kHtmlWorkFile));
 }
 
 std::string BatchCleanerCommandLine(const std::string& dataFolder,
                                     const std::vector<std::string>& pages,
                                     const std::string& report) {
     std::string line = CleanerCommandHead(dataFolder, report);
-    for (const std::string& page : pages) line += " -im " + platform::QuoteArgument(page);
+    for (const std::string& page : pages) line += " -im " + PathArgument(page);
     return line;
 }
 

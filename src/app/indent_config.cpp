@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "app/settings.h"
+#include "formatter/option_ranges.h"
 #include "platform/atomic_file.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
@@ -335,10 +336,21 @@ void ConfigurationEditor::LoadConfiguration(const std::string& fileNameOrName) {
             }
         } else if (type == "numeric") {
             row.editor = OptionEditor::Spin;
+            if (const auto range = formatter::NumericOptionRange(section)) {
+                row.minimum = static_cast<int>(range->min);
+                row.maximum = static_cast<int>(range->max);
+            }
+            const std::string outOfRange = formatter::NumericValueProblem(section, value);
             if (value.empty()) {
                 row.keepStored = true;  // not set: stays unset unless changed
-            } else if (const auto n = ParseInteger(value)) {
+            } else if (const auto n = ParseInteger(value); n && outOfRange.empty()) {
                 row.number = *n;
+            } else if (n) {
+                // The formatter refuses it; the spin editor cannot show it.
+                row.number = std::clamp(*n, row.minimum, row.maximum);
+                row.keepStored = true;
+                problems_.push_back("option \"" + section + "\": " + outOfRange +
+                                    "; the formatter refuses it, and it is kept as it is");
             } else {
                 row.keepStored = true;
                 problems_.push_back("option \"" + section + "\": \"" + value +
@@ -401,7 +413,7 @@ void ConfigurationEditor::SetChecked(int tag, bool value) {
 void ConfigurationEditor::SetNumber(int tag, int value) {
     OptionRow* row = MutableOption(tag);
     if (row == nullptr || row->editor != OptionEditor::Spin) return;
-    row->number = value;
+    row->number = std::clamp(value, row->minimum, row->maximum);
     row->changed = true;
     modified_ = true;
 }

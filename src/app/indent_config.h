@@ -17,6 +17,7 @@
 // comes from: "Standard" finds standard.ini.
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,6 +124,10 @@ struct OptionRow {
     std::string caption;  // the trimmed Description
     bool checked = false;
     int number = 0;
+    // The spin editor's bounds: the formatter's range for the option, or
+    // any int when it has none.
+    int minimum = std::numeric_limits<int>::min();
+    int maximum = std::numeric_limits<int>::max();
     std::string text;
     // The stored value could not be read for this editor (or is not set for
     // a spin editor): it is written back only once the user changes it.
@@ -164,6 +169,7 @@ class ConfigurationEditor {
     const OptionRow* Option(int tag) const;
 
     void SetChecked(int tag, bool value);
+    // Kept inside the row's minimum..maximum.
     void SetNumber(int tag, int value);
     void SetText(int tag, const std::string& value);
     bool Modified() const { return modified_; }

@@ -26,12 +26,14 @@ int CatCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
     syntax::TSyntaxParser parser;
     const std::string scheme = opt.Get("--scheme");
+    std::string schemeWarning;
     if (const std::string problem =
-            app::LoadColouringScheme(parser, scheme, platform::DataFolder());
+            app::LoadColouringScheme(parser, scheme, platform::DataFolder(), &schemeWarning);
         !problem.empty()) {
         err << "lumetra-cli: " << OneLine(problem, {scheme}) << "\n";
         return kExitFailed;
     }
+    if (!schemeWarning.empty()) err << "lumetra-cli: warning: " << OneLine(schemeWarning) << "\n";
 
     const bool dump = opt.Has("--dump");
     const TerminalOptions terminal{!opt.Has("--no-background")};

@@ -241,11 +241,14 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     // font and tab stops, no URL marks.
     syntax::TSyntaxParser parser;
     const std::string scheme = opt.Get("--scheme");
-    if (const std::string problem = app::LoadColouringScheme(parser, scheme, batch.dataFolder);
+    std::string schemeWarning;
+    if (const std::string problem =
+            app::LoadColouringScheme(parser, scheme, batch.dataFolder, &schemeWarning);
         !problem.empty()) {
         err << "lumetra-cli: " << OneLine(problem, {scheme}) << "\n";
         return kExitFailed;
     }
+    if (!schemeWarning.empty()) err << "lumetra-cli: warning: " << OneLine(schemeWarning) << "\n";
     exporting::TDCMemo memo;
     memo.SetSyntaxParser(&parser);
 

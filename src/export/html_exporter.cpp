@@ -40,6 +40,32 @@ std::string ToUtf8(std::string_view text) {
     return out;
 }
 
+// The title is the source's file name, which may hold markup; blanks stay
+// blanks (a title shows no runs of them) so the name reads back as it is.
+std::string EscapeTitle(std::string_view title) {
+    std::string out;
+    out.reserve(title.size());
+    for (char c : title) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string HtmlColorText(platform::TColor color) {
@@ -116,7 +142,7 @@ void TDCHTMLExporter::BeginExport(const std::string& title) {
     OpenTag("Head");
     CloseTag("Head");
     OpenTag("Title");
-    WriteText(title);
+    WriteText(EscapeTitle(title));
     CloseTag("Title");
     OpenTag("Body");
     BeginFontFace("Times New Roman");

@@ -251,6 +251,13 @@ CodeFormatter::CodeFormatter(const std::vector<RawOption>& options,
     }
     for (const StyleOption& o : split) {
         if (o.name == "BasedOnStyle") continue;
+        if (!o.negated) {
+            const std::string problem = NumericValueProblem(o.name, o.value);
+            if (!problem.empty()) {
+                messages.push_back(o.origin + ": " + o.name + " refused: " + problem);
+                continue;
+            }
+        }
         std::string firstError;
         bool applied = false;
         for (const std::string& value : Candidates(o)) {

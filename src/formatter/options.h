@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formatter/option_ranges.h"
+
 namespace lumetra::formatter {
 
 // A style option as written, without its leading '-' ("IndentWidth4",

@@ -80,8 +80,14 @@ std::string ComputeDataFolder() {
     const char* envDataDir = std::getenv("LUMETRA_DATA_DIR");
     const std::string folder = ChooseDataFolder(shipped, IsWritableDirectory(shipped), envDataDir,
                                                 std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-    const bool perUserCopy = folder != shipped && (envDataDir == nullptr || *envDataDir == '\0');
-    if (perUserCopy) CreateSeededCopy(shipped, folder);
+    const bool named = envDataDir != nullptr && *envDataDir != '\0';
+    // A folder the user named is used as it is: one that is not there is a
+    // mistyped name, and making it would only hide the mistake behind
+    // uncoloured output and missing tools.
+    if (named && !DirectoryExists(folder)) {
+        throw Error("The data folder \"" + folder + "\" named by LUMETRA_DATA_DIR does not exist");
+    }
+    if (!named && folder != shipped) CreateSeededCopy(shipped, folder);
     return folder;
 }
 
@@ -175,6 +181,10 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
     size_t nameBegin = 0;
     while (nameBegin < name.size() && name[nameBegin] == '/') ++nameBegin;
     return dir.substr(0, dirEnd) + "/" + name.substr(nameBegin);
+}
+
+std::string PathArgument(const std::string& path) {
+    return path.starts_with('-') ? "./" + path : path;
 }
 
 bool FileExists(const std::string& path) {

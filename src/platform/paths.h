@@ -16,7 +16,9 @@ namespace lumetra::platform {
 std::string GetAppPath();
 
 // The data folder with one trailing '/'. Computed once per process; the
-// per-user copy is made (and seeded) on first call when needed.
+// per-user copy is made (and seeded) on first call when needed. A folder
+// named by LUMETRA_DATA_DIR is never made: when it does not exist this
+// throws Error (and tries again on the next call).
 std::string DataFolder();
 
 // The shipped data folder: GetAppPath() + "data/".
@@ -40,6 +42,11 @@ void CreateSeededCopy(const std::string& from, const std::string& folder);
 
 // "dir/" + name, with exactly one '/' between them.
 std::string JoinPath(const std::string& dir, const std::string& name);
+
+// `path` as an argument of another program: a relative path that starts
+// with '-' gets "./" before it, so that no program reads it as an option
+// (absolute paths never start with '-').
+std::string PathArgument(const std::string& path);
 
 bool FileExists(const std::string& path);  // a regular file (or a link to one)
 bool DirectoryExists(const std::string& path);

@@ -57,6 +57,11 @@ TEST(CleanerCommandLines, NameTheDataFolderFiles) {
     EXPECT_EQ(BatchCleanerCommandLine("/d", {"/w/a.html"}, "/tmp/lumetra-x/err.txt"),
               R"("/d/tidy" -config "/d/tdy_config.txt" -f "/tmp/lumetra-x/err.txt")"
               R"( -im "/w/a.html")");
+    // A relative page whose name starts with '-' is still a page, not an
+    // option of the cleaner.
+    EXPECT_EQ(BatchCleanerCommandLine("-d/", {"-page.html", "w/-a.html"}),
+              R"("./-d/tidy" -config "./-d/tdy_config.txt" -f "./-d/err.txt" -im "./-page.html")"
+              R"( -im "w/-a.html")");
     // A quote in a file name cannot end the argument early.
     const auto args =
         platform::SplitCommandLine(BatchCleanerCommandLine("/d", {"/w/x\" -o \"/etc/y.html"}));

@@ -58,6 +58,56 @@ TEST(BuildFormatterConfig, WritesTheOptionLinesByteForByte) {
     for (const Case& c : cases) EXPECT_EQ(ConfigOf(c.ini), c.cfg) << c.what;
 }
 
+TEST(BuildFormatterConfig, RefusesSectionsTheFormatterReadsAsItsSwitches) {
+    struct Case {
+        std::string section;
+        std::string type;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"file-", "text", "/etc/passwd"}, {"file", "numeric", "-/x.cpp"},
+        {"in_cfg-", "text", "/x.cfg"},    {"bak-", "numeric", "1"},
+        {"bak", "numeric", "-"},          {"-IndentWidth", "numeric", "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        TempDir dir;
+        const std::string ini = dir / "c.ini";
+        std::ofstream(ini, std::ios::binary)
+            << "[IndentWidth]\nEditor Type=numeric\nValue=4\n[" << c.section
+            << "]\nEditor Type=" << c.type << "\nValue=" << c.value << "\n";
+        try {
+            BuildFormatterConfig(platform::IniFile(ini));
+            ADD_FAILURE() << "not refused";
+        } catch (const EConfigOption& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("\"" + ini + "\""), std::string::npos) << what;
+            EXPECT_NE(what.find("[" + c.section + "]"), std::string::npos) << what;
+        }
+    }
+    // Names that only resemble a switch are options like any other.
+    EXPECT_EQ(ConfigOf("[files]\nEditor Type=numeric\nValue=2\n[bak]\nEditor Type=boolean\n"
+                       "Value=0\n"),
+              "\r\n-files2\r\n-no-bak0\r\n");
+}
+
+TEST(MessagesForUser, NameTheIniSectionAndTheUsersFile) {
+    const std::vector<std::string> sections{"", "IndentWidth", "ColumnLimit"};
+    EXPECT_EQ(MessagesForUser("GC.exe: /d/c.cfg:3: ColumnLimit refused: 0 is out of range\n"
+                              "GC.exe: /d/c.cfg:1: odd\n"
+                              "GC.exe: /d/Indent.cpp: lines 1-9 left as they were\n",
+                              "/d/c.cfg", "/d/c.ini", sections, 1, "/d/Indent.cpp", "/w/a.cpp"),
+              "GC.exe: configuration \"/d/c.ini\", section [ColumnLimit]: ColumnLimit refused: 0 "
+              "is out of range\n"
+              "GC.exe: /d/c.cfg:1: odd\n"
+              "GC.exe: /w/a.cpp: lines 1-9 left as they were\n");
+    // A list run: the option lines follow -bak- and the file lines.
+    EXPECT_EQ(MessagesForUser("GC.exe: /d/c.cfg:5: x\nGC.exe: /d/c.cfg:9: y\n", "/d/c.cfg",
+                              "/d/c.ini", sections, 3),
+              "GC.exe: configuration \"/d/c.ini\", section [ColumnLimit]: x\n"
+              "GC.exe: /d/c.cfg:9: y\n");
+}
+
 TEST(ListFormatterConfig, PutsTheBackupAndTheFilesOnTopLastFileFirst) {
     EXPECT_EQ(ListFormatterConfig("\r\n-S4\r\n", {"/w/a.cpp", "/w/b.cpp"}),
               "-bak-\r\n -file-\"/w/b.cpp\"\r\n -file-\"/w/a.cpp\"\r\n\r\n-S4\r\n");

@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "../platform/temp_dir.h"
 #include "app/settings.h"
@@ -253,6 +254,43 @@ TEST_F(IndentConfig, BrokenValuesAreReportedAndNeverWrittenOver) {
     EXPECT_NE(text.find("Value=changed"), std::string::npos);
     EXPECT_NE(text.find("2=Three"), std::string::npos);
     EXPECT_NE(text.find("1=\r\n"), std::string::npos);
+}
+
+TEST_F(IndentConfig, NumbersStayInsideTheFormattersRange) {
+    Put("config/cpp/wide.ini",
+        "[Categories]\r\n0=One\r\n\r\n"
+        "[IndentWidth]\r\nCategory=0\r\nEditor Type=numeric\r\nValue=100000000\r\n\r\n"
+        "[ColumnLimit]\r\nCategory=0\r\nEditor Type=numeric\r\nValue=80\r\n\r\n"
+        "[Frobnicate]\r\nCategory=0\r\nEditor Type=numeric\r\nValue=100000000\r\n");
+    ConfigurationEditor editor(store_);
+    editor.LoadConfiguration("wide");
+    // The value outside the range is reported and kept as it is stored.
+    ASSERT_EQ(editor.Problems().size(), 1u);
+    EXPECT_EQ(editor.Problems()[0],
+              "option \"IndentWidth\": 100000000 is out of range (allowed 0..1000); the "
+              "formatter refuses it, and it is kept as it is");
+    const OptionRow* indent = editor.Option(0);
+    ASSERT_NE(indent, nullptr);
+    EXPECT_EQ(indent->minimum, 0);
+    EXPECT_EQ(indent->maximum, 1000);
+    EXPECT_EQ(indent->number, 1000);
+    EXPECT_TRUE(indent->keepStored);
+    EXPECT_EQ(editor.Option(1)->maximum, 10000);
+    // An option without a known range takes any number.
+    EXPECT_EQ(editor.Option(2)->number, 100000000);
+    EXPECT_EQ(editor.Option(2)->maximum, std::numeric_limits<int>::max());
+
+    // What the user sets is kept inside the range.
+    struct Case {
+        int tag;
+        int set;
+        int expected;
+    };
+    for (const Case& c : {Case{0, 100000000, 1000}, Case{0, -5, 0}, Case{0, 8, 8},
+                          Case{1, 20000, 10000}, Case{2, -7, -7}}) {
+        editor.SetNumber(c.tag, c.set);
+        EXPECT_EQ(editor.Option(c.tag)->number, c.expected) << c.tag << " " << c.set;
+    }
 }
 
 TEST_F(IndentConfig, OkWritesNothingForAnUnchangedConfiguration) {

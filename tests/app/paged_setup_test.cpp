@@ -224,8 +224,12 @@ TEST(NameOutputs, FilesFoldersAndTheirProblems) {
 TEST(ColouringScheme, TheDataFolderSchemeOrAFileNamed) {
     TempDir dir;
     syntax::TSyntaxParser parser;
-    // No cpp.sch: the built-in scheme stays, and that is no error.
-    EXPECT_EQ(LoadColouringScheme(parser, "", dir.Path()), "");
+    // No cpp.sch: the built-in scheme stays, and that is no error, but a
+    // warning.
+    std::string warning;
+    EXPECT_EQ(LoadColouringScheme(parser, "", dir.Path(), &warning), "");
+    EXPECT_EQ(warning, "the colouring scheme \"" + dir.Path() +
+                           "/cpp.sch\" is missing; the output is not coloured");
 
     const std::string missing = dir.Path() + "/none.sch";
     const std::string problem = LoadColouringScheme(parser, missing, dir.Path());
@@ -233,9 +237,15 @@ TEST(ColouringScheme, TheDataFolderSchemeOrAFileNamed) {
 
     const std::string broken = dir.Path() + "/cpp.sch";
     std::ofstream(broken) << "object H: T\n P.Name = 'x\nend\n";
-    EXPECT_EQ(LoadColouringScheme(parser, "", dir.Path()),
+    // A file named outright must load; the data folder's own gives a warning.
+    EXPECT_EQ(LoadColouringScheme(parser, broken, dir.Path()),
               "Can't read syntax scheme from file \"" + broken +
                   "\". (Invalid string constant on line 2)");
+    warning.clear();
+    EXPECT_EQ(LoadColouringScheme(parser, "", dir.Path(), &warning), "");
+    EXPECT_EQ(warning, "the colouring scheme \"" + broken +
+                           "\" cannot be used: Can't read syntax scheme from file \"" + broken +
+                           "\". (Invalid string constant on line 2); the output is not coloured");
 }
 
 }  // namespace

@@ -28,10 +28,12 @@ inline std::string Slurp(const std::filesystem::path& p) {
 }
 
 // Runs `exe` (searched on PATH when it has no '/') with `args`; `env` entries
-// ("NAME=value") are added to the environment.
+// ("NAME=value") are added to the environment. The program runs in `cwd`
+// when one is given, else in the test's own folder.
 inline CliResult RunProgram(const std::string& exe, const std::vector<std::string>& args,
                             const std::filesystem::path& workDir,
-                            const std::vector<std::string>& env = {}) {
+                            const std::vector<std::string>& env = {},
+                            const std::filesystem::path& cwd = {}) {
     const auto outPath = workDir / "stdout.txt";
     const auto errPath = workDir / "stderr.txt";
     posix_spawn_file_actions_t actions;
@@ -40,6 +42,7 @@ inline CliResult RunProgram(const std::string& exe, const std::vector<std::strin
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(exe.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -65,6 +68,13 @@ inline CliResult RunProgram(const std::string& exe, const std::vector<std::strin
 inline CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                         const std::vector<std::string>& env = {}) {
     return RunProgram(std::string(LUMETRA_BIN_DIR) + "/lumetra-cli", args, workDir, env);
+}
+
+// RunCli with `workDir` as the current folder, for relative names.
+inline CliResult RunCliIn(const std::filesystem::path& workDir,
+                          const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {}) {
+    return RunProgram(std::string(LUMETRA_BIN_DIR) + "/lumetra-cli", args, workDir, env, workDir);
 }
 
 }  // namespace lumetra::testing

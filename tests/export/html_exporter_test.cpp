@@ -39,12 +39,16 @@ TEST(HtmlExport, TheIntExampleByteForByte) {
     EXPECT_EQ(Html(m.memo), expected);
 }
 
-TEST(HtmlExport, TitleIsTheDocumentNameUnescaped) {
+TEST(HtmlExport, TitleIsTheDocumentNameEscaped) {
+    // A file name is text, never markup; blanks stay blanks.
     CppMemo m;
-    const std::string path = std::string(::testing::TempDir()) + "/a&b<c.cpp";
+    const std::string dir = std::string(::testing::TempDir());
+    const std::string path = dir + "/a&b <img src=x onerror=\"alert(1)\">.cpp";
     { std::ofstream(path) << ""; }
     m.memo.LoadFromFile(path);
-    EXPECT_EQ(Html(m.memo), Head(path) + kTail);  // an empty document: the frame only
+    EXPECT_EQ(Html(m.memo),
+              Head(dir + "/a&amp;b &lt;img src=x onerror=&quot;alert(1)&quot;&gt;.cpp") +
+                  kTail);  // an empty document: the frame only
 }
 
 TEST(HtmlExport, EscapesBlanksQuotesAndMarkup) {

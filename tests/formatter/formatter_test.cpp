@@ -171,14 +171,24 @@ TEST(CodeFormatter, PiecesFormatAsTheWholeFileDoes) {
 
 TEST(CodeFormatter, OptionsItCannotTakeAreReportedAndLeftOut) {
     std::vector<std::string> messages;
-    CodeFormatter formatter(Options({"Frobnicate1", "IndentWidth\"wide\"", "BasedOnStyle\"Nope\"",
-                                     "Language\"Java\"", "IndentWidth8"}),
-                            messages);
-    ASSERT_EQ(messages.size(), 4u);
+    CodeFormatter formatter(
+        Options({"Frobnicate1", "IndentWidth\"wide\"", "BasedOnStyle\"Nope\"", "Language\"Java\"",
+                 "IndentWidth8", "ColumnLimit100000000", "UseTab\"Sometimes\""}),
+        messages);
+    ASSERT_EQ(messages.size(), 6u);
     EXPECT_NE(messages[0].find("unknown option \"Frobnicate1\""), std::string::npos);
     EXPECT_NE(messages[1].find("unknown option \"Language"), std::string::npos);
     EXPECT_NE(messages[2].find("unknown base style \"Nope\""), std::string::npos);
-    EXPECT_NE(messages[3].find("value \"wide\" of IndentWidth ignored"), std::string::npos);
+    EXPECT_NE(messages[3].find("IndentWidth refused: \"wide\" is not a whole number (allowed "
+                               "0..1000)"),
+              std::string::npos)
+        << messages[3];
+    // A width that would make clang-format build lines of a hundred million
+    // blanks is refused before it gets there.
+    EXPECT_NE(messages[4].find("ColumnLimit refused: 100000000 is out of range (allowed 0..10000)"),
+              std::string::npos)
+        << messages[4];
+    EXPECT_NE(messages[5].find("value \"Sometimes\" of UseTab ignored"), std::string::npos);
     EXPECT_EQ(formatter.Format("int main(){if(1){return 0;}}\n", "a.cpp"),
               "int main() {\n        if (1) {\n                return 0;\n        }\n}\n");
 }

@@ -74,7 +74,9 @@ TEST(FormatterProgram, ReportsOptionsItDoesNotKnowAndFormatsAllTheSame) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("s.cfg:2: unknown option \"Frobnicate1\" ignored"), std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("s.cfg:3: value \"wide\" of IndentWidth ignored"), std::string::npos)
+    EXPECT_NE(r.err.find("s.cfg:3: IndentWidth refused: \"wide\" is not a whole number (allowed "
+                         "0..1000)"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(platform::ReadFileBytes(a), "int main() {\n   if (1) {\n      return 0;\n   }\n}\n");
 }

@@ -119,5 +119,36 @@ TEST(SplitOption, TakesTheLongestKnownNameAndTheValueAsWritten) {
     EXPECT_EQ(o.name, "Frobnicate3");
 }
 
+TEST(NumericValueProblem, RefusesValuesOutsideTheirRangeAndNamesIt) {
+    struct Case {
+        std::string name;
+        std::string value;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"IndentWidth", "4", ""},
+        {"IndentWidth", "+8", ""},
+        {"IndentWidth", "1000", ""},
+        {"IndentWidth", "1001", "1001 is out of range (allowed 0..1000)"},
+        {"IndentWidth", "100000000", "100000000 is out of range (allowed 0..1000)"},
+        {"IndentWidth", "-1", "-1 is out of range (allowed 0..1000)"},
+        {"IndentWidth", "99999999999999999999999",
+         "99999999999999999999999 is out of range (allowed 0..1000)"},
+        {"IndentWidth", "4x", "\"4x\" is not a whole number (allowed 0..1000)"},
+        {"ColumnLimit", "10000", ""},
+        {"ColumnLimit", "10001", "10001 is out of range (allowed 0..10000)"},
+        {"TabWidth", "0", "0 is out of range (allowed 1..1000)"},
+        {"AccessModifierOffset", "-4", ""},
+        {"PPIndentWidth", "-1", ""},
+        {"SpacesInLineCommentPrefix.Maximum", "-1", ""},
+        {"PenaltyExcessCharacter", "1000000", ""},
+        {"PenaltyExcessCharacter", "1000001", "1000001 is out of range (allowed 0..1000000)"},
+        {"BasedOnStyle", "100000000", ""},  // no number: no range
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NumericValueProblem(c.name, c.value), c.problem) << c.name << " " << c.value;
+    }
+}
+
 }  // namespace
 }  // namespace lumetra::formatter

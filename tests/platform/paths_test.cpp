@@ -66,14 +66,41 @@ TEST(ChooseDataFolderTest, PicksTheFirstUsableCandidate) {
 TEST(DataFolderDeathTest, EnvironmentNamesTheFolderOutright) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The folder is used as named: nothing is created or seeded there.
+    TempDir dir;
+    const std::string named = dir / "set-up";
+    fs::create_directory(named);
     EXPECT_EXIT(
         {
-            ::setenv("LUMETRA_DATA_DIR", "/nonexistent/lumetra-set-up", 1);
-            const bool ok = DataFolder() == "/nonexistent/lumetra-set-up/" &&
-                            !DirectoryExists("/nonexistent/lumetra-set-up");
+            ::setenv("LUMETRA_DATA_DIR", named.c_str(), 1);
+            const bool ok = DataFolder() == named + "/" && fs::is_empty(named);
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    // A folder that is not there is a mistake to report, never made.
+    EXPECT_EXIT(
+        {
+            ::setenv("LUMETRA_DATA_DIR", "/nonexistent/lumetra-set-up", 1);
+            bool ok = false;
+            try {
+                DataFolder();
+            } catch (const Error& e) {
+                ok = std::string(e.what()).find(
+                         "\"/nonexistent/lumetra-set-up/\" named by "
+                         "LUMETRA_DATA_DIR does not exist") != std::string::npos;
+            }
+            std::_Exit(ok && !DirectoryExists("/nonexistent/lumetra-set-up") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PathArgumentTest, NoPathStartsWithADash) {
+    EXPECT_EQ(PathArgument("-page.html"), "./-page.html");
+    EXPECT_EQ(PathArgument("--help"), "./--help");
+    EXPECT_EQ(PathArgument("-"), "./-");
+    EXPECT_EQ(PathArgument("page.html"), "page.html");
+    EXPECT_EQ(PathArgument("w/-page.html"), "w/-page.html");
+    EXPECT_EQ(PathArgument("/w/-page.html"), "/w/-page.html");
+    EXPECT_EQ(PathArgument(""), "");
 }
 
 TEST(JoinPathTest, PutsExactlyOneSlashBetween) {
