@@ -33,6 +33,9 @@ int CatCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kExitFailed;
     }
 
+    // Sources only: the scheme and the other files of the data folder are
+    // read under the default limit.
+    platform::SetInputSizeLimit(MaxInputSize(opt), "--max-input-size");
     const bool dump = opt.Has("--dump");
     const TerminalOptions terminal{!opt.Has("--no-background")};
     int status = kExitOk;
@@ -51,7 +54,8 @@ int CatCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         } else {
             WriteColoured(out, parser, text, terminal);
         }
-        out.flush();
+        // Output nobody can see is not worth making; main reports why.
+        if (!out.flush()) break;
     }
     return status;
 }

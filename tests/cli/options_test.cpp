@@ -17,9 +17,10 @@ TEST(ParseArguments, EveryValueOptionTakesBothSpellings) {
     // the next argument, with a value its kind accepts.
     for (const OptionSpec& o : OptionTable()) {
         if (o.kind == ValueKind::Flag) continue;
-        const std::string value = o.kind == ValueKind::Pixels ? "640"
-                                  : o.choices.empty()         ? "some value"
-                                                              : o.choices.back();
+        const bool number = o.kind == ValueKind::Pixels || o.kind == ValueKind::Size;
+        const std::string value = number              ? "640"
+                                  : o.choices.empty() ? "some value"
+                                                      : o.choices.back();
         for (Command c : {Command::Cat, Command::Convert, Command::Indent}) {
             if ((o.commands & static_cast<unsigned>(c)) == 0) continue;
             SCOPED_TRACE(std::string(o.name) + " of " + std::string(SpecOf(c).name));
