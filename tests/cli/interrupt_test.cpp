@@ -184,7 +184,9 @@ TEST(Interrupt, EndsTheToolAndLeavesNoWorkFile) {
         // Nothing is rewritten once the tool would have woken up.
         std::this_thread::sleep_until(signalled + kToolSleep + std::chrono::seconds(1));
         EXPECT_FALSE(fs::exists(root / "data" / "late"));
-        if (fs::exists(victim)) EXPECT_EQ(Slurp(victim).find("LATE"), std::string::npos);
+        if (fs::exists(victim)) {
+            EXPECT_EQ(Slurp(victim).find("LATE"), std::string::npos);
+        }
         EXPECT_EQ(Slurp(root / "src" / "a.cpp"), kSource);
 
         // No work file, report, work folder or temporary file is left.
