@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <ostream>
 
@@ -72,7 +71,10 @@ class CliListener final : public app::IBatchListener {
                 !failure.path.empty() ? failure.path : (target_ ? target_() : std::string());
             const std::string reason =
                 failure.reason.empty() ? "it could not be created" : OneLine(failure.reason);
-            Message("cannot write " + Quoted(target) + " from " + Quoted(source) + ": " + reason);
+            Message(target.empty() ? "cannot export " + Quoted(source) +
+                                         ": the output file could not be created: " + reason
+                                   : "cannot write " + Quoted(target) + " from " + Quoted(source) +
+                                         ": " + reason);
             return;
         }
         const std::string& message = failure.message;
