@@ -9,6 +9,7 @@
 #include "app/page_cleaner.h"
 #include "app/settings.h"
 #include "engine/document_engine.h"
+#include "engine/errors.h"
 #include "engine/rich_render.h"
 #include "export/output_stream.h"
 #include "export/rtf_exporter.h"
@@ -220,9 +221,18 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
                 ++result.exported;
                 listener.FileExported(static_cast<int>(i) + 1, source, written);
             }
+        } catch (const engine::EFileCreateError& e) {
+            ++result.failed;
+            listener.FileFailedWith(source, {e.what(), e.path(), e.reason()});
+        } catch (const EFCreateError& e) {
+            ++result.failed;
+            listener.FileFailedWith(source, {e.what(), e.path(), e.reason()});
+        } catch (const EFOpenError& e) {
+            ++result.failed;
+            listener.FileFailedWith(source, {e.what(), e.path(), {}});
         } catch (const Error& e) {
             ++result.failed;
-            listener.FileFailed(source, e.what());
+            listener.FileFailedWith(source, {e.what(), {}, {}});
         }
         listener.ProcessMessages();
         if (listener.Stopped()) {

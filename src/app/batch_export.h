@@ -93,6 +93,15 @@ std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEng
                           const std::string& dataFolder, const PagedTextArea& area,
                           WorkFiles workFiles = WorkFiles::Private);
 
+// What went wrong with one entry: the exception's text, and, when the error
+// named them, the file that could not be read or written and the system's
+// reason.
+struct BatchFailure {
+    std::string message;
+    std::string path;
+    std::string reason;
+};
+
 class IBatchListener {
   public:
     enum class Skip { Missing, Empty };
@@ -105,6 +114,11 @@ class IBatchListener {
     virtual void FileSkipped(const std::string& source, Skip why) { (void)source, (void)why; }
     virtual void FileFailed(const std::string& source, const std::string& message) {
         (void)source, (void)message;
+    }
+    // The batch calls this one; by default it passes the message on to
+    // FileFailed, so a listener that wants only the text keeps working.
+    virtual void FileFailedWith(const std::string& source, const BatchFailure& failure) {
+        FileFailed(source, failure.message);
     }
     virtual void CleanerStarted(int pages) { (void)pages; }
     virtual void ProcessMessages() {}

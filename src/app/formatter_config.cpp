@@ -14,6 +14,7 @@
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/run_cleanup.h"
 
 namespace lumetra::app {
 
@@ -254,8 +255,8 @@ UserMessage DescribeIndentResult(const IndentResult& result) {
                     "indented."};
         case Status::TimedOut:
             return {MessageIcon::Error, "Indent",
-                    "The formatter did not finish in time; it may still be running. The text "
-                    "was not indented."};
+                    "The formatter did not finish in time and was stopped. The text was not "
+                    "indented."};
         case Status::Busy:
             return {MessageIcon::Error, "Indent",
                     "Another indentation is using the data folder's work file; try again."};
@@ -279,6 +280,7 @@ IndentResult RunCodeIndenter(const ConfigurationStore& store, const std::string&
         platform::JoinPath(store.DataFolder(), std::string(data_files::kFormatterWorkFile));
     // The formatter only sees the work file; its messages are the user's.
     const std::string userFile = input.DocumentName();
+    const platform::RunPath removedIfInterrupted(work);
     input.SaveToFile(work);
 
     std::string errors;

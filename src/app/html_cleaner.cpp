@@ -13,6 +13,7 @@
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/run_cleanup.h"
 
 namespace lumetra::app {
 
@@ -48,10 +49,12 @@ class PrivateFolder {
                         "\": " + std::strerror(errno));
         }
         path_ = templ;
+        platform::AddRunPath(path_);
     }
     ~PrivateFolder() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
+        platform::ForgetRunPath(path_);
     }
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
@@ -75,7 +78,7 @@ CleanerOutcome RunCleanerWithReport(const std::string& commandLine, const std::s
 
     // A cleaner that has ended wrote its report before it did; one still
     // running gets as long again as the runner waited.
-    const int steps = run.exited ? 0 : platform::kToolMaxCycles;
+    const int steps = run.exited || run.stopped ? 0 : platform::kToolMaxCycles;
     for (int i = 0; !platform::FileExists(report) && i < steps; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(platform::kToolCycleMs));
         if (pump) pump();

@@ -35,6 +35,9 @@ int CatCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (!schemeWarning.empty()) err << "lumetra-cli: warning: " << OneLine(schemeWarning) << "\n";
 
+    // Sources only: the scheme and the other files of the data folder are
+    // read under the default limit.
+    platform::SetInputSizeLimit(MaxInputSize(opt), "--max-input-size");
     const bool dump = opt.Has("--dump");
     const TerminalOptions terminal{!opt.Has("--no-background")};
     int status = kExitOk;
@@ -53,7 +56,8 @@ int CatCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         } else {
             WriteColoured(out, parser, text, terminal);
         }
-        out.flush();
+        // Output nobody can see is not worth making; main reports why.
+        if (!out.flush()) break;
     }
     return status;
 }

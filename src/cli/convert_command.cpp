@@ -2,9 +2,11 @@
 // with the same editor model, exporters, cleaner and document engine as the
 // desktop program.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <ostream>
 
@@ -23,6 +25,17 @@
 namespace lumetra::cli {
 
 namespace {
+
+// Why the batch passed over `source`: it is missing, or it is something
+// that is not a file of text.
+std::string WhyNotARegularFile(const std::string& source) {
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0) {
+        return errno == ENOENT ? "no such file" : OneLine(std::strerror(errno));
+    }
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    return "it is not a regular file";
+}
 
 // Messages and, on a terminal, progress for a batch.
 class CliListener final : public app::IBatchListener {
@@ -43,27 +56,30 @@ class CliListener final : public app::IBatchListener {
     void FileSkipped(const std::string& source, Skip why) override {
         if (why == Skip::Missing) {
             ++done_;
-            Message("cannot open file " + Quoted(source) + ": no such file");
+            Message("cannot open file " + Quoted(source) + ": " + WhyNotARegularFile(source));
             failed_ = true;
         } else {
             Message("skipped " + Quoted(source) + ": the file is empty");
         }
     }
-    void FileFailed(const std::string& source, const std::string& message) override {
+    void FileFailedWith(const std::string& source, const app::BatchFailure& failure) override {
         failed_ = true;
-        const std::string target = target_ ? target_() : std::string();
-        if (message == engine::EFileCreateError::kMessage && !target.empty()) {
-            // The engine's text is meant for a message box and names no file.
-            const std::string folder = std::filesystem::path(target).parent_path().string();
+        if (failure.message == engine::EFileCreateError::kMessage) {
+            // The engine's text is meant for a message box and names no
+            // file; its path and the system's reason say what happened.
+            const std::string target =
+                !failure.path.empty() ? failure.path : (target_ ? target_() : std::string());
             const std::string reason =
-                folder.empty() || platform::DirectoryExists(folder)
-                    ? "it could not be created (it may be in use by another application, or "
-                      "its folder not writable)"
-                    : "there is no folder " + Quoted(folder);
-            Message("cannot write " + Quoted(target) + " from " + Quoted(source) + ": " + reason);
+                failure.reason.empty() ? "it could not be created" : OneLine(failure.reason);
+            Message(target.empty() ? "cannot export " + Quoted(source) +
+                                         ": the output file could not be created: " + reason
+                                   : "cannot write " + Quoted(target) + " from " + Quoted(source) +
+                                         ": " + reason);
             return;
         }
-        const std::string text = OneLine(message, {source, target});
+        const std::string& message = failure.message;
+        const std::string target = target_ ? target_() : std::string();
+        const std::string text = OneLine(message, {source, target, failure.path});
         if (message.find(source) != std::string::npos ||
             (!target.empty() && message.find(target) != std::string::npos)) {
             Message(text);
@@ -255,6 +271,9 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     const bool progress = files.size() > 1 && ::isatty(STDERR_FILENO) == 1;
     std::function<std::string()> target;
     if (pdfEngine) target = [engine = pdfEngine.get()] { return engine->OutputFilePath(); };
+    // Sources only: the scheme and the other files of the data folder are
+    // read under the default limit.
+    platform::SetInputSizeLimit(MaxInputSize(opt), "--max-input-size");
     CliListener listener(err, static_cast<int>(files.size()), progress, target);
     const app::BatchResult result = app::ExportFiles(files, memo, batch, listener);
     listener.EndProgress();

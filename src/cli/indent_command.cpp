@@ -133,6 +133,8 @@ int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::
     }
 
     const std::string& source = opt.files[0];
+    // The source only: the configurations are read under the default limit.
+    platform::SetInputSizeLimit(MaxInputSize(parsed), "--max-input-size");
     exporting::TDCMemo input;
     try {
         input.LoadFromFile(source);

@@ -1,5 +1,8 @@
 // lumetra-cli: the headless front end.
 
+#include <unistd.h>
+
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -8,6 +11,8 @@
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "cli/stdout_buffer.h"
+#include "platform/run_cleanup.h"
 
 namespace {
 
@@ -20,18 +25,18 @@ const CommandSpec* CommandNamed(const std::string& name) {
     return nullptr;
 }
 
-int Help(const std::vector<std::string>& args) {
+int Help(const std::vector<std::string>& args, std::ostream& out) {
     if (args.empty()) {
-        std::cout << MainHelpText();
+        out << MainHelpText();
         return kExitOk;
     }
     if (args.size() == 1 && args[0] == "--markdown") {
-        std::cout << OptionsMarkdown();
+        out << OptionsMarkdown();
         return kExitOk;
     }
     if (args.size() == 1) {
         if (const CommandSpec* c = CommandNamed(args[0])) {
-            std::cout << HelpText(c->command);
+            out << HelpText(c->command);
             return kExitOk;
         }
     }
@@ -40,23 +45,15 @@ int Help(const std::vector<std::string>& args) {
     return kExitUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
-    if (argc < 2) {
-        std::cerr << MainHelpText();
-        return kExitUsage;
-    }
-    const std::string command = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
+int RunCommand(const std::string& command, const std::vector<std::string>& args,
+               std::ostream& out) {
     try {
-        if (command == "cat") return CatCommand(args, std::cout, std::cerr);
-        if (command == "convert") return ConvertCommand(args, std::cout, std::cerr);
-        if (command == "indent") return IndentCommand(args, std::cout, std::cerr);
-        if (command == "help" || command == "--help" || command == "-h") return Help(args);
+        if (command == "cat") return CatCommand(args, out, std::cerr);
+        if (command == "convert") return ConvertCommand(args, out, std::cerr);
+        if (command == "indent") return IndentCommand(args, out, std::cerr);
+        if (command == "help" || command == "--help" || command == "-h") return Help(args, out);
         if (command == "version" || command == "--version") {
-            std::cout << "lumetra-cli 1.0.0\n";
+            out << "lumetra-cli 1.0.0\n";
             return kExitOk;
         }
         std::cerr << "lumetra-cli: unknown command " << EscapeControls(command)
@@ -66,4 +63,31 @@ int main(int argc, char** argv) {
         std::cerr << "lumetra-cli: " << OneLine(e.what(), args) << "\n";
         return kExitFailed;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread exists: an interrupted run ends its tools and
+    // removes its work files.
+    lumetra::platform::EndRunOnSignals();
+    std::ios::sync_with_stdio(false);
+    if (argc < 2) {
+        std::cerr << MainHelpText();
+        return kExitUsage;
+    }
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    // Every byte meant for standard output goes through this buffer, so a
+    // full disk or a failing device is reported, also at the final flush.
+    FdOutputBuffer outBuffer(STDOUT_FILENO);
+    std::ostream out(&outBuffer);
+    int status = RunCommand(command, args, out);
+    out.flush();
+    if (outBuffer.Error() != 0) {
+        std::cerr << "lumetra-cli: cannot write to standard output: "
+                  << OneLine(std::strerror(outBuffer.Error())) << "\n";
+        status = kExitFailed;
+    }
+    return status;
 }

@@ -14,6 +14,9 @@ namespace lumetra::cli {
 
 namespace {
 
+// Far above any real source file.
+constexpr std::string_view kDefaultMaxInputSize = "256M";
+
 constexpr unsigned kCat = static_cast<unsigned>(Command::Cat);
 constexpr unsigned kConvert = static_cast<unsigned>(Command::Convert);
 constexpr unsigned kIndent = static_cast<unsigned>(Command::Indent);
@@ -185,6 +188,17 @@ std::vector<OptionSpec> MakeTable() {
          "list the configurations, the default one marked",
          "",
          kIndent},
+        {"--max-input-size",
+         "",
+         K::Size,
+         "SIZE",
+         {},
+         "refuse a source larger than SIZE bytes (K, M or G: times 1024, 1024^2, 1024^3), so "
+         "a device or an endless pipe given as a source cannot fill the memory; the file is "
+         "reported and the exit status is 1 (indent --in-place: the formatter reads the files, "
+         "up to its own limit of 256M)",
+         std::string(kDefaultMaxInputSize),
+         kAll},
         {"--help", "-h", K::Flag, "", {}, "show this help", "", kAll},
     };
 }
@@ -259,6 +273,8 @@ std::string Expected(const OptionSpec& o) {
             return "a path";
         case ValueKind::Pixels:
             return "a whole number of pixels from 1 to " + std::to_string(app::kMaxTextEdge);
+        case ValueKind::Size:
+            return "a size in bytes such as 4096, 512K, 64M or 1G";
         case ValueKind::Choice:
             return (o.choices.size() > 2 ? "one of " : "") + Alternatives(o.choices, "or");
         case ValueKind::ChoiceList:
@@ -292,6 +308,8 @@ std::string Check(const OptionSpec& o, const std::string& typed, std::string& va
                             v <= app::kMaxTextEdge;
             return ok ? "" : bad;
         }
+        case ValueKind::Size:
+            return ParseSize(value) ? "" : bad;
         case ValueKind::Choice:
             value = Lower(value);
             return IsChoice(o, value) ? "" : bad;
@@ -513,6 +531,39 @@ ParsedArgs ParseArguments(Command command, const std::vector<std::string>& args)
         parsed.values[std::string(o->name)] = value;
     }
     return parsed;
+}
+
+std::optional<std::uint64_t> ParseSize(std::string_view text) {
+    std::uint64_t shift = 0;
+    if (!text.empty()) {
+        switch (text.back()) {
+            case 'k':
+            case 'K':
+                shift = 10;
+                break;
+            case 'm':
+            case 'M':
+                shift = 20;
+                break;
+            case 'g':
+            case 'G':
+                shift = 30;
+                break;
+            default:
+                break;
+        }
+        if (shift != 0) text.remove_suffix(1);
+    }
+    std::uint64_t number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return {};
+    constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 40;
+    if (number == 0 || number > (kMaxBytes >> shift)) return {};
+    return number << shift;
+}
+
+std::uint64_t MaxInputSize(const ParsedArgs& parsed) {
+    return ParseSize(parsed.Get("--max-input-size", std::string(kDefaultMaxInputSize))).value_or(0);
 }
 
 std::string CheckFormat(const ParsedArgs& parsed, Format format, std::string_view formatName) {

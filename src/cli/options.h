@@ -2,8 +2,10 @@
 // The one table of lumetra-cli's options. Parsing, every --help text and the
 // README's option lists are made from it, so they cannot drift apart.
 
+#include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,7 @@ enum class ValueKind {
     Name,        // non-empty text
     Path,        // non-empty path
     Pixels,      // a whole number from 1 to 100000
+    Size,        // a number of bytes, with an optional K, M or G (powers of 1024)
     Choice,      // one of `choices`, ignoring ASCII case
     ChoiceList,  // comma-separated `choices`
 };
@@ -71,6 +74,13 @@ ParsedArgs ParseArguments(Command command, const std::vector<std::string>& args)
 // One line when an option given is not one of `format`'s (a Format bit);
 // "" when all fit.
 std::string CheckFormat(const ParsedArgs& parsed, Format format, std::string_view formatName);
+
+// A Size value in bytes: digits with an optional K, M or G suffix (either
+// case), at least 1 byte and at most 1024G; nothing when it is not one.
+std::optional<std::uint64_t> ParseSize(std::string_view text);
+
+// The limit --max-input-size gives (or its default) in bytes.
+std::uint64_t MaxInputSize(const ParsedArgs& parsed);
 
 // A command's --help text, and the top-level help.
 std::string HelpText(Command command);

@@ -1,7 +1,9 @@
 #include "cli/terminal.h"
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/color.h"
 #include "syntax/dump.h"
@@ -30,14 +32,87 @@ std::string Sgr(const syntax::TSyntaxParser& parser, unsigned char attr, bool ba
     return s + 'm';
 }
 
+// The length of the well-formed UTF-8 sequence (RFC 3629: no overlong
+// forms, no surrogates, nothing above U+10FFFF) at the start of `text`, and
+// its code point; 0 when the first byte does not begin one.
+std::size_t Utf8Sequence(std::string_view text, char32_t& codePoint) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, min = 0x80, codePoint = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, min = 0x800, codePoint = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, min = 0x10000, codePoint = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (byte(i) & 0x3Fu);
+    }
+    if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+// Where each character of `line` starts: a well-formed UTF-8 sequence is
+// one character, any other byte is one.
+std::vector<bool> CharacterStarts(std::string_view line) {
+    std::vector<bool> starts(line.size(), false);
+    std::size_t i = 0;
+    while (i < line.size()) {
+        starts[i] = true;
+        char32_t codePoint = 0;
+        i += std::max<std::size_t>(1, Utf8Sequence(line.substr(i), codePoint));
+    }
+    return starts;
+}
+
+// A C0 or C1 control code (0..31, 127, 128..159) as cat -v shows it.
+void AppendCaret(std::string& out, unsigned value) {
+    if (value >= 128) out += "M-";
+    value &= 0x7F;
+    out += '^';
+    out += static_cast<char>(value == 127 ? '?' : value + 64);
+}
+
+// `text` with every control character shown in caret notation, tabs kept:
+// ^[ for ESC, ^? for DEL, and M-^[ for a C1 control, whether it comes as a
+// stray byte (0x9B) or as a well-formed UTF-8 character (U+009B), since
+// terminals act on both. Bytes of other UTF-8 characters pass unchanged.
 void WriteVisible(std::string& out, std::string_view text) {
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 32 && c != '\t') || u == 127) {
-            out += '^';
-            out += static_cast<char>(u == 127 ? '?' : u + 64);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u < 0x80) {
+            if ((u < 32 && u != '\t') || u == 127) {
+                AppendCaret(out, u);
+            } else {
+                out += static_cast<char>(u);
+            }
+            ++i;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const std::size_t length = Utf8Sequence(text.substr(i), codePoint);
+        if (length == 0) {
+            if (u < 0xA0) {
+                AppendCaret(out, u);
+            } else {
+                out += static_cast<char>(u);
+            }
+            ++i;
+        } else if (codePoint < 0xA0) {
+            AppendCaret(out, static_cast<unsigned>(codePoint));
+            i += length;
         } else {
-            out += c;
+            out.append(text.substr(i, length));
+            i += length;
         }
     }
 }
@@ -52,11 +127,14 @@ void WriteColoured(std::ostream& out, syntax::TSyntaxParser& parser, std::string
     for (size_t n = 0; n < lines.size(); ++n) {
         const std::string& line = lines[n];
         const std::string& attrs = coloured[n].attrs;
+        const std::vector<bool> starts = CharacterStarts(line);
         size_t i = 0;
         std::string current;
         while (i < line.size()) {
             size_t j = i + 1;
             while (j < line.size() && attrs[j] == attrs[i]) ++j;
+            // A character is never cut in two by a change of colour.
+            while (j < line.size() && !starts[j]) ++j;
             // Attributes that look alike share one escape sequence.
             std::string sgr = Sgr(parser, static_cast<unsigned char>(attrs[i]), options.background);
             if (sgr != current) {

@@ -207,6 +207,9 @@ std::string TDCHTMLExporter::EscapeText(std::string_view text) const {
     // blanks, so the output is sized first and filled in one pass.
     static constexpr auto kEntities = [] {
         std::array<std::string_view, 256> t{};
+        // NUL is not allowed in HTML text (readers drop it or show U+FFFD);
+        // shown as cat -v shows it, the same on every output road.
+        t[0] = "^@";
         t[' '] = "&nbsp;";
         t['"'] = "&quot;";
         t['&'] = "&amp;";

@@ -268,6 +268,11 @@ std::string TDCRTFExporter::EscapeText(std::string_view text) const {
             case '\t':
                 escaped = "\\tab ";
                 break;
+            case '\0':
+                // RTF readers skip NUL; shown as cat -v shows it, so the RTF
+                // and the PDF made from it keep a visible mark.
+                escaped = "^@";
+                break;
             case '\\':
                 escaped = "\\\\";
                 break;

@@ -18,6 +18,7 @@
 #include "formatter/formatter.h"
 #include "formatter/options.h"
 #include "formatter/rewrite.h"
+#include "platform/run_cleanup.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     // A caller that stopped waiting may close our standard error; a message
     // then must not end the run half way.
     ::signal(SIGPIPE, SIG_IGN);
+    // Stopped by the program that started it: no temporary file left beside a source.
+    lumetra::platform::EndRunOnSignals();
     std::vector<std::string> args;
     bool stats = false;
     bool splitEverywhere = false;

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "platform/error.h"
+#include "platform/run_cleanup.h"
 
 namespace lumetra::platform {
 
@@ -88,8 +89,15 @@ AtomicFile::AtomicFile(std::string path, Durability durability)
     } else {
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             temp_ = TempNameFor(target_);
+            // Registered before it exists, so an interrupted run removes it.
+            AddRunPath(temp_);
             // 0666 lets the umask decide, as for any file the user creates.
             fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0) {
+                const int err = errno;
+                ForgetRunPath(temp_);
+                errno = err;
+            }
             if (fd_ < 0 && errno != EEXIST) break;
         }
         if (fd_ < 0) {
@@ -157,6 +165,7 @@ void AtomicFile::Commit() {
     if (::close(fd) != 0) Fail(errno);
     if (!inPlace_) {
         if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
+        ForgetRunPath(temp_);
         temp_.clear();
         if (durability_ == Durability::Sync) SyncFolderOf(target_);
     }
@@ -170,7 +179,10 @@ void AtomicFile::CloseDescriptor() {
 
 void AtomicFile::Discard() noexcept {
     CloseDescriptor();
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        ForgetRunPath(temp_);
+    }
     temp_.clear();
     buffer_.clear();
 }

@@ -197,10 +197,54 @@ bool DirectoryExists(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
+namespace {
+
+struct InputLimit {
+    std::uint64_t bytes = kDefaultInputSizeLimit;
+    std::string hint;
+};
+
+InputLimit& TheInputLimit() {
+    static InputLimit limit;
+    return limit;
+}
+
+// "256M", "1536K", "1000": the largest unit that divides exactly.
+std::string SizeText(std::uint64_t bytes) {
+    for (const auto& [shift, unit] : {std::pair{30, "G"}, std::pair{20, "M"}, std::pair{10, "K"}}) {
+        const std::uint64_t one = std::uint64_t{1} << shift;
+        if (bytes >= one && bytes % one == 0) return std::to_string(bytes / one) + unit;
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
+[[noreturn]] void TooLarge(const std::string& path) {
+    const InputLimit& limit = TheInputLimit();
+    throw EFOpenError(path, "It is larger than the input size limit of " + SizeText(limit.bytes) +
+                                (limit.hint.empty() ? "" : " (" + limit.hint + ")"));
+}
+
+}  // namespace
+
+void SetInputSizeLimit(std::uint64_t bytes, std::string hint) {
+    TheInputLimit() = {bytes, std::move(hint)};
+}
+
+std::uint64_t InputSizeLimit() {
+    return TheInputLimit().bytes;
+}
+
 std::string ReadFileBytes(const std::string& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) throw EFOpenError(path, ErrnoText(errno));
+    const std::uint64_t limit = InputSizeLimit();
     std::string bytes;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<std::uint64_t>(st.st_size) > limit) TooLarge(path);
+        // One allocation for a file whose size is known.
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
@@ -209,6 +253,7 @@ std::string ReadFileBytes(const std::string& path) {
             if (errno == EINTR) continue;
             throw EFOpenError(path, ErrnoText(errno));
         }
+        if (bytes.size() + static_cast<std::uint64_t>(n) > limit) TooLarge(path);
         bytes.append(buffer, static_cast<size_t>(n));
     }
     return bytes;

@@ -8,6 +8,7 @@
 // shipped folder. LUMETRA_DATA_DIR, when set, names the data folder outright
 // (used by tests and by users who keep several set-ups).
 
+#include <cstdint>
 #include <string>
 
 namespace lumetra::platform {
@@ -51,7 +52,15 @@ std::string PathArgument(const std::string& path);
 bool FileExists(const std::string& path);  // a regular file (or a link to one)
 bool DirectoryExists(const std::string& path);
 
-// Reads a whole file as bytes. Throws EFOpenError.
+// Reads a whole file as bytes. Throws EFOpenError, also when the file holds
+// more than InputSizeLimit() bytes (a device or an endless pipe read as a
+// file would otherwise fill the memory); reading stops at the limit.
 std::string ReadFileBytes(const std::string& path);
+
+// The limit of ReadFileBytes for the whole process, 256 MiB unless set.
+// `hint` (an option name, say) is added to the message of a file too large.
+inline constexpr std::uint64_t kDefaultInputSizeLimit = std::uint64_t{256} << 20;
+void SetInputSizeLimit(std::uint64_t bytes, std::string hint = {});
+std::uint64_t InputSizeLimit();
 
 }  // namespace lumetra::platform

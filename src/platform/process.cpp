@@ -14,6 +14,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/run_cleanup.h"
+
 extern char** environ;
 
 namespace lumetra::platform {
@@ -90,21 +92,6 @@ std::string QuoteArgument(std::string_view argument) {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Tools left running by earlier calls; reaped when they have ended so they do
-// not stay as zombies.
-std::vector<pid_t>& Abandoned() {
-    static std::vector<pid_t> pids;
-    return pids;
-}
-
-void ReapAbandoned() {
-    auto& pids = Abandoned();
-    std::erase_if(pids, [](pid_t pid) {
-        int status = 0;
-        return ::waitpid(pid, &status, WNOHANG) != 0;
-    });
-}
 
 int ExitStatusOf(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -211,7 +198,6 @@ bool WaitForExit(pid_t pid, int pidfd, Pipe& pipe, Pipe& errors, std::string* er
 
 ToolRun Run(const std::string& commandLine, const ToolRunHooks& hooks) {
     ToolRun result;
-    ReapAbandoned();
     const std::vector<std::string> args = SplitCommandLine(commandLine);
     if (args.empty()) return result;
 
@@ -230,18 +216,38 @@ ToolRun Run(const std::string& commandLine, const ToolRunHooks& hooks) {
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
 
+    // A group of its own, so the tool and whatever it starts can be ended
+    // together, and the signals a command-line run blocks back to normal.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int s : {SIGINT, SIGTERM, SIGPIPE}) sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    pid_t pid = -1;
     const bool searchPath = args[0].find('/') == std::string::npos;
-    const int rc = searchPath
-                       ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                       : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const pid_t pid = StartRunChild([&]() -> pid_t {
+        pid_t child = -1;
+        const int rc =
+            searchPath
+                ? ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ)
+                : ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+        return rc == 0 ? child : -1;
+    });
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return result;  // a missing program returns at once
+    posix_spawnattr_destroy(&attributes);
+    if (pid <= 0) return result;  // a missing program returns at once
     result.started = true;
     pipe.CloseWrite();  // only the tool writes; end of data when it is done
     errors.CloseWrite();
@@ -270,10 +276,14 @@ ToolRun Run(const std::string& commandLine, const ToolRunHooks& hooks) {
             break;
         }
         if (cycle >= kToolMaxCycles) {
-            Abandoned().push_back(pid);
+            // Left running it could rewrite a file after the caller has
+            // given up on it.
+            EndProcessGroup(pid);
+            result.stopped = true;
             break;
         }
     }
+    ForgetRunChild(pid);
     if (pidfd >= 0) ::close(pidfd);
     return result;
 }

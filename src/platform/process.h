@@ -6,8 +6,10 @@
 // through a shell, so no part of a path can become a command. Its standard
 // output goes into a pipe that is drained and discarded; standard input is
 // /dev/null, and so is standard error unless the caller collects it. The caller waits in cycles of
-// 100 ms, at most 151 of them, with its event pump called in each, so a window stays responsive. A
-// tool still running after the last cycle is left running.
+// 100 ms, at most 151 of them, with its event pump called in each, so a window stays responsive.
+// The tool runs as the leader of a process group of its own, registered with the run's clean-up
+// (run_cleanup.h), so an interrupted run ends it; a tool still running after the last cycle is
+// ended with its group (SIGTERM, then SIGKILL) instead of being left to change files later.
 
 #include <functional>
 #include <string>
@@ -30,6 +32,7 @@ std::string QuoteArgument(std::string_view argument);
 struct ToolRun {
     bool started = false;  // false: the program could not be started
     bool exited = false;   // false when started: still running after the last cycle
+    bool stopped = false;  // not exited in time, so ended with its process group
     int exitStatus = -1;   // the exit code, or 128 + signal
     int cycles = 0;
 };

@@ -3,6 +3,7 @@
 // control characters of a file name escaped.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -46,6 +47,8 @@ class CliMessages : public ::testing::Test {
 TEST_F(CliMessages, NameTheFileAndTheReasonOnOneLine) {
     const std::string good = Write("good.cpp", "int g;\n");
     const std::string d = dir_.string();
+    fs::create_directory(dir_ / "a\nfolder");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -60,13 +63,20 @@ TEST_F(CliMessages, NameTheFileAndTheReasonOnOneLine) {
          "lumetra-cli: cannot export \"" + good + "\": Cannot create file \"" + d +
              "/no/such/x.rtf\". No such file or directory\n"},
         // The engine's own text is for a message box: no file, line breaks.
+        // Its path and the system's reason are what is shown instead.
         {{"convert", "--to", "pdf", good, "-o", d + "/no/such/x.pdf"},
          "lumetra-cli: cannot write \"" + d + "/no/such/x.pdf\" from \"" + good +
-             "\": there is no folder \"" + d + "/no/such\"\n"},
+             "\": No such file or directory\n"},
         {{"convert", "--to", "pdf", good, "-o", "/proc/x\x1b.pdf"},
          "lumetra-cli: cannot write \"/proc/x\\x1b.pdf\" from \"" + good +
-             "\": it could not be created (it may be in use by another application, or its "
-             "folder not writable)\n"},
+             "\": No such file or directory\n"},
+        // What a source that is not a file is, instead of "no such file".
+        {{"convert", "--to", "html", d + "/a\nfolder"},
+         "lumetra-cli: cannot open file \"" + d + "/a\\nfolder\": it is a folder\n"},
+        {{"convert", "--to", "pdf", d + "/fifo"},
+         "lumetra-cli: cannot open file \"" + d + "/fifo\": it is not a regular file\n"},
+        {{"convert", "--to", "rtf", "/dev/zero"},
+         "lumetra-cli: cannot open file \"/dev/zero\": it is not a regular file\n"},
         {{"convert", "--to", "rtf", good, "-o", d + "/none\n/"},
          "lumetra-cli: cannot write into \"" + d + "/none\\n/\": no such folder\n"},
         {{"indent", d + "/miss\x1bing.c"},

@@ -12,14 +12,44 @@
 namespace lumetra::cli {
 namespace {
 
+TEST(ParseSize, TakesBytesOrAPowerOf1024Suffix) {
+    const struct {
+        const char* text;
+        std::optional<std::uint64_t> bytes;
+    } cases[] = {
+        {"1", 1},
+        {"4096", 4096},
+        {"512K", 512u << 10},
+        {"512k", 512u << 10},
+        {"64M", std::uint64_t{64} << 20},
+        {"1G", std::uint64_t{1} << 30},
+        {"1024G", std::uint64_t{1} << 40},
+        {"1025G", std::nullopt},  // above the largest size taken
+        {"0", std::nullopt},
+        {"0K", std::nullopt},
+        {"", std::nullopt},
+        {"K", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"1.5M", std::nullopt},
+        {"1MB", std::nullopt},
+        {"1 M", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseSize(c.text), c.bytes) << c.text;
+    }
+}
+
 TEST(ParseArguments, EveryValueOptionTakesBothSpellings) {
     // Each option of each command that takes a value, given with '=' and as
     // the next argument, with a value its kind accepts.
     for (const OptionSpec& o : OptionTable()) {
         if (o.kind == ValueKind::Flag) continue;
-        const std::string value = o.kind == ValueKind::Pixels ? "640"
-                                  : o.choices.empty()         ? "some value"
-                                                              : o.choices.back();
+        const bool number = o.kind == ValueKind::Pixels || o.kind == ValueKind::Size;
+        const std::string value = number              ? "640"
+                                  : o.choices.empty() ? "some value"
+                                                      : o.choices.back();
         for (Command c : {Command::Cat, Command::Convert, Command::Indent}) {
             if ((o.commands & static_cast<unsigned>(c)) == 0) continue;
             SCOPED_TRACE(std::string(o.name) + " of " + std::string(SpecOf(c).name));

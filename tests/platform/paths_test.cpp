@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "file_helpers.h"
 #include "platform/error.h"
@@ -148,6 +150,61 @@ TEST(ReadFileBytesTest, FailureNamesThePathAndTheSystemReason) {
                   "Cannot open file \"" + missing + "\". No such file or directory");
     }
     EXPECT_THROW(ReadFileBytes(dir.Path()), EFOpenError);  // a folder is not a file
+}
+
+// Sets the input size limit for one test and puts the default back.
+class InputLimit {
+  public:
+    InputLimit(std::uint64_t bytes, std::string hint) { SetInputSizeLimit(bytes, std::move(hint)); }
+    ~InputLimit() { SetInputSizeLimit(kDefaultInputSizeLimit); }
+    InputLimit(const InputLimit&) = delete;
+    InputLimit& operator=(const InputLimit&) = delete;
+};
+
+TEST(ReadFileBytesTest, StopsAtTheInputSizeLimit) {
+    TempDir dir;
+    WriteText(dir / "at", std::string(3072, 'a'));
+    WriteText(dir / "over", std::string(3073, 'a'));
+    mkfifo((dir / "fifo").c_str(), 0600);
+    const InputLimit limit(3072, "--max-input-size");
+    EXPECT_EQ(ReadFileBytes(dir / "at").size(), 3072u);
+    // A file of known size, a device without end, and a pipe.
+    const std::string message = "It is larger than the input size limit of 3K (--max-input-size)";
+    std::vector<std::string> paths = {dir / "over", "/dev/zero"};
+    for (const std::string& path : paths) {
+        try {
+            ReadFileBytes(path);
+            ADD_FAILURE() << path << ": no error";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.path(), path);
+            EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". " + message);
+        }
+    }
+    // One write the pipe's buffer holds whole, so the writer is done before
+    // the reader gives up.
+    std::thread writer(
+        [&] { std::ofstream(dir / "fifo", std::ios::binary) << std::string(4000, 'x'); });
+    EXPECT_THROW(ReadFileBytes(dir / "fifo"), EFOpenError);
+    writer.join();
+}
+
+TEST(ReadFileBytesTest, TheLimitIsWrittenInItsLargestExactUnit) {
+    TempDir dir;
+    WriteText(dir / "f", std::string(2000, 'a'));
+    const struct {
+        std::uint64_t limit;
+        const char* text;
+    } cases[] = {{1000, "1000 bytes"}, {1024, "1K"}, {1536, "1536 bytes"}};
+    for (const auto& c : cases) {
+        const InputLimit limit(c.limit, "");
+        try {
+            ReadFileBytes(dir / "f");
+            ADD_FAILURE() << c.text << ": no error";
+        } catch (const EFOpenError& e) {
+            EXPECT_TRUE(std::string(e.what()).ends_with(std::string("limit of ") + c.text))
+                << e.what();
+        }
+    }
 }
 
 TEST(SeedFolderTest, CopiesWhatIsMissingAndNeverOverwrites) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/paths.h"
@@ -139,22 +141,61 @@ TEST(RunConsoleToolWithProgress, ReportsEveryCycle) {
     EXPECT_EQ(pumps, 4);  // after the wait, after the pause, and twice after the report
 }
 
-// Takes the full 151 cycles (about 15 seconds) on purpose.
-TEST(RunConsoleTool, AToolThatNeverEndsIsLeftRunningAfterTheLastCycle) {
+// Alive: it exists and is not a zombie waiting for a parent to reap it.
+bool IsAlive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+pid_t PidIn(const std::string& file) {
+    pid_t pid = 0;
+    std::ifstream(file) >> pid;
+    return pid;
+}
+
+// Takes the full 151 cycles (about 15 seconds) on purpose. The tool is a
+// shell that started a process of its own: both are ended, since either
+// could change files after the caller gave up.
+TEST(RunConsoleTool, AToolThatNeverEndsIsEndedWithItsGroupAfterTheLastCycle) {
     TempDir dir;
-    const std::string pidFile = dir.Path() + "/pid";
+    const std::string script = dir.Path() + "/tool.sh";
+    std::ofstream(script) << "\"$1\" endless \"$2/helper.pid\" &\n"
+                             "echo $$ > \"$2/shell.pid\"\n"
+                             "wait\n";
     int pumps = 0;
-    const ToolRun run = RunConsoleTool(
-        QuoteArgument(kHelper) + " endless " + QuoteArgument(pidFile), {[&] { ++pumps; }, {}});
+    const ToolRun run = RunConsoleTool("/bin/sh " + QuoteArgument(script) + " " +
+                                           QuoteArgument(kHelper) + " " + QuoteArgument(dir.Path()),
+                                       {[&] { ++pumps; }, {}});
     EXPECT_TRUE(run.started);
     EXPECT_FALSE(run.exited);
+    EXPECT_TRUE(run.stopped);
     EXPECT_EQ(run.cycles, kToolMaxCycles);
     EXPECT_EQ(pumps, kToolMaxCycles);
-    std::ifstream in(pidFile);
+    const pid_t shell = PidIn(dir.Path() + "/shell.pid");
+    const pid_t helper = PidIn(dir.Path() + "/helper.pid");
+    ASSERT_GT(shell, 0);
+    ASSERT_GT(helper, 0);
+    EXPECT_FALSE(IsAlive(shell));
+    EXPECT_FALSE(IsAlive(helper)) << "the tool's own child outlived it";
+    if (IsAlive(helper)) ::kill(helper, SIGKILL);
+}
+
+// The tool leads a process group of its own, so it and what it starts can be
+// ended together without touching the caller's group.
+TEST(RunConsoleTool, TheToolLeadsAProcessGroupOfItsOwn) {
+    TempDir dir;
+    const std::string out = dir.Path() + "/ids";
+    const ToolRun run = RunConsoleTool(
+        "/bin/sh -c " + QuoteArgument("echo $$ $(cut -d\" \" -f5 /proc/$$/stat) > " + out));
+    ASSERT_TRUE(run.exited);
+    std::ifstream in(out);
     pid_t pid = 0;
-    ASSERT_TRUE(in >> pid);
-    EXPECT_EQ(::kill(pid, 0), 0) << "the tool should still be running";
-    ::kill(pid, SIGKILL);
+    pid_t group = 0;
+    ASSERT_TRUE(in >> pid >> group);
+    EXPECT_EQ(group, pid);
+    EXPECT_NE(group, ::getpgrp());
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#include "platform/run_cleanup.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lumetra::platform {
+
+namespace {
+
+constexpr std::chrono::milliseconds kGrace{1000};
+constexpr std::chrono::milliseconds kGraceStep{10};
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<std::string> paths;
+    std::vector<pid_t> groups;
+};
+
+// Never destroyed: the signal thread may use it while main returns.
+Registry& TheRegistry() {
+    static auto* registry = new Registry;
+    return *registry;
+}
+
+sigset_t RunSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+[[noreturn]] void CleanUpAndDie(int signal) {
+    Registry& registry = TheRegistry();
+    // Held until the process is gone: nothing new is created or started.
+    registry.mutex.lock();
+    for (const pid_t group : registry.groups) EndProcessGroup(group);
+    // Newest first: a file inside a registered folder goes before the folder.
+    for (auto it = registry.paths.rbegin(); it != registry.paths.rend(); ++it) {
+        std::error_code ec;
+        std::filesystem::remove_all(*it, ec);
+    }
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    // Not reached with the default action; exit with the conventional status
+    // should the signal be ignored all the same.
+    ::_exit(128 + signal);
+}
+
+}  // namespace
+
+void EndRunOnSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TheRegistry();
+        const sigset_t set = RunSignals();
+        ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        std::thread([set] {
+            for (;;) {
+                int signal = 0;
+                if (::sigwait(&set, &signal) == 0) CleanUpAndDie(signal);
+            }
+        }).detach();
+    });
+}
+
+void AddRunPath(const std::string& path) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard lock(registry.mutex);
+    registry.paths.push_back(path);
+}
+
+void ForgetRunPath(const std::string& path) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard lock(registry.mutex);
+    const auto it = std::find(registry.paths.rbegin(), registry.paths.rend(), path);
+    if (it != registry.paths.rend()) registry.paths.erase(std::next(it).base());
+}
+
+pid_t StartRunChild(const std::function<pid_t()>& start) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard lock(registry.mutex);
+    const pid_t pid = start();
+    if (pid > 0) registry.groups.push_back(pid);
+    return pid;
+}
+
+void ForgetRunChild(pid_t group) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard lock(registry.mutex);
+    std::erase(registry.groups, group);
+}
+
+int EndProcessGroup(pid_t group) {
+    if (group <= 0) return -1;
+    ::kill(-group, SIGTERM);
+    int status = -1;
+    bool reaped = false;
+    const auto deadline = std::chrono::steady_clock::now() + kGrace;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int s = 0;
+        const pid_t r = ::waitpid(group, &s, WNOHANG);
+        if (r == group) {
+            status = s;
+            reaped = true;
+            break;
+        }
+        if (r < 0 && errno != EINTR) break;  // reaped elsewhere already
+        std::this_thread::sleep_for(kGraceStep);
+    }
+    // Children of the tool (a shell's commands) may outlive their leader.
+    ::kill(-group, SIGKILL);
+    if (!reaped) {
+        int s = 0;
+        if (::waitpid(group, &s, 0) == group) status = s;
+    }
+    return status;
+}
+
+}  // namespace lumetra::platform

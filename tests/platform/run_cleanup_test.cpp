@@ -1,0 +1,102 @@
+// What an interrupted process leaves: nothing. Each case runs in a child
+// process (a death test) that registers what a run makes, gets SIGTERM or
+// SIGINT, and must die of it with its files removed and its tool ended.
+
+#include "platform/run_cleanup.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "platform/atomic_file.h"
+#include "platform/process.h"
+#include "temp_dir.h"
+
+namespace lumetra::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using lumetra::testing::TempDir;
+
+const std::string kHelper = LUMETRA_TOOL_HELPER;
+
+bool IsAlive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+void WaitForFile(const std::string& path) {
+    while (!fs::exists(path) || fs::file_size(path) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// In the child: an output half written, a work folder with a file in it, a
+// tool running; then the signal. Never returns.
+[[noreturn]] void RunAndGetInterrupted(const std::string& dir, int signal) {
+    EndRunOnSignals();
+    AtomicFile output(dir + "/out/page.html");
+    output.Write("<p>half a page");
+    const std::string work = dir + "/out/work";
+    AddRunPath(work);
+    fs::create_directory(work);
+    std::ofstream(work + "/report.txt") << "report";
+    const std::string pidFile = dir + "/tool.pid";
+    std::thread([&] {
+        RunConsoleTool(QuoteArgument(kHelper) + " endless " + QuoteArgument(pidFile));
+    }).detach();
+    WaitForFile(pidFile);
+    ::kill(::getpid(), signal);
+    for (;;) ::pause();
+}
+
+TEST(RunCleanupDeathTest, AnInterruptedRunEndsItsToolAndRemovesItsFiles) {
+    // Forked where it stands, so the child writes into this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        fs::create_directory(dir / "out");
+        EXPECT_EXIT(RunAndGetInterrupted(dir.Path(), signal), ::testing::KilledBySignal(signal),
+                    "");
+        EXPECT_TRUE(fs::is_empty(dir / "out")) << fs::directory_iterator(dir / "out")->path();
+        pid_t tool = 0;
+        std::ifstream(dir / "tool.pid") >> tool;
+        ASSERT_GT(tool, 0);
+        EXPECT_FALSE(IsAlive(tool)) << "the tool outlived the run";
+        if (IsAlive(tool)) ::kill(tool, SIGKILL);
+    }
+}
+
+// Files forgotten again (committed, removed by their owner) are not touched,
+// nor is anything when no signal comes.
+TEST(RunCleanupDeathTest, ACommittedFileIsKept) {
+    // Forked where it stands, so the child writes into this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDir dir;
+    EXPECT_EXIT(
+        {
+            EndRunOnSignals();
+            AtomicFile output(dir / "kept.txt");
+            output.Write("whole");
+            output.Commit();
+            ::kill(::getpid(), SIGTERM);
+            for (;;) ::pause();
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    std::ifstream in(dir / "kept.txt");
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "whole");
+}
+
+}  // namespace
+}  // namespace lumetra::platform
