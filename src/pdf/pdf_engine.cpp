@@ -104,13 +104,8 @@ bool ToCp1252(std::u16string_view text, std::string& out) {
     out.clear();
     out.reserve(text.size());
     bool all = true;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = platform::DecodeUtf16(text, i);
         const int b = c < 0x80 ? static_cast<int>(c) : platform::CodePointToCp1252(c);
         if (b < 0) {
             all = false;

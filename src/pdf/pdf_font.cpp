@@ -187,19 +187,13 @@ std::string NameChars(std::string_view text) {
     return out;
 }
 
-// One UTF-16 character (a surrogate pair as one) from text at i.
-char32_t NextChar(std::u16string_view text, std::size_t& i) {
-    const char16_t unit = text[i++];
-    if (unit >= 0xD800 && unit < 0xDC00 && i < text.size() && text[i] >= 0xDC00 && text[i] < 0xE000)
-        return 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i++] - 0xDC00);
-    return unit;
-}
-
 // UTF-16BE hex digits of a code point, for a ToUnicode entry.
 std::string Utf16Hex(char32_t c) {
-    if (c < 0x10000) return Hex4(c);
-    c -= 0x10000;
-    return Hex4(0xD800 + (c >> 10)) + Hex4(0xDC00 + (c & 0x3FF));
+    std::u16string units;
+    platform::AppendUtf16(units, c);
+    std::string hex;
+    for (const char16_t unit : units) hex += Hex4(unit);
+    return hex;
 }
 
 bool IsWesternCharset(int charset) {
@@ -412,13 +406,20 @@ bool TgtPDFFont::Matches(const engine::TFont& font, bool composite) const {
            composite == impl_->compositeAsked;
 }
 
+std::uint16_t TgtPDFFont::CodeFor(char32_t c) {
+    const std::uint16_t glyph = impl_->Glyph(c);
+    if (glyph != 0 || c < 0x20 || platform::IsHighSurrogate(c) || platform::IsLowSurrogate(c)) {
+        return glyph;
+    }
+    return impl_->MissingCode(c);
+}
+
 std::string TgtPDFFont::GlyphCodes(std::u16string_view text) {
     std::string codes;
     codes.reserve(text.size() * 4);
     for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = NextChar(text, i);
-        std::uint16_t glyph = impl_->Glyph(c);
-        if (glyph == 0 && c >= 0x20 && (c < 0xD800 || c > 0xDFFF)) glyph = impl_->MissingCode(c);
+        const char32_t c = platform::DecodeUtf16(text, i);
+        const std::uint16_t glyph = CodeFor(c);
         if (glyph == 0) continue;
         codes += Hex4(glyph);
         impl_->Record(glyph, c, subset_);
@@ -444,13 +445,13 @@ void TgtPDFFont::AppendGlyphCodesSpaced(std::string& out, std::u16string_view te
     double adjustment = 0;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
-        const char32_t c = NextChar(text, i);
+        const char32_t c = platform::DecodeUtf16(text, i);
         double advance = 0;
         for (std::size_t k = start; k < i && k < advances.size(); ++k)
             advance += advances[k] * unit;
-        const std::uint16_t glyph = impl_->Glyph(c);
+        const std::uint16_t glyph = CodeFor(c);
         if (glyph == 0) {
-            // Not drawn, but the text after it still starts where the line
+            // Not shown, but the text after it still starts where the line
             // puts it.
             adjustment -= 1000.0 * advance / size;
             continue;
@@ -473,7 +474,7 @@ void TgtPDFFont::AppendGlyphCodesSpaced(std::string& out, std::u16string_view te
 
 void TgtPDFFont::AddUsed(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = NextChar(text, i);
+        const char32_t c = platform::DecodeUtf16(text, i);
         if (const std::uint16_t glyph = impl_->Glyph(c)) impl_->Record(glyph, c, subset_);
     }
 }

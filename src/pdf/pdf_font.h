@@ -128,6 +128,10 @@ class TgtPDFFont {
 
   private:
     struct Impl;
+    // The code a character is shown with: its glyph, or for a character the
+    // face has no glyph for, a code of its own past the glyphs; 0 for C0
+    // controls and unpaired surrogates, which are dropped.
+    std::uint16_t CodeFor(char32_t c);
     // The text of the /ToUnicode stream: the glyphs shown (or, when none
     // were, the whole character map) to their characters.
     std::string ToUnicodeCMap() const;

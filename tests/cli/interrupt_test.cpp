@@ -138,6 +138,10 @@ TEST(Interrupt, EndsTheToolAndLeavesNoWorkFile) {
         for (const char* tool : {"GC.exe", "tidy"}) {
             WriteFile(root / "data" / tool, kSlowTool, fs::perms::owner_exec);
         }
+        // Exported pages are cleaned in process under the shipped
+        // configuration; any other one sends them to the (slow) cleaner.
+        std::ofstream(root / "data" / "tdy_config.txt", std::ios::app)
+            << "# not the shipped configuration\n";
         WriteFile(root / "src" / "a.cpp", kSource);
         WriteFile(root / "src" / "b.cpp", kSource);
         // The outputs a run makes before its tool starts are not work files.

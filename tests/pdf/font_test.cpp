@@ -454,6 +454,9 @@ TEST(PdfFont, WesternFaceInCompositeForm) {
 TEST(PdfFont, SpacedGlyphCodesFollowTheTextsAdvances) {
     TgtPDFFont font(MakeFont("Courier New"), true, false, 6, true, Fonts());
     const std::string a = font.GlyphCodes(u"a"), b = font.GlyphCodes(u"b");
+    // Codes of their own past the glyphs, as GlyphCodes gives them.
+    const std::string lacked = font.GlyphCodes(u"\uE123");
+    const std::string emoji = font.GlyphCodes(u"\U0001F600");
     const struct {
         std::u16string text;
         std::vector<double> advances;
@@ -466,11 +469,14 @@ TEST(PdfFont, SpacedGlyphCodesFollowTheTextsAdvances) {
         {u"ab", {8, 8}, 0.75, "[<" + a + b + ">]"},
         // A wider advance pulls the next glyph right (a negative number).
         {u"ab", {6.5, 6}, 1, "[<" + a + ">-50.0000<" + b + ">]"},
-        // A character the map lacks still takes its room.
-        {u"a\uE123b", {6, 6, 6}, 1, "[<" + a + ">-600.0000<" + b + ">]"},
-        {u"\uE123b", {6, 6}, 1, "[-600.0000<" + b + ">]"},
+        // A character the map lacks keeps its code (the text layer holds
+        // it) and its room.
+        {u"a\uE123b", {6, 6, 6}, 1, "[<" + a + lacked + b + ">]"},
+        {u"\uE123b", {6, 6}, 1, "[<" + lacked + b + ">]"},
         // A surrogate pair has two advances that count as one character's.
-        {u"\U0001F600b", {3, 3, 6}, 1, "[-600.0000<" + b + ">]"},
+        {u"\U0001F600b", {3, 3, 6}, 1, "[<" + emoji + b + ">]"},
+        // A control character is dropped but its room kept.
+        {u"\u0001b", {6, 6}, 1, "[-600.0000<" + b + ">]"},
     };
     for (const auto& c : cases) {
         std::string out = "x";

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/codepage.h"
 #include "platform/gdi/font_system.h"
 
 namespace lumetra::gdi {
@@ -714,9 +715,7 @@ bool Canvas::LinkedTextOut(int x, int y, std::uint32_t options, const Rect* rect
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {
         const std::size_t start = i;
-        char32_t c = text[i++];
-        if (c >= 0xD800 && c < 0xDC00 && i < n && text[i] >= 0xDC00 && text[i] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i++] - 0xDC00);
+        const char32_t c = platform::DecodeUtf16(text, i);
         const LinkedFace* face = font.GlyphIndex(c) != 0 ? nullptr : linking_->LinkedFont(font, c);
         if (face) linked = true;
         if (!linkPieces_.empty() && linkPieces_.back().face == face)
@@ -732,13 +731,10 @@ bool Canvas::LinkedTextOut(int x, int y, std::uint32_t options, const Rect* rect
         linkDx_.assign(n, 0);
         for (const LinkPiece& piece : linkPieces_) {
             const Font& f = piece.face ? *piece.face->font : font;
+            const std::u16string_view pieceText = text.substr(0, piece.end);
             for (std::size_t i = piece.begin; i < piece.end;) {
                 const std::size_t at = i;
-                char32_t c = text[i++];
-                if (c >= 0xD800 && c < 0xDC00 && i < piece.end && text[i] >= 0xDC00 &&
-                    text[i] < 0xE000)
-                    c = 0x10000 + ((c - 0xD800) << 10) + (text[i++] - 0xDC00);
-                linkDx_[at] = f.CharAdvance(c);
+                linkDx_[at] = f.CharAdvance(platform::DecodeUtf16(pieceText, i));
             }
         }
         dx = linkDx_.data();

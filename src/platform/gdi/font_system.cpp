@@ -343,14 +343,15 @@ std::int32_t Font::TextWidth(std::u16string_view text) const {
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t unit = text[i];
-        if (unit < 0xD800 || unit >= 0xE000) {
+        if (!platform::IsHighSurrogate(unit) && !platform::IsLowSurrogate(unit)) {
             width += advances[bmpGlyphs_[unit]];
             continue;
         }
         // A surrogate pair is one character; an unpaired surrogate is a
         // character of its own that no face maps.
-        if (unit < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            const char32_t c = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        std::size_t next = i;
+        const char32_t c = platform::DecodeUtf16(text, next);
+        if (next - i == 2) {
             width += CharAdvance(c);
             ++i;
         } else {
@@ -496,7 +497,10 @@ std::vector<std::uint8_t> FontSystem::FaceCharsets(std::u16string_view faceName)
 }
 
 const LinkedFace* FontSystem::LinkedFont(const Font& font, char32_t c) {
-    if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return nullptr;
+    if (c < 0x20 || c == 0x7F || platform::IsHighSurrogate(c) || platform::IsLowSurrogate(c) ||
+        c > 0x10FFFF) {
+        return nullptr;
+    }
     if (font.GlyphIndex(c) != 0) return nullptr;
     std::lock_guard lock(mutex_);
     LinkCache::PerFont& perFont = links_->fonts[&font];

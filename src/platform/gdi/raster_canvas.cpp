@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/gdi/detail/raster_cairo.h"
 #include "platform/gdi/detail/raster_paint.h"
 #include "platform/gdi/font_system.h"
@@ -681,12 +682,9 @@ void RasterCanvas::DoTextOut(const TextRun& run) {
         if ((run.options & ETO_GLYPH_INDEX) != 0) {
             glyph = text[i];
         } else {
-            char32_t c = text[i];
-            if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                text[i + 1] < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                units = 2;
-            }
+            std::size_t next = i;
+            const char32_t c = platform::DecodeUtf16(text, next);
+            units = next - i;
             glyph = font.GlyphIndex(c);
         }
         glyphs.push_back({glyph, pen.x, pen.y});

@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "platform/codepage.h"
 #include "platform/richedit/format_range.h"
 #include "platform/screen.h"
 
@@ -17,14 +18,6 @@ constexpr int kTwipsPerInch = 1440;
 
 bool IsBlank(char16_t c) {
     return c == u' ' || c == kTab;
-}
-
-bool IsHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
 }
 
 // A character a font may lack, which linking then draws in another face.
@@ -204,14 +197,11 @@ Line LineBreaker::Next(std::int32_t start, std::int32_t limit, std::int64_t widt
             breakAt = i;
             afterBlank = false;
         }
-        char32_t cp = c;
-        int units = 1;
-        if (IsHighSurrogate(c) && i + 1 < limit &&
-            IsLowSurrogate(text[static_cast<std::size_t>(i) + 1])) {
-            cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
-                 (text[static_cast<std::size_t>(i) + 1] - 0xDC00);
-            units = 2;
-        }
+        // A surrogate pair is one character.
+        std::size_t next = static_cast<std::size_t>(i);
+        const char32_t cp = platform::DecodeUtf16(
+            std::u16string_view(text).substr(0, static_cast<std::size_t>(limit)), next);
+        const int units = static_cast<int>(next - static_cast<std::size_t>(i));
         const std::int32_t advance = IsDrawn(c) ? format->Advance(cp) : 0;
         if (cp >= 128 && !mayLink && IsDrawn(c)) mayLink = MayLink(cp, *format);
         if (x + advance > width && i > start) {
@@ -246,14 +236,11 @@ Line LineBreaker::Next(std::int32_t start, std::int32_t limit, std::int64_t widt
         runHint_ = r;
         if (!mayLink) continue;
         const std::int32_t to = std::min(runs[r].start + runs[r].length, drawEnd);
-        for (std::int32_t p = std::max(runs[r].start, start); p < to; ++p) {
-            char32_t c = text[static_cast<std::size_t>(p)];
-            if (IsHighSurrogate(static_cast<char16_t>(c)) && p + 1 < to &&
-                IsLowSurrogate(text[static_cast<std::size_t>(p) + 1])) {
-                c = 0x10000 + ((c - 0xD800) << 10) +
-                    (text[static_cast<std::size_t>(p) + 1] - 0xDC00);
-                ++p;
-            }
+        const std::u16string_view upTo =
+            std::u16string_view(text).substr(0, static_cast<std::size_t>(std::max(to, 0)));
+        for (std::size_t p = static_cast<std::size_t>(std::max(runs[r].start, start));
+             p < upTo.size();) {
+            const char32_t c = platform::DecodeUtf16(upTo, p);
             if (!MayLink(c, m)) continue;
             if (const gdi::LinkedFace* linked = m.Linked(c)) {
                 line.ascent = std::max(line.ascent, linked->font->Metrics().tmAscent);
