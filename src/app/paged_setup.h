@@ -14,9 +14,8 @@
 #include "app/batch_export.h"
 #include "engine/document_engine.h"
 #include "engine/settings.h"
-#include "pdf/crypt.h"
 #include "pdf/pdf_engine.h"
-#include "pdf/pdf_font.h"
+#include "pdf/settings.h"
 
 namespace lumetra::app {
 

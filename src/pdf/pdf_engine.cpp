@@ -9,8 +9,8 @@
 #include <set>
 
 #include "engine/find_link.h"
-#include "pdf/ccitt.h"
-#include "pdf/image_data.h"
+#include "pdf/detail/ccitt.h"
+#include "pdf/detail/image_data.h"
 #include "platform/codepage.h"
 #include "platform/gdi/font_system.h"
 #include "platform/gdi/log_font.h"

@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "engine/plain_sheet_engine.h"
-#include "pdf/content.h"
-#include "pdf/crypt.h"
-#include "pdf/format.h"
-#include "pdf/pdf_file.h"
-#include "pdf/pdf_font.h"
+#include "pdf/detail/content.h"
+#include "pdf/detail/crypt.h"
+#include "pdf/detail/format.h"
+#include "pdf/detail/pdf_file.h"
+#include "pdf/detail/pdf_font.h"
 
 namespace lumetra::pdf {
 

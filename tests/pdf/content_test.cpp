@@ -1,4 +1,4 @@
-#include "pdf/content.h"
+#include "pdf/detail/content.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hand_pdf.h"
-#include "pdf/format.h"
+#include "pdf/detail/format.h"
 
 namespace lumetra::pdf {
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/crypt.h"
+#include "pdf/detail/crypt.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "../platform/temp_dir.h"
 #include "hand_pdf.h"
-#include "pdf/format.h"
+#include "pdf/detail/format.h"
 
 namespace lumetra::pdf {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/output_file.h"
-#include "pdf/pdf_file.h"
-#include "pdf/pdf_font.h"
+#include "pdf/detail/pdf_file.h"
+#include "pdf/detail/pdf_font.h"
 #include "platform/codepage.h"
 
 namespace lumetra::pdf {

@@ -1,11 +1,11 @@
-#include "pdf/format.h"
+#include "pdf/detail/format.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <clocale>
 
-#include "pdf/pdf_file.h"
+#include "pdf/detail/pdf_file.h"
 
 namespace lumetra::pdf {
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/pdf_font.h"
+#include "pdf/detail/pdf_font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <map>
 #include <optional>
 
-#include "pdf/format.h"
-#include "pdf/pdf_file.h"
+#include "pdf/detail/format.h"
+#include "pdf/detail/pdf_file.h"
 #include "platform/codepage.h"
 #include "platform/screen.h"
 

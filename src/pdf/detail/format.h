@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/settings.h"
 #include "platform/color.h"
 
 namespace lumetra::pdf {
@@ -44,14 +45,6 @@ std::string EscapeLiteral(std::string_view bytes);
 
 // A text string's bytes: FE FF, then every UTF-16 code unit high byte first.
 std::string TextStringBytes(std::u16string_view text);
-
-// How hard streams are deflated.
-enum class TgtCompressionLevel : std::uint8_t { clFastest, clNormal, clMaxCompress };
-
-struct TgtCompression {
-    bool Enabled = true;
-    TgtCompressionLevel Level = TgtCompressionLevel::clMaxCompress;
-};
 
 // zlib format (header, deflate data, Adler-32): clFastest is level 0 (stored
 // blocks), clNormal level 1, clMaxCompress the library's default (6).

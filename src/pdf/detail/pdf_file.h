@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/output_file.h"
-#include "pdf/format.h"
+#include "pdf/detail/format.h"
 
 namespace lumetra::pdf {
 

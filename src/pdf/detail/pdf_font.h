@@ -31,13 +31,12 @@
 #include <vector>
 
 #include "engine/types.h"
+#include "pdf/settings.h"
 #include "platform/gdi/font_system.h"
 
 namespace lumetra::pdf {
 
 class PdfFile;
-
-enum class TgtTTFontEmbedding : std::uint8_t { etfNone, etfFull, etfSubset };
 
 enum class TgtPDFFontEncoding : std::uint8_t {
     feWinAnsiEncoding,

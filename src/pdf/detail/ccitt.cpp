@@ -1,4 +1,4 @@
-#include "pdf/ccitt.h"
+#include "pdf/detail/ccitt.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "pdf/image_data.h"
+#include "pdf/detail/image_data.h"
 
 #include <algorithm>
 #include <csetjmp>

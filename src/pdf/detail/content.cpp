@@ -1,10 +1,10 @@
-#include "pdf/content.h"
+#include "pdf/detail/content.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "pdf/format.h"
+#include "pdf/detail/format.h"
 
 namespace lumetra::pdf {
 

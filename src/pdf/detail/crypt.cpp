@@ -1,9 +1,9 @@
-#include "pdf/crypt.h"
+#include "pdf/detail/crypt.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "pdf/format.h"
+#include "pdf/detail/format.h"
 
 namespace lumetra::pdf {
 

@@ -1,4 +1,4 @@
-#include "pdf/pdf_file.h"
+#include "pdf/detail/pdf_file.h"
 
 #include <cstdio>
 

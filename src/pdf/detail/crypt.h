@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/types.h"
+#include "pdf/settings.h"
 #include "platform/error.h"
 
 namespace lumetra::pdf {
@@ -50,35 +51,6 @@ class Rc4 {
   private:
     std::uint8_t s_[256];
     std::uint8_t i_ = 0, j_ = 0;
-};
-
-enum class TgtPDFEncryptionLevel : std::uint8_t { el40bit, el128bit };
-
-enum class TgtUserPermissionsType : std::uint8_t {
-    AllowCopy,
-    AllowModify,
-    AllowPrint,
-    AllowAnnotation,
-    AllowFormFill,
-    AllowAccessibility,
-    AllowDocAssembly,
-    AllowHighResPrint,
-};
-using TgtUserPermissions = engine::EnumSet<TgtUserPermissionsType>;
-
-inline constexpr TgtUserPermissions kAllPermissions{
-    TgtUserPermissionsType::AllowCopy,        TgtUserPermissionsType::AllowModify,
-    TgtUserPermissionsType::AllowPrint,       TgtUserPermissionsType::AllowAnnotation,
-    TgtUserPermissionsType::AllowFormFill,    TgtUserPermissionsType::AllowAccessibility,
-    TgtUserPermissionsType::AllowDocAssembly, TgtUserPermissionsType::AllowHighResPrint};
-
-// The settings the engine publishes. Passwords are bytes as given.
-struct TgtPDFEncryptionSettings {
-    bool Enabled = false;
-    TgtPDFEncryptionLevel Level = TgtPDFEncryptionLevel::el128bit;
-    std::string OwnerPassword;
-    std::string UserPassword;
-    TgtUserPermissions UserPermissions = kAllPermissions;
 };
 
 // The P entry for a level and a set of permissions.

@@ -1,4 +1,4 @@
-#include "pdf/format.h"
+#include "pdf/detail/format.h"
 
 #include <zlib.h>
 
