@@ -1050,6 +1050,178 @@ int TgtCustomPDFEngine::FontFor(const engine::TFont& font, bool composite) {
     return static_cast<int>(fonts.size()) - 1;
 }
 
+namespace {
+
+// The face as the installed font list spells it.
+std::string InstalledSpelling(const std::string& name) {
+    static thread_local std::map<std::string, std::string> spelled;
+    auto it = spelled.find(name);
+    if (it == spelled.end()) {
+        std::string found = name;
+        for (const std::string& installed : gdi::FontSystem::Instance().InstalledFaces()) {
+            if (platform::SameTextIgnoringCase(installed, name)) {
+                found = installed;
+                break;
+            }
+        }
+        it = spelled.emplace(name, found).first;
+    }
+    return it->second;
+}
+
+// Where a text run stands on the page, in points: its origin on the
+// baseline (ox, oy), its rotation, the baseline's distance below the top,
+// and the extent the screen measured.
+struct TextPlacement {
+    double ox = 0, oy = 0;
+    double angle = 0, sa = 0, ca = 1;
+    double dist = 0;
+    double widthPt = 0, textHeight = 0;
+    double size = 0;
+
+    void AppendOrigin(std::string& out) const { AppendPDFNumbers(out, {ox, oy}); }
+    void AppendRotation(std::string& out) const { AppendPDFNumbers(out, {ca, sa, -sa, ca}); }
+};
+
+// The background box behind the text, in its brush.
+void AppendTextBackground(std::string& out, PageContent& content, const TBrush& brush,
+                          const TextPlacement& at) {
+    auto corner = [&](double dx, double dy) {
+        AppendPDFNumbers(out, {at.ox + dx * at.ca - dy * at.sa, at.oy + dx * at.sa + dy * at.ca});
+    };
+    const double below = -(at.textHeight - at.dist);
+    out += "\r\nq\r\n";
+    if (brush.Style == TBrushStyle::bsSolid) {
+        AppendPDFColor(out, brush.Color);
+        out += " rg ";
+    } else {
+        content.AppendFillSetup(out, brush);
+    }
+    corner(0, below);
+    out += " m ";
+    corner(at.widthPt, below);
+    out += " l ";
+    corner(at.widthPt, below + at.textHeight);
+    out += " l ";
+    corner(0, below + at.textHeight);
+    out += " l  f\r\nQ";
+}
+
+// The text state after BT: render mode, rise and fill colour.
+void AppendTextState(std::string& out, const engine::TgtTextEffects& fx, double size,
+                     platform::TColor color) {
+    out += fx.TextRenderMode == engine::TgtTextRenderMode::trmStroke       ? "1 Tr"
+           : fx.TextRenderMode == engine::TgtTextRenderMode::trmFillStroke ? "2 Tr"
+                                                                           : "0 Tr";
+    if (fx.TextRise == engine::TgtTextRise::trSuperscript) {
+        out += ' ';
+        AppendPDFNumber(out, size / 2);
+        out += " Ts";
+    } else if (fx.TextRise == engine::TgtTextRise::trSubscript) {
+        out += ' ';
+        AppendPDFNumber(out, -size / 2);
+        out += " Ts";
+    }
+    out += "\r\n";
+    AppendPDFColor(out, color);
+    out += " rg\r\n";
+}
+
+// An underline or strike-out bar along the text, `w` points long.
+void AppendTextBar(std::string& out, platform::TColor color, const TextPlacement& at, double w,
+                   double thickness, double position) {
+    out += "\r\nq\r\n";
+    AppendPDFColor(out, color);
+    out += " RG ";
+    AppendPDFNumber(out, thickness);
+    out += " w ";
+    AppendPDFNumbers(out, {at.ox - position * at.sa, at.oy + position * at.ca});
+    out += " m ";
+    AppendPDFNumbers(out,
+                     {at.ox + w * at.ca - position * at.sa, at.oy + w * at.sa + position * at.ca});
+    out += " l S\r\nQ";
+}
+
+// The operators of a run in a composite (Identity-H) font; `s72` turns
+// pixels into points.
+void AppendCompositeText(std::string& out, const engine::TgtTextItem& item,
+                         std::u16string_view text, TgtPDFFont& pdfFont, int fontIndex,
+                         const TextPlacement& at, double s72) {
+    if (!pdfFont.IsTrueType()) {
+        out += "ET Q ";
+        return;
+    }
+    out += "/F" + std::to_string(fontIndex) + " " + std::to_string(static_cast<int>(at.size)) +
+           " Tf\r\n0 Tw\r\n0 Tc\r\n";
+    if (at.angle != 0) {
+        at.AppendRotation(out);
+        out += ' ';
+        at.AppendOrigin(out);
+        out += " Tm <" + pdfFont.GlyphCodes(text) + "> Tj\r\nET Q ";
+    } else if (item.FromMetafile && item.CharAdvances.size() >= text.size()) {
+        // The glyphs go where the line put them, whatever the rounding of
+        // the screen's advances.
+        at.AppendOrigin(out);
+        out += " Td ";
+        pdfFont.AppendGlyphCodesSpaced(out, text, item.CharAdvances, s72, at.size);
+        out += " TJ\r\nET Q ";
+    } else {
+        at.AppendOrigin(out);
+        out += " Td <" + pdfFont.GlyphCodes(text) + "> Tj\r\nET Q ";
+    }
+}
+
+// The operators of a run in a simple (WinAnsi) font: `bytes` is the text in
+// Windows-1252, `spacing` the character spacing, `ppi` the engine's pixels
+// per inch and `s72` what turns pixels into points.
+void AppendSimpleText(std::string& out, const engine::TgtTextItem& item, const engine::TFont& font,
+                      std::u16string_view text, std::string_view bytes, int fontIndex,
+                      double spacing, const TextPlacement& at, int ppi, double s72) {
+    const double ppiScale = (ppi != 96 && !item.FromMetafile) ? ppi / 96.0 : 1;
+    out += "/F" + std::to_string(fontIndex) + " ";
+    AppendPDFNumber(out, at.size / ppiScale);
+    out += " Tf\r\n ";
+    AppendPDFNumber(out, spacing / ppiScale);
+    out += " Tc 0 Tw\r\n";
+    if (at.angle != 0) {
+        at.AppendRotation(out);
+        out += ' ';
+        at.AppendOrigin(out);
+        out += " Tm \r\n(";
+        AppendEscapedLiteral(out, bytes);
+        out += ") Tj\r\nET Q ";
+    } else if (item.FromMetafile && item.CharAdvances.size() >= text.size() && !bytes.empty() &&
+               bytes.size() == text.size() && bytes.find('\t') == std::string::npos) {
+        // Each character where the line put it: TJ adjustments, in
+        // thousandths of the font size, where the screen's advance differs
+        // from the font's.
+        at.AppendOrigin(out);
+        out += " Td\r\n[";
+        const auto f = gdi::FontSystem::Instance().CreateFont(gdi::LogFontFromDesc(font, ppi));
+        std::size_t runStart = 0;
+        for (std::size_t j = 0; j < bytes.size(); ++j) {
+            const double a =
+                -1000.0 * (item.CharAdvances[j] * s72 - f->CharAdvance(text[j]) * s72) / at.size;
+            const bool last = j + 1 == bytes.size();
+            if (a != 0 || last) {
+                out += '(';
+                AppendEscapedLiteral(out, bytes.substr(runStart, j + 1 - runStart));
+                out += ')';
+                AppendPDFNumber(out, a);
+                runStart = j + 1;
+            }
+        }
+        out += " ]TJ \r\nET Q ";
+    } else {
+        at.AppendOrigin(out);
+        out += " Td\r\n(";
+        AppendEscapedLiteral(out, bytes);
+        out += ") Tj\r\nET Q ";
+    }
+}
+
+}  // namespace
+
 void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
     std::u16string text = FirstLine(item);
     if (text.ends_with(u"\r\n")) text.resize(text.size() - 2);
@@ -1065,22 +1237,7 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
     }
 
     engine::TFont font = item.Font;
-    // The face as the installed font list spells it.
-    {
-        static thread_local std::map<std::string, std::string> spelled;
-        auto it = spelled.find(font.Name);
-        if (it == spelled.end()) {
-            std::string name = font.Name;
-            for (const std::string& installed : gdi::FontSystem::Instance().InstalledFaces()) {
-                if (platform::SameTextIgnoringCase(installed, font.Name)) {
-                    name = installed;
-                    break;
-                }
-            }
-            it = spelled.emplace(font.Name, name).first;
-        }
-        font.Name = it->second;
-    }
+    font.Name = InstalledSpelling(font.Name);
 
     std::string bytes;
     const bool fits = ToCp1252(text, bytes);
@@ -1097,12 +1254,11 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
     const TgtPDFFontInfo& info = pdfFont.Info();
 
     const PageGeometry& g = content_.Geometry();
-    const double size = font.Size;
     const gdi::Size extent = screenFont.GetTextExtent(text);
-    const double widthPt = extent.cx * s72_;
-    const double textHeight = extent.cy * s72_;
-    const bool fromMetafile = item.FromMetafile;
-    const double ppiScale = (PixelsPerInch() != 96 && !fromMetafile) ? PixelsPerInch() / 96.0 : 1;
+    TextPlacement at;
+    at.size = font.Size;
+    at.widthPt = extent.cx * s72_;
+    at.textHeight = extent.cy * s72_;
 
     // Character spacing: what the screen's measurement adds to the font's
     // widths, spread over the characters.
@@ -1112,7 +1268,7 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
         for (unsigned char b : bytes) {
             if (b > 31) sum += info.Widths[b - 32];
         }
-        spacing = widthPt - sum * size / 1000;
+        spacing = at.widthPt - sum * at.size / 1000;
         if (spacing != 0 && !bytes.empty()) spacing /= static_cast<double>(bytes.size());
     }
 
@@ -1121,36 +1277,20 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
     // Metafile text stands with its top at Y and its baseline the font's
     // ascent below: runs of one line in faces of one size but another
     // weight (whose underline thickness differs) share that baseline.
-    const double baseline = fromMetafile ? top - screenFont.Metrics().tmAscent * s72_ : top - size;
-    const double angle = item.Rotation % 360;
-    const double rad = angle * std::numbers::pi / 180;
-    const double sa = std::sin(rad), ca = std::cos(rad);
-    const double dist = top - baseline;
-    const double ox = x + sa * dist, oy = top - ca * dist;
+    const double baseline =
+        item.FromMetafile ? top - screenFont.Metrics().tmAscent * s72_ : top - at.size;
+    at.angle = item.Rotation % 360;
+    const double rad = at.angle * std::numbers::pi / 180;
+    at.sa = std::sin(rad);
+    at.ca = std::cos(rad);
+    at.dist = top - baseline;
+    at.ox = x + at.sa * at.dist;
+    at.oy = top - at.ca * at.dist;
 
     std::string& out = content_.Buffer();
     out += "\r\n";
-    // The background box.
     if (item.Brush.Style != TBrushStyle::bsClear) {
-        auto corner = [&](double dx, double dy) {
-            AppendPDFNumbers(out, {ox + dx * ca - dy * sa, oy + dx * sa + dy * ca});
-        };
-        const double below = -(textHeight - dist);
-        out += "\r\nq\r\n";
-        if (item.Brush.Style == TBrushStyle::bsSolid) {
-            AppendPDFColor(out, item.Brush.Color);
-            out += " rg ";
-        } else {
-            content_.AppendFillSetup(out, item.Brush);
-        }
-        corner(0, below);
-        out += " m ";
-        corner(widthPt, below);
-        out += " l ";
-        corner(widthPt, below + textHeight);
-        out += " l ";
-        corner(0, below + textHeight);
-        out += " l  f\r\nQ";
+        AppendTextBackground(out, content_, item.Brush, at);
     }
     out += "\r\n\r\n q ";
     if (item.Clipped) {
@@ -1159,112 +1299,24 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
         out += " re W n\r\n";
     }
     out += "BT\r\n";
-    const engine::TgtTextEffects& fx = item.TextEffects;
-    out += fx.TextRenderMode == engine::TgtTextRenderMode::trmStroke       ? "1 Tr"
-           : fx.TextRenderMode == engine::TgtTextRenderMode::trmFillStroke ? "2 Tr"
-                                                                           : "0 Tr";
-    if (fx.TextRise == engine::TgtTextRise::trSuperscript) {
-        out += ' ';
-        AppendPDFNumber(out, size / 2);
-        out += " Ts";
-    } else if (fx.TextRise == engine::TgtTextRise::trSubscript) {
-        out += ' ';
-        AppendPDFNumber(out, -size / 2);
-        out += " Ts";
-    }
-    out += "\r\n";
-    AppendPDFColor(out, font.Color);
-    out += " rg\r\n";
-
-    auto appendOrigin = [&] { AppendPDFNumbers(out, {ox, oy}); };
-    // TJ adjustments are thousandths of the font size.
-    auto adjustment = [&](std::size_t j, double measuredPx) {
-        return -1000.0 * (item.CharAdvances[j] * s72_ - measuredPx * s72_) / size;
-    };
-
+    AppendTextState(out, item.TextEffects, at.size, font.Color);
     if (composite) {
-        if (pdfFont.IsTrueType()) {
-            out += "/F" + std::to_string(fontIndex) + " " + std::to_string(static_cast<int>(size)) +
-                   " Tf\r\n0 Tw\r\n0 Tc\r\n";
-            if (angle != 0) {
-                AppendPDFNumbers(out, {ca, sa, -sa, ca});
-                out += ' ';
-                appendOrigin();
-                out += " Tm <" + pdfFont.GlyphCodes(text) + "> Tj\r\nET Q ";
-            } else if (fromMetafile && item.CharAdvances.size() >= text.size()) {
-                // The glyphs go where the line put them, whatever the
-                // rounding of the screen's advances.
-                appendOrigin();
-                out += " Td ";
-                pdfFont.AppendGlyphCodesSpaced(out, text, item.CharAdvances, s72_, size);
-                out += " TJ\r\nET Q ";
-            } else {
-                appendOrigin();
-                out += " Td <" + pdfFont.GlyphCodes(text) + "> Tj\r\nET Q ";
-            }
-        } else {
-            out += "ET Q ";
-        }
+        AppendCompositeText(out, item, text, pdfFont, fontIndex, at, s72_);
     } else {
-        out += "/F" + std::to_string(fontIndex) + " ";
-        AppendPDFNumber(out, size / ppiScale);
-        out += " Tf\r\n ";
-        AppendPDFNumber(out, spacing / ppiScale);
-        out += " Tc 0 Tw\r\n";
-        if (angle != 0) {
-            AppendPDFNumbers(out, {ca, sa, -sa, ca});
-            out += ' ';
-            appendOrigin();
-            out += " Tm \r\n(";
-            AppendEscapedLiteral(out, bytes);
-            out += ") Tj\r\nET Q ";
-        } else if (fromMetafile && item.CharAdvances.size() >= text.size() && !bytes.empty() &&
-                   bytes.size() == text.size() && bytes.find('\t') == std::string::npos) {
-            appendOrigin();
-            out += " Td\r\n[";
-            const auto f =
-                gdi::FontSystem::Instance().CreateFont(gdi::LogFontFromDesc(font, PixelsPerInch()));
-            std::size_t runStart = 0;
-            for (std::size_t j = 0; j < bytes.size(); ++j) {
-                const double a = adjustment(j, f->CharAdvance(text[j]));
-                const bool last = j + 1 == bytes.size();
-                if (a != 0 || last) {
-                    out += '(';
-                    AppendEscapedLiteral(
-                        out, std::string_view(bytes).substr(runStart, j + 1 - runStart));
-                    out += ')';
-                    AppendPDFNumber(out, a);
-                    runStart = j + 1;
-                }
-            }
-            out += " ]TJ \r\nET Q ";
-        } else {
-            appendOrigin();
-            out += " Td\r\n(";
-            AppendEscapedLiteral(out, bytes);
-            out += ") Tj\r\nET Q ";
-        }
+        AppendSimpleText(out, item, font, text, bytes, fontIndex, spacing, at, PixelsPerInch(),
+                         s72_);
         if (pdfFont.Subset()) pdfFont.AddUsed(text);
     }
 
     // Underline and strike-out along the text.
-    auto line = [&](double thickness, double position) {
-        const double w = widthPt * (fromMetafile ? 1 : 96.0 / PixelsPerInch());
-        out += "\r\nq\r\n";
-        AppendPDFColor(out, font.Color);
-        out += " RG ";
-        AppendPDFNumber(out, thickness);
-        out += " w ";
-        AppendPDFNumbers(out, {ox - position * sa, oy + position * ca});
-        out += " m ";
-        AppendPDFNumbers(out, {ox + w * ca - position * sa, oy + w * sa + position * ca});
-        out += " l S\r\nQ";
-    };
+    const double barWidth = at.widthPt * (item.FromMetafile ? 1 : 96.0 / PixelsPerInch());
     if (font.Style.Has(platform::FontStyle::Underline)) {
-        line(info.UnderlineThickness, info.UnderlinePosition);
+        AppendTextBar(out, font.Color, at, barWidth, info.UnderlineThickness,
+                      info.UnderlinePosition);
     }
     if (font.Style.Has(platform::FontStyle::StrikeOut)) {
-        line(info.StrikeoutThickness, info.StrikeoutPosition);
+        AppendTextBar(out, font.Color, at, barWidth, info.StrikeoutThickness,
+                      info.StrikeoutPosition);
     }
     out += "\r\n";
 
@@ -1272,9 +1324,9 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
         if (own) {
             std::string ownBytes;
             ToCp1252(*own, ownBytes);
-            WriteLinks(*own, std::move(ownBytes), item.Font, x, top, textHeight);
+            WriteLinks(*own, std::move(ownBytes), item.Font, x, top, at.textHeight);
         } else {
-            WriteLinks(text, bytes, item.Font, x, top, textHeight);
+            WriteLinks(text, bytes, item.Font, x, top, at.textHeight);
         }
     }
 }
