@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/gdi/detail/sfnt.h"
+#include "platform/gdi/sfnt.h"
 
-using namespace lumetra::gdi::detail;
+using namespace lumetra::gdi::sfnt;
 
 namespace {
 

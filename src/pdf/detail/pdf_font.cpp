@@ -9,6 +9,7 @@
 #include "pdf/detail/format.h"
 #include "pdf/detail/pdf_file.h"
 #include "platform/codepage.h"
+#include "platform/gdi/sfnt.h"
 #include "platform/screen.h"
 
 namespace lumetra::pdf {
@@ -27,79 +28,17 @@ constexpr std::string_view kStandardNames[] = {
     "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
     "Symbol",      "ZapfDingbats"};
 
-// ---- big-endian reading of sfnt data; out-of-range reads give 0.
-
-std::uint32_t ReadU16(std::span<const std::uint8_t> d, std::size_t at) {
-    if (at + 2 > d.size()) return 0;
-    return (std::uint32_t{d[at]} << 8) | d[at + 1];
-}
-
-std::int32_t ReadS16(std::span<const std::uint8_t> d, std::size_t at) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(ReadU16(d, at)));
-}
-
-std::uint32_t ReadU32(std::span<const std::uint8_t> d, std::size_t at) {
-    if (at + 4 > d.size()) return 0;
-    return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) |
-           (std::uint32_t{d[at + 2]} << 8) | d[at + 3];
-}
-
-void AppendU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    AppendU16(out, v >> 16);
-    AppendU16(out, v & 0xFFFF);
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    out[at] = static_cast<std::uint8_t>(v >> 24);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 16);
-    out[at + 2] = static_cast<std::uint8_t>(v >> 8);
-    out[at + 3] = static_cast<std::uint8_t>(v);
-}
-
-void PadTo4(std::vector<std::uint8_t>& out) {
-    while (out.size() % 4) out.push_back(0);
-}
-
-// The table checksum of the TrueType specification: the sum of the
-// big-endian 32-bit words, the last one padded with zeros.
-std::uint32_t CheckSum(std::span<const std::uint8_t> data) {
-    std::uint32_t sum = 0;
-    std::size_t i = 0;
-    for (; i + 4 <= data.size(); i += 4) sum += ReadU32(data, i);
-    if (i < data.size()) {
-        std::uint8_t tail[4] = {};
-        std::copy(data.begin() + static_cast<std::ptrdiff_t>(i), data.end(), tail);
-        sum += ReadU32(tail, 0);
-    }
-    return sum;
-}
-
-struct TableRecord {
-    std::uint32_t tag = 0, checkSum = 0, offset = 0, length = 0;
-};
-
-// The table directory of a TrueType (glyf-outline) font file; nothing for a
-// collection, a CFF font or a damaged file.
-std::optional<std::vector<TableRecord>> ReadDirectory(std::span<const std::uint8_t> font) {
-    const std::uint32_t version = ReadU32(font, 0);
-    if (version != 0x00010000 && version != TableTag("true")) return std::nullopt;
-    const std::uint32_t count = ReadU16(font, 4);
-    if (12 + std::size_t{count} * 16 > font.size()) return std::nullopt;
-    std::vector<TableRecord> tables;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::size_t at = 12 + std::size_t{i} * 16;
-        TableRecord r{ReadU32(font, at), ReadU32(font, at + 4), ReadU32(font, at + 8),
-                      ReadU32(font, at + 12)};
-        if (std::size_t{r.offset} + r.length > font.size()) return std::nullopt;
-        tables.push_back(r);
-    }
-    return tables;
-}
+// The sfnt container's reading and writing.
+using gdi::sfnt::AppendU16;
+using gdi::sfnt::AppendU32;
+using gdi::sfnt::PadTo4;
+using gdi::sfnt::PutU32;
+using gdi::sfnt::ReadS16;
+using gdi::sfnt::ReadTableDirectory;
+using gdi::sfnt::ReadU16;
+using gdi::sfnt::ReadU32;
+using gdi::sfnt::TableChecksum;
+using gdi::sfnt::TableRecord;
 
 // The (glyph id, code point) pairs of the Windows Unicode BMP subtable
 // (platform 3, encoding 1, format 4) of a cmap table, segment by segment.
@@ -722,7 +661,7 @@ std::vector<std::uint8_t> SubsetTrueType(std::span<const std::uint8_t> font,
     static constexpr std::uint32_t kKept[] = {
         TableTag("cmap"), TableTag("cvt "), TableTag("fpgm"), TableTag("glyf"), TableTag("head"),
         TableTag("hhea"), TableTag("hmtx"), TableTag("loca"), TableTag("maxp"), TableTag("prep")};
-    const auto directory = ReadDirectory(font);
+    const auto directory = ReadTableDirectory(font);
     if (!directory) return {};
     auto find = [&](std::uint32_t tag) -> const TableRecord* {
         for (const TableRecord& r : *directory)
@@ -834,13 +773,13 @@ std::vector<std::uint8_t> SubsetTrueType(std::span<const std::uint8_t> font,
     std::vector<Out> out;
     for (const std::uint32_t tag : kKept) {
         if (tag == TableTag("glyf"))
-            out.push_back({tag, CheckSum(newGlyf), newGlyf});
+            out.push_back({tag, TableChecksum(newGlyf), newGlyf});
         else if (tag == TableTag("loca"))
-            out.push_back({tag, CheckSum(newLoca), newLoca});
+            out.push_back({tag, TableChecksum(newLoca), newLoca});
         else if (tag == TableTag("hmtx") && hmtx && hhea)
-            out.push_back({tag, CheckSum(newHmtx), newHmtx});
+            out.push_back({tag, TableChecksum(newHmtx), newHmtx});
         else if (const TableRecord* r = find(tag))
-            out.push_back({tag, r->checkSum, table(*r)});
+            out.push_back({tag, r->checksum, table(*r)});
     }
 
     const auto count = static_cast<std::uint32_t>(out.size());
@@ -870,7 +809,7 @@ std::vector<std::uint8_t> SubsetTrueType(std::span<const std::uint8_t> font,
     }
     // checkSumAdjustment (head offset 8): zero while the file is summed.
     PutU32(file, headAt + 8, 0);
-    PutU32(file, headAt + 8, 0xB1B0AFBAu - CheckSum(file));
+    PutU32(file, headAt + 8, 0xB1B0AFBAu - TableChecksum(file));
     return file;
 }
 

@@ -9,9 +9,13 @@
 #include <span>
 
 #include "platform/codepage.h"
-#include "platform/gdi/detail/sfnt.h"
+#include "platform/gdi/sfnt.h"
 
 namespace lumetra::gdi::detail {
+
+using sfnt::CharsetsFromCodePageRange;
+using sfnt::ExtractCollectionFace;
+using sfnt::ReadU32;
 
 namespace {
 

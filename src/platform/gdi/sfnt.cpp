@@ -1,9 +1,9 @@
-#include "platform/gdi/detail/sfnt.h"
+#include "platform/gdi/sfnt.h"
 
 #include <algorithm>
 #include <array>
 
-namespace lumetra::gdi::detail {
+namespace lumetra::gdi::sfnt {
 
 namespace {
 
@@ -13,10 +13,23 @@ constexpr std::size_t kOffsetTableSize = 12;
 constexpr std::size_t kTableRecordSize = 16;
 constexpr std::size_t kHeadAdjustmentOffset = 8;  // checkSumAdjustment in head
 
+}  // namespace
+
+void AppendU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    AppendU16(out, v >> 16);
+    AppendU16(out, v & 0xFFFF);
+}
+
 void PutU16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
     out[at] = static_cast<std::uint8_t>(v >> 8);
     out[at + 1] = static_cast<std::uint8_t>(v);
 }
+
 void PutU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
     out[at] = static_cast<std::uint8_t>(v >> 24);
     out[at + 1] = static_cast<std::uint8_t>(v >> 16);
@@ -24,11 +37,27 @@ void PutU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
     out[at + 3] = static_cast<std::uint8_t>(v);
 }
 
-struct TableRecord {
-    std::uint32_t tag, checksum, offset, length;
-};
+void PadTo4(std::vector<std::uint8_t>& out) {
+    while (out.size() % 4) out.push_back(0);
+}
 
-}  // namespace
+std::optional<std::vector<TableRecord>> ReadTableDirectory(std::span<const std::uint8_t> font) {
+    const std::uint32_t version = ReadU32(font, 0);
+    if (version != 0x00010000 && version != 0x74727565) return std::nullopt;  // 'true'
+    const std::uint32_t count = ReadU16(font, 4);
+    if (kOffsetTableSize + std::size_t{count} * kTableRecordSize > font.size()) {
+        return std::nullopt;
+    }
+    std::vector<TableRecord> tables;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t at = kOffsetTableSize + std::size_t{i} * kTableRecordSize;
+        TableRecord r{ReadU32(font, at), ReadU32(font, at + 4), ReadU32(font, at + 8),
+                      ReadU32(font, at + 12)};
+        if (std::size_t{r.offset} + r.length > font.size()) return std::nullopt;
+        tables.push_back(r);
+    }
+    return tables;
+}
 
 std::uint32_t TableChecksum(std::span<const std::uint8_t> data) {
     std::uint32_t sum = 0;
@@ -137,4 +166,4 @@ std::vector<std::uint8_t> CharsetsFromCodePageRange(std::uint32_t codePageRange1
     return charsets;
 }
 
-}  // namespace lumetra::gdi::detail
+}  // namespace lumetra::gdi::sfnt
