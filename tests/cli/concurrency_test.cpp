@@ -23,10 +23,7 @@ using testing::RunCli;
 using testing::RunProgram;
 using testing::Slurp;
 
-bool Have(const char* tool) {
-    const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+using testing::Have;
 
 std::set<std::string> Listing(const fs::path& folder) {
     std::set<std::string> names;

@@ -26,10 +26,7 @@ using testing::RunCli;
 using testing::RunProgram;
 using testing::Slurp;
 
-bool Have(const char* tool) {
-    const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+using testing::Have;
 
 std::string StlAlgo() {
     for (const char* version : {"14", "13", "12", "11", "10"}) {

@@ -20,10 +20,7 @@ using testing::RunCli;
 using testing::RunProgram;
 using testing::Slurp;
 
-bool Have(const char* tool) {
-    const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+using testing::Have;
 
 // A page rendered by pdftoppm at 96 pixels per inch: one pixel per layout
 // pixel.

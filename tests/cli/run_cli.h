@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,12 @@ struct CliResult {
     std::string out;
     std::string err;
 };
+
+// True when `tool` is on PATH.
+inline bool Have(const char* tool) {
+    const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
 
 inline std::string Slurp(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);

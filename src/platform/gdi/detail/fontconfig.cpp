@@ -68,6 +68,19 @@ struct Fontconfig::Config {
     FcConfig* config = nullptr;
 };
 
+namespace {
+
+// Every installed font in fontconfig's order of preference for the family,
+// weight and slant; null when fontconfig has none.
+FontSetPtr SortedFonts(FcConfig* config, const std::string& family, int weight, bool italic) {
+    PatternPtr pattern = SortPattern(config, family, weight, italic);
+    if (!pattern) return nullptr;
+    FcResult result = FcResultNoMatch;
+    return FontSetPtr(FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
+}
+
+}  // namespace
+
 Fontconfig::Fontconfig() : config_(std::make_unique<Config>()) {
     config_->config = FcInitLoadConfigAndFonts();
     if (!config_->config) throw FontError("Cannot load the fontconfig configuration");
@@ -80,11 +93,7 @@ Fontconfig::~Fontconfig() {
 std::vector<FcCandidate> Fontconfig::SortedCandidates(const std::string& family, int weight,
                                                       bool italic) {
     std::vector<FcCandidate> candidates;
-    PatternPtr pattern = SortPattern(config_->config, family, weight, italic);
-    if (!pattern) return candidates;
-
-    FcResult result = FcResultNoMatch;
-    FontSetPtr set(FcFontSort(config_->config, pattern.get(), FcFalse, nullptr, &result));
+    const FontSetPtr set = SortedFonts(config_->config, family, weight, italic);
     if (!set) return candidates;
     for (int i = 0; i < set->nfont; ++i) {
         FcPattern* font = set->fonts[i];
@@ -117,10 +126,7 @@ std::vector<FcCandidate> Fontconfig::SortedCandidates(const std::string& family,
 std::vector<LinkCandidate> Fontconfig::LinkCandidates(const std::string& family, int weight,
                                                       bool italic) {
     std::vector<LinkCandidate> candidates;
-    PatternPtr pattern = SortPattern(config_->config, family, weight, italic);
-    if (!pattern) return candidates;
-    FcResult result = FcResultNoMatch;
-    FontSetPtr set(FcFontSort(config_->config, pattern.get(), FcFalse, nullptr, &result));
+    const FontSetPtr set = SortedFonts(config_->config, family, weight, italic);
     if (!set) return candidates;
     for (int i = 0; i < set->nfont; ++i) {
         FcPattern* font = set->fonts[i];
