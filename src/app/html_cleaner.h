@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra::app {
@@ -40,6 +41,9 @@ struct CleanerOutcome {
     bool reportSeen = false;  // its report file appeared (and was deleted)
     int exitStatus = -1;      // 0 clean, 1 warnings, 2 errors, -1 not known
     std::string report;       // the report's text
+    // Pages whose cleaned form could not be written (a full disk, say):
+    // each stays exactly as exported. The page, then the system's reason.
+    std::vector<std::pair<std::string, std::string>> unwritten;
 };
 
 // Runs `commandLine` and waits for err.txt in `dataFolder`; `pump` is called

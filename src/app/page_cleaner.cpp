@@ -551,7 +551,7 @@ std::optional<std::string> CleanExportedPage(std::string_view page) {
     return std::move(stream.Data());
 }
 
-bool CleanExportedPageFile(const std::string& path, size_t chunk) {
+bool CleanExportedPageFile(const std::string& path, size_t chunk, std::string* writeError) {
     // A link's target is what the external cleaner rewrites.
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) return false;
@@ -574,8 +574,13 @@ bool CleanExportedPageFile(const std::string& path, size_t chunk) {
                 stream.Commit();
                 cleaned = true;
             }
+        } catch (const EFCreateError& e) {
+            // Unwritable folder or full disk: the page stays as exported.
+            // Handing it to the external cleaner would be worse: it rewrites
+            // pages in place and cuts them short on a full disk unseen.
+            if (writeError) *writeError = e.reason();
         } catch (const Error&) {
-            // Unwritable folder or full disk: the external cleaner gets the page.
+            // Not readable as a page: the external cleaner gets it.
         }
     }
     ::close(fd);
@@ -590,10 +595,15 @@ CleanerOutcome CleanPages(const std::vector<std::string>& pages, const std::stri
     // without it the pages stay as exported, as they always did.
     const std::string cleaner = platform::JoinPath(dataFolder, std::string(data_files::kCleaner));
     const bool known = CleanerConfigIsKnown(dataFolder) && ::access(cleaner.c_str(), X_OK) == 0;
+    std::vector<std::pair<std::string, std::string>> unwritten;
     for (const std::string& page : pages) {
-        if (known && CleanExportedPageFile(page)) {
+        std::string writeError;
+        if (known && CleanExportedPageFile(page, kPageChunk, &writeError)) {
             report += page + ": exported page cleaned in process\n";
             if (pump) pump();
+        } else if (!writeError.empty()) {
+            report += page + ": left as exported: " + writeError + "\n";
+            unwritten.emplace_back(page, writeError);
         } else {
             rest.push_back(page);
         }
@@ -611,6 +621,7 @@ CleanerOutcome CleanPages(const std::vector<std::string>& pages, const std::stri
         outcome.reportSeen = true;
         outcome.exitStatus = 1;
         outcome.report = std::move(report);
+        outcome.unwritten = std::move(unwritten);
         return outcome;
     }
     outcome = RunExternalCleaner(dataFolder, rest, workFiles, pump);
@@ -618,6 +629,7 @@ CleanerOutcome CleanPages(const std::vector<std::string>& pages, const std::stri
         if (outcome.exitStatus == 0) outcome.exitStatus = 1;
         outcome.report = report + outcome.report;
     }
+    outcome.unwritten = std::move(unwritten);
     return outcome;
 }
 

@@ -37,9 +37,12 @@ std::optional<std::string> CleanExportedPage(std::string_view page);
 // Cleans the page file at `path` in place (a link's target is rewritten) when
 // it is an exported page, reading it `chunk` bytes at a time (tests make
 // that small so that every construct meets a chunk's end). False, with the
-// file untouched, when it is not one or cannot be rewritten.
+// file untouched, when it is not one or cannot be rewritten; then
+// `writeError`, when given, holds the system's reason if the page was an
+// exported one whose cleaned form could not be written.
 inline constexpr size_t kPageChunk = size_t{1} << 20;
-bool CleanExportedPageFile(const std::string& path, size_t chunk = kPageChunk);
+bool CleanExportedPageFile(const std::string& path, size_t chunk = kPageChunk,
+                           std::string* writeError = nullptr);
 
 // The cleaning step over `pages`: when the data folder holds the cleaner and
 // the shipped configuration, the exported pages are cleaned in process and

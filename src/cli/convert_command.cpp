@@ -279,6 +279,12 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     listener.EndProgress();
 
     if (result.cleanerRun) {
+        // A page whose cleaned form could not be written stays as exported:
+        // the run has failed for it.
+        for (const auto& [page, reason] : result.cleaner.unwritten) {
+            listener.Message("cannot write the cleaned page " + Quoted(page) + ": " +
+                             OneLine(reason) + "; it is left as exported");
+        }
         const std::string cleaner = platform::JoinPath(batch.dataFolder, "tidy");
         if (!result.cleaner.started) {
             listener.Message("warning: could not start the HTML cleaner " + Quoted(cleaner) +
@@ -298,7 +304,8 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
             }
         }
     }
-    return listener.Failed() ? kExitFailed : kExitOk;
+    const bool cleanerFailed = result.cleanerRun && !result.cleaner.unwritten.empty();
+    return listener.Failed() || cleanerFailed ? kExitFailed : kExitOk;
 }
 
 }  // namespace lumetra::cli

@@ -6,11 +6,13 @@
 #include "app/page_cleaner.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -475,6 +477,40 @@ TEST_F(PageCleanerTest, TheFileRoadRewritesALinksTargetAndKeepsItsPermissions) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(CleanExportedPageFile(fifo.string()));
     EXPECT_FALSE(CleanExportedPageFile((dir_ / "missing.html").string()));
+}
+
+// A full disk while the cleaned page is written: the page stays exactly as
+// exported, the outcome says so, and the external cleaner (which rewrites
+// pages in place and would cut them short unseen) does not get it.
+TEST_F(PageCleanerTest, APageThatCannotBeRewrittenStaysAsExported) {
+    if (!HasCleaner()) GTEST_SKIP() << "tidy is not installed";
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "int value" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    const std::string page = Export(Source("big.c", text), Walk::Editor);
+    const std::string exported = Slurp(page);
+    ASSERT_GT(exported.size(), 8192u);
+
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;  // files cannot grow past this, as on a full disk
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const CleanerOutcome outcome = CleanPages({page}, data_);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(outcome.unwritten.size(), 1u);
+    EXPECT_EQ(outcome.unwritten[0].first, page);
+    EXPECT_FALSE(outcome.unwritten[0].second.empty());
+    EXPECT_NE(outcome.report.find(page + ": left as exported"), std::string::npos)
+        << outcome.report;
+    EXPECT_EQ(Slurp(page), exported);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir_ / "pages"))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);  // no temporary left beside it
 }
 
 }  // namespace

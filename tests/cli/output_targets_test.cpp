@@ -4,9 +4,12 @@
 // are refused before anything is written.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -196,6 +199,46 @@ TEST(OutputTargets, APasswordFileThatHoldsNoPasswordIsRefused) {
             EXPECT_FALSE(fs::exists(dir / "out.pdf"));
         }
     }
+}
+
+// A nearly full disk while the cleaner rewrites a page: the exported page
+// stays whole, the user is told, and the run fails. Needs a small file
+// system of its own, which only root (with the right to mount) can make.
+TEST(OutputTargets, APageTheCleanerCannotRewriteStaysAsExported) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 4000; ++i) {
+        text += "static const int value" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    }
+    const std::string source = dir / "big.cpp";
+    WriteFile(source, text);
+    ASSERT_EQ(RunCli({"convert", "--to", "html", "--no-clean", "-o", dir / "raw.html", source},
+                     dir.Path())
+                  .status,
+              0);
+    const std::string exported = Slurp(dir / "raw.html");
+    ASSERT_GT(exported.size(), 256u * 1024);
+
+    fs::create_directory(dir / "small");
+    // Room for the exported page, not for a cleaned copy beside it.
+    const std::string options = "size=" + std::to_string(exported.size() + 64 * 1024);
+    if (::mount("tmpfs", (dir / "small").c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    }
+    const CliResult r =
+        RunCli({"convert", "--to", "html", "-o", dir / "small/", source}, dir.Path());
+    const std::string page = Slurp(dir / "small/big.html");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir / "small")) {
+        left.push_back(entry.path().filename());
+    }
+    ::umount((dir / "small").c_str());
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write the cleaned page"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("left as exported"), std::string::npos) << r.err;
+    EXPECT_TRUE(page == exported) << "the page changed: " << page.size() << " bytes";
+    EXPECT_EQ(left, std::vector<std::string>{"big.html"});
 }
 
 }  // namespace
