@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/settings.h"
+#include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -123,7 +124,54 @@ CleanerOutcome RunExternalCleaner(const std::string& dataFolder,
     }
     const PrivateFolder work;
     const std::string report = work.File(data_files::kCleanerReport);
-    return RunCleanerWithReport(BatchCleanerCommandLine(dataFolder, pages, report), report, pump);
+    // The cleaner rewrites its pages in place, and on a full disk it cuts
+    // them short without a word. It gets copies in the run's own folder; a
+    // page is replaced, through the atomic writer, only by a copy the
+    // cleaner finished.
+    std::vector<std::pair<std::string, std::string>> copies;  // page, copy
+    std::vector<std::pair<std::string, std::string>> unwritten;
+    for (const std::string& page : pages) {
+        const std::string copy = work.File("page" + std::to_string(copies.size()) + ".html");
+        try {
+            platform::WriteFileAtomically(copy, platform::ReadFileBytes(page));
+            copies.emplace_back(page, copy);
+        } catch (const EFCreateError& e) {
+            unwritten.emplace_back(page, e.reason());
+        } catch (const Error&) {
+            // Unreadable: the cleaner could not have read it either.
+        }
+    }
+    std::vector<std::string> copyPaths;
+    for (const auto& pair : copies) copyPaths.push_back(pair.second);
+    CleanerOutcome outcome;
+    if (!copyPaths.empty()) {
+        outcome = RunCleanerWithReport(BatchCleanerCommandLine(dataFolder, copyPaths, report),
+                                       report, pump);
+    } else {
+        outcome.started = true;
+    }
+    if (outcome.exitStatus >= 0) {
+        for (const auto& [page, copy] : copies) {
+            try {
+                const std::string cleaned = platform::ReadFileBytes(copy);
+                // The cleaner always ends a page it wrote whole with its
+                // closing tag.
+                if (!cleaned.ends_with("</html>\n")) {
+                    unwritten.emplace_back(page, "the cleaner's output is incomplete");
+                    continue;
+                }
+                platform::AtomicFile file(page);
+                file.Write(cleaned);
+                file.Commit();
+            } catch (const EFCreateError& e) {
+                unwritten.emplace_back(page, e.reason());
+            } catch (const Error& e) {
+                unwritten.emplace_back(page, e.what());
+            }
+        }
+    }
+    outcome.unwritten = std::move(unwritten);
+    return outcome;
 }
 
 }  // namespace lumetra::app

@@ -629,6 +629,7 @@ CleanerOutcome CleanPages(const std::vector<std::string>& pages, const std::stri
         if (outcome.exitStatus == 0) outcome.exitStatus = 1;
         outcome.report = report + outcome.report;
     }
+    unwritten.insert(unwritten.end(), outcome.unwritten.begin(), outcome.unwritten.end());
     outcome.unwritten = std::move(unwritten);
     return outcome;
 }

@@ -241,5 +241,36 @@ TEST(OutputTargets, APageTheCleanerCannotRewriteStaysAsExported) {
     EXPECT_EQ(left, std::vector<std::string>{"big.html"});
 }
 
+// The same for a page the external cleaner rewrites (one an earlier run left
+// for a source that is empty now): it gets a copy, and its result replaces
+// the page only when it can be written whole.
+TEST(OutputTargets, APageTheExternalCleanerCannotRewriteStaysAsItWas) {
+    TempDir dir;
+    const std::string source = dir / "gone.cpp";
+    WriteFile(source, "");
+    std::string page = "<html><head><title>old</title></head><body>\n";
+    for (int i = 0; i < 6000; ++i) page += "<p>paragraph " + std::to_string(i) + "</p>\n";
+    page += "</body></html>\n";
+    fs::create_directory(dir / "small");
+    const std::string options = "size=" + std::to_string(page.size() + 64 * 1024);
+    if (::mount("tmpfs", (dir / "small").c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    }
+    WriteFile(dir / "small/gone.html", page);
+    const CliResult r =
+        RunCli({"convert", "--to", "html", "-o", dir / "small/", source}, dir.Path());
+    const std::string after = Slurp(dir / "small/gone.html");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir / "small")) {
+        left.push_back(entry.path().filename());
+    }
+    ::umount((dir / "small").c_str());
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write the cleaned page"), std::string::npos) << r.err;
+    EXPECT_TRUE(after == page) << "the page changed: " << after.size() << " bytes";
+    EXPECT_EQ(left, std::vector<std::string>{"gone.html"});
+}
+
 }  // namespace
 }  // namespace lumetra
