@@ -42,16 +42,9 @@ class ConcurrentRuns : public ::testing::Test {
                ("lumetra-concurrent-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
-        fs::create_directories(dir_ / "data");
         fs::create_directories(dir_ / "tmp");
         // One data folder shared by every run, as an installed program has.
-        const fs::path shipped = fs::path(LUMETRA_BIN_DIR) / "data";
-        for (const char* name : {"cpp.sch", "html.sch", "tdy_config.txt"}) {
-            fs::copy_file(shipped / name, dir_ / "data" / name);
-        }
-        if (fs::is_symlink(shipped / "tidy")) {
-            fs::create_symlink(fs::read_symlink(shipped / "tidy"), dir_ / "data" / "tidy");
-        }
+        testing::MakeTestDataFolder(dir_ / "data");
         dataBefore_ = Listing(dir_ / "data");
     }
     void TearDown() override { fs::remove_all(dir_); }

@@ -25,14 +25,7 @@ class ConvertClean : public ::testing::Test {
                ("lumetra-convert-clean-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
-        fs::create_directories(dir_ / "data");
-        const fs::path shipped = fs::path(LUMETRA_BIN_DIR) / "data";
-        for (const char* name : {"cpp.sch", "html.sch", "tdy_config.txt"}) {
-            fs::copy_file(shipped / name, dir_ / "data" / name);
-        }
-        if (fs::exists(shipped / "tidy")) {
-            fs::create_symlink(fs::canonical(shipped / "tidy"), dir_ / "data" / "tidy");
-        }
+        testing::MakeTestDataFolder(dir_ / "data");
     }
     void TearDown() override { fs::remove_all(dir_); }
 

@@ -29,16 +29,9 @@ class ConvertCommand : public ::testing::Test {
                ("lumetra-convert-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
-        fs::create_directories(dir_ / "data");
         // A data folder of the test's own: runs in parallel must not share
         // the cleaner's report file.
-        const fs::path shipped = fs::path(LUMETRA_BIN_DIR) / "data";
-        for (const char* name : {"cpp.sch", "html.sch", "tdy_config.txt"}) {
-            fs::copy_file(shipped / name, dir_ / "data" / name);
-        }
-        if (fs::is_symlink(shipped / "tidy")) {
-            fs::create_symlink(fs::read_symlink(shipped / "tidy"), dir_ / "data" / "tidy");
-        }
+        testing::MakeTestDataFolder(dir_ / "data");
     }
     void TearDown() override { fs::remove_all(dir_); }
 

@@ -72,6 +72,21 @@ inline CliResult RunProgram(const std::string& exe, const std::vector<std::strin
     return r;
 }
 
+// Fills `data` (made when missing) as a data folder of a test's own: the
+// shipped schemes and cleaner configuration, and a link to the build's
+// cleaner when it has one.
+inline void MakeTestDataFolder(const std::filesystem::path& data) {
+    namespace fs = std::filesystem;
+    fs::create_directories(data);
+    const fs::path shipped = fs::path(LUMETRA_BIN_DIR) / "data";
+    for (const char* name : {"cpp.sch", "html.sch", "tdy_config.txt"}) {
+        fs::copy_file(shipped / name, data / name);
+    }
+    if (fs::exists(shipped / "tidy")) {
+        fs::create_symlink(fs::canonical(shipped / "tidy"), data / "tidy");
+    }
+}
+
 inline CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                         const std::vector<std::string>& env = {}) {
     return RunProgram(std::string(LUMETRA_BIN_DIR) + "/lumetra-cli", args, workDir, env);
