@@ -220,6 +220,12 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
             } else {
                 ++result.exported;
                 listener.FileExported(static_cast<int>(i) + 1, source, written);
+                if (paged && options.warningAfter) {
+                    if (const std::string warning = options.warningAfter(*options.pagedEngine);
+                        !warning.empty()) {
+                        listener.FileWarned(source, warning);
+                    }
+                }
             }
         } catch (const engine::EFileCreateError& e) {
             ++result.failed;

@@ -120,6 +120,10 @@ class IBatchListener {
     virtual void FileFailedWith(const std::string& source, const BatchFailure& failure) {
         FileFailed(source, failure.message);
     }
+    // The entry was written, but not quite as its source reads (one line).
+    virtual void FileWarned(const std::string& source, const std::string& message) {
+        (void)source, (void)message;
+    }
     virtual void CleanerStarted(int pages) { (void)pages; }
     virtual void ProcessMessages() {}
     virtual bool Stopped() { return false; }
@@ -139,6 +143,8 @@ struct BatchOptions {
     // caller), and the text area of their pages.
     engine::TgtCustomDocumentEngine* pagedEngine = nullptr;
     PagedTextArea area;
+    // Asked after each paged entry is written: a line for FileWarned, or "".
+    std::function<std::string(const engine::TgtCustomDocumentEngine&)> warningAfter;
     // Private unless a desktop window runs the batch: a headless batch then
     // never meets another run's work files.
     WorkFiles workFiles = WorkFiles::Private;

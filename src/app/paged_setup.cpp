@@ -7,6 +7,9 @@
 #include "app/settings.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "sheet/excel_engine.h"
+#include "sheet/lotus_engine.h"
+#include "sheet/quattro_pro_engine.h"
 
 namespace lumetra::app {
 
@@ -193,6 +196,81 @@ PdfEngineSetup MakePdfEngine(const PdfSetup& setup, const std::string& dataFolde
     }
     made.engine = std::move(engine);
     return made;
+}
+
+SheetEngineSetup MakeSheetEngine(ExportType type, const SheetSetup& setup,
+                                 const std::string& dataFolder) {
+    SheetEngineSetup made;
+    for (const std::optional<int>& edge : {setup.page.textWidth, setup.page.textHeight}) {
+        if (edge && (*edge < 1 || *edge > kMaxTextEdge)) {
+            made.error = "a text area edge must be from 1 to " + std::to_string(kMaxTextEdge) +
+                         " pixels, not " + std::to_string(*edge);
+            return made;
+        }
+    }
+    if (setup.columnSpacing < -1 || setup.columnSpacing > kMaxColumnSpacing) {
+        made.error = "the column spacing must be from 0 to " + std::to_string(kMaxColumnSpacing);
+        return made;
+    }
+    if (setup.rowSpacing < -1 || setup.rowSpacing > kMaxRowSpacing) {
+        made.error = "the row spacing must be from 0 to " + std::to_string(kMaxRowSpacing);
+        return made;
+    }
+    if (setup.pagesPerSheet < 0) {
+        made.error = "the pages per worksheet cannot be negative";
+        return made;
+    }
+    const bool windowsCodePage =
+        setup.codePage == 874 || (setup.codePage >= 1250 && setup.codePage <= 1258);
+    if (setup.codePage != 0 && !windowsCodePage) {
+        made.error = "code page " + std::to_string(setup.codePage) +
+                     " is not one the spreadsheet writers take";
+        return made;
+    }
+
+    std::unique_ptr<sheet::TgtCustomSpreadSheetEngine> engine;
+    switch (type) {
+        case ExportType::Excel: {
+            auto excel = std::make_unique<sheet::TgtExcelEngine>();
+            excel->ExcelPreferences().PagesPerWorksheet = setup.pagesPerSheet;
+            excel->ExcelPreferences().PrintGridLines = setup.gridLines;
+            engine = std::move(excel);
+            break;
+        }
+        case ExportType::Lotus:
+            engine = std::make_unique<sheet::TgtLotusEngine>();
+            break;
+        case ExportType::QuattroPro:
+            engine = std::make_unique<sheet::TgtQuattroProEngine>();
+            break;
+        default:
+            made.error = "not a spreadsheet format";
+            return made;
+    }
+    engine->SetMeasurementUnit(engine::TgtUnitType::muPixels);
+    engine->Preferences().ShowSetupDialog = false;
+    engine->Preferences().OpenAfterCreate = false;
+    made.textArea = SetUpPage(*engine, setup.page, dataFolder);
+    engine->SpreadSheetPreferences().AutoFormatCells = setup.autoFormat;
+    engine->Formatting.ColumnSpacing = setup.columnSpacing;
+    engine->Formatting.RowSpacing = setup.rowSpacing;
+    engine->CodePage = setup.codePage == 0 ? sheet::TgtCustomSpreadSheetEngine::kAutomaticCodePage
+                                           : setup.codePage;
+    made.engine = std::move(engine);
+    return made;
+}
+
+std::string UnencodableTextWarning(const engine::TgtCustomDocumentEngine& engine) {
+    const auto* sheetEngine = dynamic_cast<const sheet::TgtCustomSpreadSheetEngine*>(&engine);
+    if (sheetEngine == nullptr || sheetEngine->UnencodableCharacters() == 0) return "";
+    const std::size_t count = sheetEngine->UnencodableCharacters();
+    char first[16];
+    std::snprintf(first, sizeof first, "U+%04X",
+                  static_cast<unsigned>(sheetEngine->FirstUnencodable()));
+    return std::to_string(count) + (count == 1 ? " character has" : " characters have") +
+           " no place in code page " + std::to_string(sheetEngine->UsedCodePage()) +
+           ", the only text a ." + sheetEngine->FileExtension() + " file holds, and " +
+           (count == 1 ? "was" : "were") + " written as '?' (the first is " + first + ")";
 }
 
 std::string ReadFirstLine(const std::string& path) {

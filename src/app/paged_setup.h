@@ -16,6 +16,7 @@
 #include "engine/settings.h"
 #include "pdf/pdf_engine.h"
 #include "pdf/settings.h"
+#include "sheet/spreadsheet_engine.h"
 
 namespace lumetra::app {
 
@@ -98,6 +99,45 @@ struct PdfEngineSetup {
 // A PDF engine in pixels, without setup dialog or viewer, set up from `setup`
 // and the Options.ini of `dataFolder`.
 PdfEngineSetup MakePdfEngine(const PdfSetup& setup, const std::string& dataFolder);
+
+// The spreadsheet formats: Excel 5.0/95 (.xls), Lotus 1-2-3 (.wk1) and
+// QuattroPro for Windows (.wb1).
+struct SheetSetup {
+    PageSetup page;
+    // Excel: a new worksheet every this many pages; 0 puts every page into
+    // one worksheet (a worksheet that is full still goes on in the next).
+    int pagesPerSheet = 0;
+    // Numbers, currency and times in the text become numeric cells.
+    bool autoFormat = false;
+    // Empty columns (rows) left between used ones; -1: as the text lies.
+    int columnSpacing = -1;
+    int rowSpacing = -1;
+    bool gridLines = false;  // Excel: print the grid lines
+    // The Windows code page of the cell text; 0 chooses per document the
+    // first that holds all its text (Windows-1252 when that does).
+    int codePage = 0;
+};
+
+// The largest spacings the writers take.
+inline constexpr int kMaxColumnSpacing = 256;
+inline constexpr int kMaxRowSpacing = 65536;
+
+struct SheetEngineSetup {
+    std::unique_ptr<sheet::TgtCustomSpreadSheetEngine> engine;  // null when `error` says why
+    FittedTextArea textArea;
+    std::string error;
+};
+
+// A spreadsheet engine for `type` (Excel, Lotus or QuattroPro) in pixels,
+// without setup dialog or viewer, set up from `setup` and the Options.ini of
+// `dataFolder`.
+SheetEngineSetup MakeSheetEngine(ExportType type, const SheetSetup& setup,
+                                 const std::string& dataFolder);
+
+// One line for the user when the last document of `engine` held characters
+// its code page could not, which were written as "?"; "" otherwise (and for
+// an engine that is not a spreadsheet's).
+std::string UnencodableTextWarning(const engine::TgtCustomDocumentEngine& engine);
 
 // The first line of a file, without its line end: how passwords are handed
 // over without showing them on a command line. Throws EFOpenError.

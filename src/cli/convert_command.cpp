@@ -1,6 +1,6 @@
-// lumetra-cli convert: export source files as coloured HTML, RTF or PDF,
-// with the same editor model, exporters, cleaner and document engine as the
-// desktop program.
+// lumetra-cli convert: export source files as coloured HTML, RTF, PDF or
+// spreadsheets, with the same editor model, exporters, cleaner and document
+// engines as the desktop program.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +87,9 @@ class CliListener final : public app::IBatchListener {
             Message("cannot export " + Quoted(source) + ": " + text);
         }
     }
+    void FileWarned(const std::string& source, const std::string& message) override {
+        Message("warning: " + Quoted(source) + ": " + OneLine(message));
+    }
     void CleanerStarted(int pages) override {
         if (!progress_) return;
         err_ << "\r\033[Kcleaning " << pages << (pages == 1 ? " page" : " pages") << std::flush;
@@ -112,26 +115,44 @@ class CliListener final : public app::IBatchListener {
     bool failed_ = false;
 };
 
-const char* FormatName(app::ExportType type) {
-    switch (type) {
-        case app::ExportType::RTF:
-            return "rtf";
-        case app::ExportType::PDF:
-            return "pdf";
-        default:
-            return "html";
+struct FormatEntry {
+    std::string_view name;
+    app::ExportType type;
+    Format bit;
+};
+
+constexpr FormatEntry kFormats[] = {
+    {"html", app::ExportType::HTML, kHtml}, {"rtf", app::ExportType::RTF, kRtf},
+    {"pdf", app::ExportType::PDF, kPdf},    {"xls", app::ExportType::Excel, kXls},
+    {"wk1", app::ExportType::Lotus, kWk1},  {"wb1", app::ExportType::QuattroPro, kWb1},
+};
+
+void ReadPageSetup(const ParsedArgs& opt, app::PageSetup& page) {
+    for (const auto& p : app::PaperNames()) {
+        if (p.name == opt.Get("--paper", "a4")) page.paper = p.value;
     }
+    page.landscape = opt.Has("--landscape");
+    if (opt.Has("--text-width")) page.textWidth = std::stoi(opt.Get("--text-width"));
+    if (opt.Has("--text-height")) page.textHeight = std::stoi(opt.Get("--text-height"));
+}
+
+app::SheetSetup ReadSheetSetup(const ParsedArgs& opt) {
+    app::SheetSetup setup;
+    ReadPageSetup(opt, setup.page);
+    setup.pagesPerSheet = std::stoi(opt.Get("--pages-per-sheet", "0"));
+    setup.gridLines = opt.Has("--grid-lines");
+    setup.autoFormat = opt.Has("--auto-format");
+    setup.columnSpacing = std::stoi(opt.Get("--column-spacing", "-1"));
+    setup.rowSpacing = std::stoi(opt.Get("--row-spacing", "-1"));
+    const std::string codePage = opt.Get("--code-page", "auto");
+    setup.codePage = codePage == "auto" ? 0 : std::stoi(codePage);
+    return setup;
 }
 
 // The PDF setup the options ask for; false with `error` set when a password
 // file cannot be read or a value is not understood.
 bool ReadPdfSetup(const ParsedArgs& opt, app::PdfSetup& setup, std::string& error) {
-    for (const auto& p : app::PaperNames()) {
-        if (p.name == opt.Get("--paper", "a4")) setup.page.paper = p.value;
-    }
-    setup.page.landscape = opt.Has("--landscape");
-    if (opt.Has("--text-width")) setup.page.textWidth = std::stoi(opt.Get("--text-width"));
-    if (opt.Has("--text-height")) setup.page.textHeight = std::stoi(opt.Get("--text-height"));
+    ReadPageSetup(opt, setup.page);
     for (const auto& e : app::FontEmbeddingNames()) {
         if (e.name == opt.Get("--embed-fonts", "none")) setup.embedding = e.value;
     }
@@ -190,14 +211,15 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitOk;
     }
     const std::string format = opt.Get("--to");
-    if (format.empty()) return usage("--to is required: --to html, --to rtf or --to pdf");
-    const app::ExportType type = format == "pdf"   ? app::ExportType::PDF
-                                 : format == "rtf" ? app::ExportType::RTF
-                                                   : app::ExportType::HTML;
-    const Format bit = type == app::ExportType::PDF   ? kPdf
-                       : type == app::ExportType::RTF ? kRtf
-                                                      : kHtml;
-    if (const std::string problem = CheckFormat(opt, bit, FormatName(type)); !problem.empty()) {
+    if (format.empty()) {
+        return usage("--to is required: --to html, rtf, pdf, xls, wk1 or wb1");
+    }
+    const FormatEntry* chosen = &kFormats[0];
+    for (const FormatEntry& f : kFormats) {
+        if (f.name == format) chosen = &f;
+    }
+    const app::ExportType type = chosen->type;
+    if (const std::string problem = CheckFormat(opt, chosen->bit, chosen->name); !problem.empty()) {
         return usage(problem);
     }
     if (opt.operands.empty()) return usage("no file to convert");
@@ -225,6 +247,19 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         pdfEngine = std::move(made.engine);
         batch.pagedEngine = pdfEngine.get();
         batch.area = made.textArea.area;
+        if (!made.textArea.notice.empty()) {
+            err << "lumetra-cli: note: " << made.textArea.notice << "\n";
+        }
+    }
+    std::unique_ptr<sheet::TgtCustomSpreadSheetEngine> sheetEngine;
+    if ((chosen->bit & kSheets) != 0) {
+        app::SheetEngineSetup made =
+            app::MakeSheetEngine(type, ReadSheetSetup(opt), batch.dataFolder);
+        if (!made.engine) return usage(made.error);
+        sheetEngine = std::move(made.engine);
+        batch.pagedEngine = sheetEngine.get();
+        batch.area = made.textArea.area;
+        batch.warningAfter = app::UnencodableTextWarning;
         if (!made.textArea.notice.empty()) {
             err << "lumetra-cli: note: " << made.textArea.notice << "\n";
         }
@@ -270,7 +305,9 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
     const bool progress = files.size() > 1 && ::isatty(STDERR_FILENO) == 1;
     std::function<std::string()> target;
-    if (pdfEngine) target = [engine = pdfEngine.get()] { return engine->OutputFilePath(); };
+    if (batch.pagedEngine) {
+        target = [engine = batch.pagedEngine] { return engine->OutputFilePath(); };
+    }
     // Sources only: the scheme and the other files of the data folder are
     // read under the default limit.
     platform::SetInputSizeLimit(MaxInputSize(opt), "--max-input-size");

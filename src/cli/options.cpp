@@ -45,7 +45,7 @@ std::vector<OptionSpec> MakeTable() {
          "",
          K::Choice,
          "FORMAT",
-         {"html", "rtf", "pdf"},
+         {"html", "rtf", "pdf", "xls", "wk1", "wb1"},
          "the output format",
          "",
          kConvert},
@@ -96,7 +96,7 @@ std::vector<OptionSpec> MakeTable() {
          kConvert,
          kHtml},
         {"--paper", "", K::Choice, "NAME", Names(app::PaperNames()), "the paper", "a4", kConvert,
-         kPdf},
+         kPaged},
         {"--landscape",
          "",
          K::Flag,
@@ -105,7 +105,7 @@ std::vector<OptionSpec> MakeTable() {
          "turn the paper (default portrait)",
          "",
          kConvert,
-         kPdf},
+         kPaged},
         {"--text-width",
          "",
          K::Pixels,
@@ -115,7 +115,7 @@ std::vector<OptionSpec> MakeTable() {
          "text area that does not fit the paper is made to end 25 pixels before its edge",
          "Options.ini's General/PDF Page Width, else " + width,
          kConvert,
-         kPdf},
+         kPaged},
         {"--text-height",
          "",
          K::Pixels,
@@ -124,7 +124,7 @@ std::vector<OptionSpec> MakeTable() {
          "bottom edge of the text area in pixels from the paper's top edge, fitted like the width",
          "Options.ini's General/PDF Page Height, else " + height,
          kConvert,
-         kPdf},
+         kPaged},
         {"--embed-fonts", "", K::Choice, "MODE", Names(app::FontEmbeddingNames()),
          "how the fonts go into the file (with none, readers use their own Courier New or "
          "Liberation Mono)",
@@ -163,6 +163,68 @@ std::vector<OptionSpec> MakeTable() {
          kPdf},
         {"--allow", "", K::ChoiceList, "LIST", PermissionChoices(),
          "what the user may do (with --encrypt), comma-separated", "all", kConvert, kPdf},
+        {"--pages-per-sheet",
+         "",
+         K::Count,
+         "N",
+         {},
+         "start a new worksheet every N pages (0: all pages in one worksheet); a worksheet that "
+         "is full goes on in the next whatever N says",
+         "0",
+         kConvert,
+         kXls,
+         65535},
+        {"--grid-lines",
+         "",
+         K::Flag,
+         "",
+         {},
+         "print the worksheets' grid lines",
+         "",
+         kConvert,
+         kXls},
+        {"--code-page",
+         "",
+         K::Choice,
+         "CP",
+         {"auto", "1250", "1251", "1252", "1253", "1254", "1255", "1256", "1257", "1258", "874"},
+         "the Windows code page of the cell text (the format holds no other); auto takes, per "
+         "file, the first that holds all its text, Windows-1252 when that does, and warns about "
+         "characters written as '?'",
+         "auto",
+         kConvert,
+         kXls},
+        {"--auto-format",
+         "",
+         K::Flag,
+         "",
+         {},
+         "make numbers, currency amounts and times in the text numeric cells, read in the "
+         "locale's notation",
+         "",
+         kConvert,
+         kSheets},
+        {"--column-spacing",
+         "",
+         K::Count,
+         "N",
+         {},
+         "number the used columns again with N empty columns between them (default: columns as "
+         "the text lies on the page)",
+         "",
+         kConvert,
+         kSheets,
+         app::kMaxColumnSpacing},
+        {"--row-spacing",
+         "",
+         K::Count,
+         "N",
+         {},
+         "leave N empty rows between rows of text (default: rows as the text lies on the page)",
+         "",
+         kConvert,
+         kSheets,
+         app::kMaxRowSpacing},
         {"--config",
          "",
          K::Name,
@@ -216,7 +278,8 @@ std::vector<CommandSpec> MakeCommands() {
          "convert",
          {"--to FORMAT [OPTION...] [-o OUT] FILE..."},
          "export source files with their colours",
-         "Exports each FILE with its syntax colours. FORMAT is html, rtf or pdf.",
+         "Exports each FILE with its syntax colours. FORMAT is html, rtf, pdf, xls (Excel "
+         "5.0/95), wk1 (Lotus 1-2-3) or wb1 (QuattroPro for Windows).",
          "Empty files are skipped. The exit status is 1 when any file could not be exported."},
         {Command::Indent,
          "indent",
@@ -273,6 +336,8 @@ std::string Expected(const OptionSpec& o) {
             return "a path";
         case ValueKind::Pixels:
             return "a whole number of pixels from 1 to " + std::to_string(app::kMaxTextEdge);
+        case ValueKind::Count:
+            return "a whole number from 0 to " + std::to_string(o.max);
         case ValueKind::Size:
             return "a size in bytes such as 4096, 512K, 64M or 1G";
         case ValueKind::Choice:
@@ -306,6 +371,13 @@ std::string Check(const OptionSpec& o, const std::string& typed, std::string& va
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
             const bool ok = ec == std::errc() && end == value.data() + value.size() && v >= 1 &&
                             v <= app::kMaxTextEdge;
+            return ok ? "" : bad;
+        }
+        case ValueKind::Count: {
+            int v = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+            const bool ok =
+                ec == std::errc() && end == value.data() + value.size() && v >= 0 && v <= o.max;
             return ok ? "" : bad;
         }
         case ValueKind::Size:
@@ -392,6 +464,9 @@ std::string FormatNote(unsigned formats) {
     if (formats & kHtml) names.emplace_back("html");
     if (formats & kRtf) names.emplace_back("rtf");
     if (formats & kPdf) names.emplace_back("pdf");
+    if (formats & kXls) names.emplace_back("xls");
+    if (formats & kWk1) names.emplace_back("wk1");
+    if (formats & kWb1) names.emplace_back("wb1");
     return Alternatives(names, "or");
 }
 
@@ -418,6 +493,9 @@ std::string GroupTitle(unsigned formats) {
     if (formats == kAllFormats) return "Options";
     if (formats == kPdf) return "PDF options (--to pdf)";
     if (formats == kHtml) return "HTML options (--to html)";
+    if (formats == kPaged) return "Page options (--to " + FormatNote(formats) + ")";
+    if (formats == kSheets) return "Spreadsheet options (--to " + FormatNote(formats) + ")";
+    if (formats == kXls) return "Excel options (--to xls)";
     return "Options for --to " + FormatNote(formats);
 }
 

@@ -15,7 +15,17 @@ namespace lumetra::cli {
 enum class Command : unsigned { Cat = 1, Convert = 2, Indent = 4 };
 
 // The formats convert writes, as bits of OptionSpec::formats.
-enum Format : unsigned { kHtml = 1, kRtf = 2, kPdf = 4, kAllFormats = 7 };
+enum Format : unsigned {
+    kHtml = 1,
+    kRtf = 2,
+    kPdf = 4,
+    kXls = 8,
+    kWk1 = 16,
+    kWb1 = 32,
+    kSheets = kXls | kWk1 | kWb1,
+    kPaged = kPdf | kSheets,
+    kAllFormats = 63,
+};
 
 enum class ValueKind {
     Flag,        // takes no value
@@ -23,6 +33,7 @@ enum class ValueKind {
     Name,        // non-empty text
     Path,        // non-empty path
     Pixels,      // a whole number from 1 to 100000
+    Count,       // a whole number from 0 to OptionSpec::max
     Size,        // a number of bytes, with an optional K, M or G (powers of 1024)
     Choice,      // one of `choices`, ignoring ASCII case
     ChoiceList,  // comma-separated `choices`
@@ -38,6 +49,7 @@ struct OptionSpec {
     std::string defaultValue;  // shown in help; "" when there is none to show
     unsigned commands = 0;     // Command bits
     unsigned formats = kAllFormats;
+    int max = 0;  // the largest Count
 };
 
 const std::vector<OptionSpec>& OptionTable();

@@ -133,6 +133,11 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     TgtNumberLocale NumberLocale = TgtNumberLocale::FromSystem();
     // The Windows code page cell text is written in (1250..1258, 874).
     int CodePage = 1252;
+    // As CodePage: chosen per document from its text (ChooseCodePage), so
+    // Windows-1252 when that holds every character.
+    static constexpr int kAutomaticCodePage = 0;
+    // The code page of the last document (CodePage, or the one chosen).
+    int UsedCodePage() const { return usedCodePage_; }
 
     // The 56 colours of the fixed palette, in index order.
     static const std::array<TColor, 56>& DefaultPalette();
@@ -208,6 +213,7 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     double lineHeight_ = 0;
     int rowOffset_ = 0;
     int maxRow_ = -1;
+    int usedCodePage_ = 1252;
     std::size_t unencodable_ = 0;
     char32_t firstUnencodable_ = 0;
 

@@ -1,0 +1,335 @@
+// End-to-end tests of `lumetra-cli convert --to xls|wk1|wb1`, read back by
+// xlrd and by gnumeric's ssconvert: every character of the source in its
+// cells in reading order, worksheets, fonts and colours, text beyond ASCII,
+// and sources longer than a sheet holds.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "run_cli.h"
+
+namespace lumetra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CliResult;
+using testing::Have;
+using testing::RunCli;
+using testing::RunProgram;
+using testing::Slurp;
+
+const char* const kPython = "/usr/bin/python3";
+
+bool HaveXlrd() {
+    return fs::exists(kPython) &&
+           std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") == 0;
+}
+
+std::string StlAlgo() {
+    for (const char* version : {"14", "13", "12", "11", "10"}) {
+        const std::string p = std::string("/usr/include/c++/") + version + "/bits/stl_algo.h";
+        if (fs::exists(p)) return p;
+    }
+    return {};
+}
+
+std::string WithoutSpace(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') out += c;
+    }
+    return out;
+}
+
+// A worksheet as read_sheet.py prints it.
+struct Sheet {
+    std::string name;
+    std::vector<int> rows;                        // row numbers with text
+    std::vector<std::vector<std::string>> cells;  // their cells in column order
+};
+
+std::vector<Sheet> ParseSheets(const std::string& text) {
+    std::vector<Sheet> sheets;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("#sheet ", 0) == 0) {
+            sheets.push_back({line.substr(7), {}, {}});
+            continue;
+        }
+        if (sheets.empty()) continue;
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        sheets.back().rows.push_back(std::stoi(fields.front()));
+        sheets.back().cells.emplace_back(fields.begin() + 1, fields.end());
+    }
+    return sheets;
+}
+
+// Every cell's text, sheet after sheet, row after row, without white space.
+std::string AllText(const std::vector<Sheet>& sheets) {
+    std::string text;
+    for (const Sheet& s : sheets) {
+        for (const auto& row : s.cells) {
+            for (const std::string& cell : row) text += WithoutSpace(cell);
+        }
+    }
+    return text;
+}
+
+class ConvertSheet : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("lumetra-sheet-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        testing::MakeTestDataFolder(dir_ / "data");
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    CliResult Convert(const std::string& format, std::vector<std::string> args) {
+        args.insert(args.begin(), {"convert", "--to", format});
+        return RunCli(args, dir_, {"LUMETRA_DATA_DIR=" + (dir_ / "data").string()});
+    }
+    std::vector<Sheet> ReadXlrd(const std::string& file) {
+        const CliResult r = RunProgram(kPython, {Reader(), "xlrd", file}, dir_);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return ParseSheets(r.out);
+    }
+    // ssconvert's CSV of every sheet of `file`, parsed.
+    std::vector<Sheet> ReadSsconvert(const std::string& file) {
+        const std::string pattern = Path("csv") + "/out.%n.csv";
+        fs::remove_all(Path("csv"));
+        fs::create_directories(Path("csv"));
+        const CliResult c =
+            RunProgram("ssconvert", {"-S", "-T", "Gnumeric_stf:stf_csv", file, pattern}, dir_);
+        EXPECT_EQ(c.status, 0) << c.err;
+        std::vector<std::string> args = {Reader(), "csv"};
+        std::vector<std::string> csvs;
+        for (const auto& e : fs::directory_iterator(Path("csv"))) csvs.push_back(e.path());
+        std::sort(csvs.begin(), csvs.end(), [](const std::string& a, const std::string& b) {
+            // out.N.csv in sheet order.
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        });
+        args.insert(args.end(), csvs.begin(), csvs.end());
+        const CliResult r = RunProgram(kPython, args, dir_);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return ParseSheets(r.out);
+    }
+    static std::string Reader() { return LUMETRA_SOURCE_DIR "/tests/cli/read_sheet.py"; }
+
+    fs::path dir_;
+};
+
+TEST_F(ConvertSheet, SystemHeaderComesBackInReadingOrder) {
+    const std::string source = StlAlgo();
+    if (source.empty()) GTEST_SKIP() << "no libstdc++ headers";
+    const std::string expected = WithoutSpace(Slurp(source));
+    const bool xlrd = HaveXlrd();
+    const bool gnumeric = Have("ssconvert");
+    if (!xlrd && !gnumeric) GTEST_SKIP() << "neither xlrd nor ssconvert";
+    for (const char* format : {"xls", "wk1", "wb1"}) {
+        SCOPED_TRACE(format);
+        const std::string out = Path(std::string("stl_algo.") + format);
+        const CliResult r = Convert(format, {"-o", out, source});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");  // ASCII: nothing to warn about
+        if (xlrd && std::string(format) == "xls") {
+            const std::vector<Sheet> sheets = ReadXlrd(out);
+            ASSERT_EQ(sheets.size(), 1U);
+            EXPECT_EQ(sheets[0].name, "Sheet1");
+            EXPECT_EQ(AllText(sheets), expected);
+        }
+        if (gnumeric) EXPECT_EQ(AllText(ReadSsconvert(out)), expected);
+    }
+}
+
+TEST_F(ConvertSheet, KeywordCellsCarryTheSchemesFontAndColour) {
+    if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing";
+    const std::string source = Write("k.cpp", "int main() {\n    return 0;\n}\n");
+    const std::string out = Path("k.xls");
+    ASSERT_EQ(Convert("xls", {"-o", out, source}).status, 0);
+    const CliResult keyword = RunProgram(kPython, {Reader(), "font", out, "return"}, dir_);
+    // The default scheme shows keywords bold and blue in Courier New.
+    EXPECT_EQ(keyword.out.substr(0, keyword.out.find(" cell=")),
+              "Courier New bold=1 italic=0 colour=0000FF")
+        << keyword.out << keyword.err;
+    const CliResult plain = RunProgram(kPython, {Reader(), "font", out, "main() {"}, dir_);
+    EXPECT_NE(plain.out.find("bold=0"), std::string::npos) << plain.out;
+    EXPECT_NE(keyword.out, plain.out);
+}
+
+TEST_F(ConvertSheet, OneWorksheetPerPageWhenAsked) {
+    if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing";
+    std::string text;
+    for (int i = 0; i < 130; ++i) text += "int line" + std::to_string(i) + ";\n";
+    const std::string source = Write("pages.cpp", text);
+    const std::string out = Path("pages.xls");
+    ASSERT_EQ(Convert("xls", {"--pages-per-sheet", "1", "-o", out, source}).status, 0);
+    const std::vector<Sheet> sheets = ReadXlrd(out);
+    ASSERT_GE(sheets.size(), 3U);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        EXPECT_EQ(sheets[i].name, "Sheet" + std::to_string(i + 1));
+        ASSERT_FALSE(sheets[i].rows.empty());
+        EXPECT_EQ(sheets[i].rows.front(), 0) << "every worksheet starts at its first row";
+    }
+    EXPECT_EQ(AllText(sheets), WithoutSpace(text));
+}
+
+TEST_F(ConvertSheet, LongerThanASheetSplitsOrIsRefused) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "x" + std::to_string(i) + "\n";
+    const std::string source = Write("long.cpp", text);
+    if (HaveXlrd()) {
+        const std::string out = Path("long.xls");
+        const CliResult r = Convert("xls", {"-o", out, source});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<Sheet> sheets = ReadXlrd(out);
+        EXPECT_GE(sheets.size(), 2U);
+        EXPECT_EQ(AllText(sheets), WithoutSpace(text)) << "no line lost or overwritten";
+    }
+    for (const char* format : {"wk1", "wb1"}) {
+        SCOPED_TRACE(format);
+        const std::string out = Path(std::string("long.") + format);
+        const CliResult r = Convert(format, {"-o", out, source});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("long.cpp"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("rows"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out)) << "nothing written";
+    }
+}
+
+TEST_F(ConvertSheet, TextBeyondAsciiReadsBackAsWritten) {
+    const bool xlrd = HaveXlrd();
+    const bool gnumeric = Have("ssconvert");
+    if (!xlrd && !gnumeric) GTEST_SKIP() << "neither xlrd nor ssconvert";
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"french", "// café crème\nint x;\n"},
+        {"russian", "// Привет, мир\nint y;\n"},
+        {"greek", "// Καλημέρα\nint z;\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = Write(std::string(c.name) + ".cpp", c.text);
+        const std::string out = Path(std::string(c.name) + ".xls");
+        const CliResult r = Convert("xls", {"-o", out, source});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "") << "every character has a place in one code page";
+        if (xlrd) EXPECT_EQ(AllText(ReadXlrd(out)), WithoutSpace(c.text));
+        if (gnumeric) EXPECT_EQ(AllText(ReadSsconvert(out)), WithoutSpace(c.text));
+    }
+}
+
+TEST_F(ConvertSheet, TextNoCodePageHoldsIsWrittenWithAWarning) {
+    if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing";
+    const std::string text = "// café\n// Привет\n";
+    const std::string source = Write("mixed.cpp", text);
+    const std::string out = Path("mixed.xls");
+    const CliResult r = Convert("xls", {"-o", out, source});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: \"" + source + "\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("written as '?'"), std::string::npos) << r.err;
+    const std::string got = AllText(ReadXlrd(out));
+    EXPECT_NE(got.find('?'), std::string::npos) << got;
+    // The code page chosen holds the larger part (the six Cyrillic letters).
+    EXPECT_NE(got.find("Привет"), std::string::npos) << got;
+
+    // A code page given by the user is kept, with the same warning.
+    const CliResult forced = Convert("xls", {"--code-page", "1252", "-o", out, source});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_NE(forced.err.find("code page 1252"), std::string::npos) << forced.err;
+    EXPECT_NE(AllText(ReadXlrd(out)).find("café"), std::string::npos);
+}
+
+TEST_F(ConvertSheet, AutoFormatMakesNumbersNumericCells) {
+    if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing";
+    const std::string source = Write("n.txt", "12345\n");
+    const std::string out = Path("n.xls");
+    ASSERT_EQ(Convert("xls", {"--auto-format", "-o", out, source}).status, 0);
+    const std::vector<Sheet> sheets = ReadXlrd(out);
+    ASSERT_EQ(sheets.size(), 1U);
+    ASSERT_EQ(sheets[0].cells.size(), 1U);
+    EXPECT_EQ(sheets[0].cells[0], std::vector<std::string>{"12345.0"});  // a NUMBER cell
+
+    ASSERT_EQ(Convert("xls", {"-o", out, source}).status, 0);
+    EXPECT_EQ(ReadXlrd(out)[0].cells[0], std::vector<std::string>{"12345"});  // a label
+}
+
+TEST_F(ConvertSheet, SpacingOptionsPlaceRowsAndColumns) {
+    if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing";
+    const std::string source = Write("s.cpp", "int a;\nint b;\nint c;\n");
+    const std::string out = Path("s.xls");
+    ASSERT_EQ(
+        Convert("xls", {"--row-spacing", "1", "--column-spacing", "0", "-o", out, source}).status,
+        0);
+    const std::vector<Sheet> sheets = ReadXlrd(out);
+    ASSERT_EQ(sheets.size(), 1U);
+    ASSERT_EQ(sheets[0].rows.size(), 3U);
+    EXPECT_EQ(sheets[0].rows[1] - sheets[0].rows[0], 2);
+    EXPECT_EQ(sheets[0].rows[2] - sheets[0].rows[1], 2);
+    EXPECT_EQ(AllText(sheets), WithoutSpace("int a;int b;int c;"));
+}
+
+TEST_F(ConvertSheet, WrongOptionsAreUsageErrors) {
+    const std::string source = Write("x.cpp", "int x;\n");
+    struct Case {
+        const char* format;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"pdf", {"--pages-per-sheet", "2"}, "--pages-per-sheet is for --to xls, not --to pdf"},
+        {"wk1", {"--grid-lines"}, "--grid-lines is for --to xls, not --to wk1"},
+        {"html", {"--auto-format"}, "--auto-format is for --to xls, wk1 or wb1, not --to html"},
+        {"xls", {"--pages-per-sheet", "-1"}, "--pages-per-sheet needs a whole number from 0"},
+        {"xls", {"--column-spacing", "257"}, "--column-spacing needs a whole number from 0 to 256"},
+        {"xls", {"--code-page", "65001"}, "--code-page needs one of auto, 1250"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::vector<std::string> args = c.args;
+        args.push_back(source);
+        const CliResult r = Convert(c.format, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(ConvertSheet, BatchNamesEachOutputAfterItsSource) {
+    const std::string a = Write("a.cpp", "int a;\n");
+    const std::string b = Write("b.h", "int b;\n");
+    for (const char* format : {"xls", "wk1", "wb1"}) {
+        SCOPED_TRACE(format);
+        const CliResult r = Convert(format, {a, b});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::exists(Path(std::string("a.") + format)));
+        EXPECT_TRUE(fs::exists(Path(std::string("b.") + format)));
+    }
+}
+
+}  // namespace
+}  // namespace lumetra
