@@ -48,11 +48,26 @@ class CliListener final : public app::IBatchListener {
 
     void FileStarted(const std::string& source) override {
         ++done_;
+        source_ = source;
+        shownPercent_ = -1;
         if (!progress_) return;
         err_ << "\r\033[K[" << done_ << "/" << total_ << "] " << EscapeControls(source)
              << std::flush;
         progressShown_ = true;
     }
+    // The writer's progress through the pages of the current file, shown
+    // on a terminal (also for a single file: a long one takes seconds).
+    void PageWritten(int page, int pages) {
+        if (!pageProgress_ || pages < kPagesWorthShowing) return;
+        const int percent = page * 100 / pages;
+        if (percent == shownPercent_) return;
+        shownPercent_ = percent;
+        err_ << "\r\033[K";
+        if (total_ > 1) err_ << "[" << done_ << "/" << total_ << "] ";
+        err_ << EscapeControls(source_) << ": page " << page << " of " << pages << std::flush;
+        progressShown_ = true;
+    }
+    void ShowPageProgress(bool on) { pageProgress_ = on; }
     void FileSkipped(const std::string& source, Skip why) override {
         if (why == Skip::Missing) {
             ++done_;
@@ -109,7 +124,12 @@ class CliListener final : public app::IBatchListener {
     std::ostream& err_;
     int total_;
     bool progress_;
+    static constexpr int kPagesWorthShowing = 20;
+
     std::function<std::string()> target_;
+    std::string source_;
+    bool pageProgress_ = false;
+    int shownPercent_ = -1;
     int done_ = 0;
     bool progressShown_ = false;
     bool failed_ = false;
@@ -312,6 +332,12 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     // read under the default limit.
     platform::SetInputSizeLimit(MaxInputSize(opt), "--max-input-size");
     CliListener listener(err, static_cast<int>(files.size()), progress, target);
+    if (batch.pagedEngine != nullptr && ::isatty(STDERR_FILENO) == 1) {
+        listener.ShowPageProgress(true);
+        batch.pagedEngine->OnAfterEndPage = [&listener](engine::TgtCustomDocumentEngine& e) {
+            listener.PageWritten(e.CurrentPage(), e.PageCount());
+        };
+    }
     const app::BatchResult result = app::ExportFiles(files, memo, batch, listener);
     listener.EndProgress();
 

@@ -9,6 +9,9 @@
 #include "app/output_naming.h"
 #include "app/settings.h"
 #include "platform/error.h"
+#include "sheet/excel_engine.h"
+#include "sheet/lotus_engine.h"
+#include "sheet/quattro_pro_engine.h"
 
 namespace lumetra::app {
 namespace {
@@ -160,6 +163,71 @@ TEST_F(PagedSetup, WrongValuesGiveAnErrorAndNoEngine) {
     };
     for (const auto& c : cases) {
         const PdfEngineSetup made = MakePdfEngine(c.setup, data_.Path());
+        EXPECT_FALSE(made.engine);
+        EXPECT_EQ(made.error, c.error);
+    }
+}
+
+TEST_F(PagedSetup, SpreadsheetEnginesTakeTheirSettings) {
+    SheetSetup setup;
+    setup.page.paper = TgtPaperSize::Letter;
+    setup.pagesPerSheet = 3;
+    setup.gridLines = true;
+    setup.autoFormat = true;
+    setup.columnSpacing = 0;
+    setup.rowSpacing = 2;
+    SheetEngineSetup made = MakeSheetEngine(ExportType::Excel, setup, data_.Path());
+    ASSERT_TRUE(made.engine) << made.error;
+    auto* excel = dynamic_cast<sheet::TgtExcelEngine*>(made.engine.get());
+    ASSERT_NE(excel, nullptr);
+    EXPECT_EQ(excel->ExcelPreferences().PagesPerWorksheet, 3);
+    EXPECT_TRUE(excel->ExcelPreferences().PrintGridLines);
+    EXPECT_TRUE(excel->SpreadSheetPreferences().AutoFormatCells);
+    EXPECT_FALSE(excel->Preferences().ShowSetupDialog);
+    EXPECT_FALSE(excel->Preferences().OpenAfterCreate);
+    EXPECT_EQ(excel->Formatting.ColumnSpacing, 0);
+    EXPECT_EQ(excel->Formatting.RowSpacing, 2);
+    EXPECT_EQ(excel->CodePage, sheet::TgtCustomSpreadSheetEngine::kAutomaticCodePage);
+    EXPECT_EQ(excel->Page().PaperSize(), TgtPaperSize::Letter);
+    EXPECT_EQ(excel->MeasurementUnit(), engine::TgtUnitType::muPixels);
+
+    setup.codePage = 1251;
+    made = MakeSheetEngine(ExportType::Lotus, setup, data_.Path());
+    ASSERT_NE(dynamic_cast<sheet::TgtLotusEngine*>(made.engine.get()), nullptr);
+    EXPECT_EQ(made.engine->CodePage, 1251);
+    made = MakeSheetEngine(ExportType::QuattroPro, setup, data_.Path());
+    EXPECT_NE(dynamic_cast<sheet::TgtQuattroProEngine*>(made.engine.get()), nullptr);
+
+    const struct {
+        ExportType type;
+        SheetSetup setup;
+        const char* error;
+    } wrong[] = {
+        {ExportType::PDF, {}, "not a spreadsheet format"},
+        {ExportType::Excel,
+         [] {
+             SheetSetup s;
+             s.columnSpacing = 257;
+             return s;
+         }(),
+         "the column spacing must be from 0 to 256"},
+        {ExportType::Excel,
+         [] {
+             SheetSetup s;
+             s.rowSpacing = -2;
+             return s;
+         }(),
+         "the row spacing must be from 0 to 65536"},
+        {ExportType::Excel,
+         [] {
+             SheetSetup s;
+             s.codePage = 65001;
+             return s;
+         }(),
+         "code page 65001 is not one the spreadsheet writers take"},
+    };
+    for (const auto& c : wrong) {
+        made = MakeSheetEngine(c.type, c.setup, data_.Path());
         EXPECT_FALSE(made.engine);
         EXPECT_EQ(made.error, c.error);
     }
