@@ -1,6 +1,7 @@
 #include "app/paged_setup.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -234,6 +235,11 @@ SheetEngineSetup MakeSheetEngine(ExportType type, const SheetSetup& setup,
             auto excel = std::make_unique<sheet::TgtExcelEngine>();
             excel->ExcelPreferences().PagesPerWorksheet = setup.pagesPerSheet;
             excel->ExcelPreferences().PrintGridLines = setup.gridLines;
+            // The one format that names its code page; the others hold
+            // text in a character set of their own.
+            excel->CodePage = setup.codePage == 0
+                                  ? sheet::TgtCustomSpreadSheetEngine::kAutomaticCodePage
+                                  : setup.codePage;
             engine = std::move(excel);
             break;
         }
@@ -264,13 +270,20 @@ std::string UnencodableTextWarning(const engine::TgtCustomDocumentEngine& engine
     const auto* sheetEngine = dynamic_cast<const sheet::TgtCustomSpreadSheetEngine*>(&engine);
     if (sheetEngine == nullptr || sheetEngine->UnencodableCharacters() == 0) return "";
     const std::size_t count = sheetEngine->UnencodableCharacters();
+    const int codePage = sheetEngine->UsedCodePage();
+    const std::string charset = codePage == 28591 ? std::string("ISO 8859-1")
+                                : codePage >= 1250 && codePage <= 1258
+                                    ? "Windows-" + std::to_string(codePage)
+                                    : "code page " + std::to_string(codePage);
     char first[16];
     std::snprintf(first, sizeof first, "U+%04X",
                   static_cast<unsigned>(sheetEngine->FirstUnencodable()));
+    std::string extension = sheetEngine->FileExtension();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return std::to_string(count) + (count == 1 ? " character has" : " characters have") +
-           " no place in code page " + std::to_string(sheetEngine->UsedCodePage()) +
-           ", the only text a ." + sheetEngine->FileExtension() + " file holds, and " +
-           (count == 1 ? "was" : "were") + " written as '?' (the first is " + first + ")";
+           " no place in " + charset + ", the one character set this ." + extension +
+           " file holds, and " + (count == 1 ? "was" : "were") + " written as '?' (the first is " +
+           first + ")";
 }
 
 std::string ReadFirstLine(const std::string& path) {

@@ -192,9 +192,13 @@ TEST_F(PagedSetup, SpreadsheetEnginesTakeTheirSettings) {
     EXPECT_EQ(excel->MeasurementUnit(), engine::TgtUnitType::muPixels);
 
     setup.codePage = 1251;
+    made = MakeSheetEngine(ExportType::Excel, setup, data_.Path());
+    EXPECT_EQ(made.engine->CodePage, 1251);
+    // Lotus and QuattroPro keep the character sets of their formats.
+    const int lotusCharset = sheet::TgtLotusEngine().CodePage;
     made = MakeSheetEngine(ExportType::Lotus, setup, data_.Path());
     ASSERT_NE(dynamic_cast<sheet::TgtLotusEngine*>(made.engine.get()), nullptr);
-    EXPECT_EQ(made.engine->CodePage, 1251);
+    EXPECT_EQ(made.engine->CodePage, lotusCharset);
     made = MakeSheetEngine(ExportType::QuattroPro, setup, data_.Path());
     EXPECT_NE(dynamic_cast<sheet::TgtQuattroProEngine*>(made.engine.get()), nullptr);
 

@@ -261,7 +261,10 @@ TEST_F(ConvertSheet, TextNoCodePageHoldsIsWrittenWithAWarning) {
     // A code page given by the user is kept, with the same warning.
     const CliResult forced = Convert("xls", {"--code-page", "1252", "-o", out, source});
     ASSERT_EQ(forced.status, 0) << forced.err;
-    EXPECT_NE(forced.err.find("code page 1252"), std::string::npos) << forced.err;
+    EXPECT_NE(forced.err.find("no place in Windows-1252, the one character set this .xls file "
+                              "holds"),
+              std::string::npos)
+        << forced.err;
     EXPECT_NE(AllText(ReadXlrd(out)).find("café"), std::string::npos);
 }
 
