@@ -197,12 +197,14 @@ TEST_F(ConvertSheet, OneWorksheetPerPageWhenAsked) {
 }
 
 TEST_F(ConvertSheet, LongerThanASheetSplitsOrIsRefused) {
+    // Eleven rows a line: past the last row of any of the three formats
+    // without a source of tens of thousands of lines.
     std::string text;
-    for (int i = 0; i < 20000; ++i) text += "x" + std::to_string(i) + "\n";
+    for (int i = 0; i < 7000; ++i) text += "x" + std::to_string(i) + "\n";
     const std::string source = Write("long.cpp", text);
     if (HaveXlrd()) {
         const std::string out = Path("long.xls");
-        const CliResult r = Convert("xls", {"-o", out, source});
+        const CliResult r = Convert("xls", {"--row-spacing", "10", "-o", out, source});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<Sheet> sheets = ReadXlrd(out);
         EXPECT_GE(sheets.size(), 2U);
@@ -211,7 +213,7 @@ TEST_F(ConvertSheet, LongerThanASheetSplitsOrIsRefused) {
     for (const char* format : {"wk1", "wb1"}) {
         SCOPED_TRACE(format);
         const std::string out = Path(std::string("long.") + format);
-        const CliResult r = Convert(format, {"-o", out, source});
+        const CliResult r = Convert(format, {"--row-spacing", "10", "-o", out, source});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("long.cpp"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("rows"), std::string::npos) << r.err;
