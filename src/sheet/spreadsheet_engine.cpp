@@ -99,12 +99,56 @@ void TgtCustomSpreadSheetEngine::BeginDocument() {
     lastUsedRow_ = -1;
     lastUsedColumn_ = -1;
     cellBeforeSheet_ = false;
+    usedCodePage_ = CodePage == kAutomaticCodePage ? 1252 : CodePage;
+    codePageChosen_ = false;
     ReleaseRegistries();
 }
 
 void TgtCustomSpreadSheetEngine::BeginPage() {
     engine::TgtCustomDocumentEngine::BeginPage();
     maxRow_ = -1;
+    if (!codePageChosen_) {
+        codePageChosen_ = true;
+        if (CodePage == kAutomaticCodePage) usedCodePage_ = ChooseDocumentCodePage();
+    }
+}
+
+int TgtCustomSpreadSheetEngine::ChooseDocumentCodePage() const {
+    // Every code page offered holds ASCII, so only the other characters can
+    // make a difference; most sources have none, and then this is quick.
+    std::u16string beyondAscii;
+    auto take = [&beyondAscii](const std::u16string& line) {
+        for (char16_t c : line) {
+            if (c >= 0x80) beyondAscii += c;
+        }
+    };
+    auto takeList = [&](const engine::TgtBandItem& band) {
+        for (const auto& item : band.TextItems) {
+            if (item) std::for_each(item->Lines.begin(), item->Lines.end(), take);
+        }
+        for (const auto& item : band.Items) {
+            if (const auto* text = dynamic_cast<const engine::TgtTextItem*>(item.get())) {
+                std::for_each(text->Lines.begin(), text->Lines.end(), take);
+            } else if (const auto* para =
+                           dynamic_cast<const engine::TgtParagraphItem*>(item.get())) {
+                std::for_each(para->Lines.begin(), para->Lines.end(), take);
+            } else if (const auto* table = dynamic_cast<const engine::TgtTableItem*>(item.get())) {
+                for (const auto& row : table->Rows) {
+                    for (const auto& cell : row.Cells) {
+                        std::for_each(cell.Lines.begin(), cell.Lines.end(), take);
+                    }
+                }
+            }
+        }
+    };
+    for (int n = CurrentPage(); n <= PageCount(); ++n) {
+        if (const engine::TgtPageItem* page = PageItem(n)) takeList(*page);
+    }
+    for (engine::TgtBand band : {engine::TgtBand::Header, engine::TgtBand::Footer,
+                                 engine::TgtBand::Watermark, engine::TgtBand::Stamp}) {
+        if (const engine::TgtBandItem* items = BandItem(band)) takeList(*items);
+    }
+    return platform::ChooseCodePage(beyondAscii).CodePage;
 }
 
 void TgtCustomSpreadSheetEngine::EndPage() {
@@ -545,7 +589,7 @@ void TgtCustomSpreadSheetEngine::ReleaseRegistries() {
 // Text
 
 std::string TgtCustomSpreadSheetEngine::ToAnsi(std::u16string_view text) {
-    return platform::EncodeSingleByte(text, CodePage, '?', &unencodable_, &firstUnencodable_);
+    return platform::EncodeSingleByte(text, usedCodePage_, '?', &unencodable_, &firstUnencodable_);
 }
 
 void TgtCustomSpreadSheetEngine::NoteUnencodable(char32_t character) {

@@ -13,8 +13,11 @@
 // - A writer writes one cell per item at (Row + RowOffset(), Column);
 //   EndPage moves RowOffset below the page's last row.
 // - Text goes into the files as bytes of one code page (CodePage, Windows
-//   code page number). Characters the code page cannot hold are written as
-//   "?" and counted (UnencodableCharacters), so the caller can tell the user.
+//   code page number; with kAutomaticCodePage the first page to be
+//   rendered chooses it from the text of every page queued by then, which
+//   is the whole document unless ProcessAfterEachPage is set). Characters
+//   the code page cannot hold are written as "?" and counted
+//   (UnencodableCharacters), so the caller can tell the user.
 // - The registries exist from BeginDocument until the writer releases them
 //   in its EndDocument (ReleaseRegistries).
 
@@ -214,7 +217,8 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     void SetRowOffset(int rows) { rowOffset_ = rows; }
     void SetMaxRow(int row) { maxRow_ = row; }
 
-    // Text in CodePage; characters it cannot hold become "?" and are counted.
+    // Text in UsedCodePage(); characters it cannot hold become "?" and are
+    // counted.
     std::string ToAnsi(std::u16string_view text);
     // Counts a character a writer's own encoding could not hold.
     void NoteUnencodable(char32_t character);
@@ -231,6 +235,8 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     void CheckSheetLimits(const std::string& sheetName, int lastRow, int lastColumn) const;
 
   private:
+    int ChooseDocumentCodePage() const;
+
     double columnUnit_ = 0;
     double rowUnit_ = 0;
     double lineHeight_ = 0;
@@ -243,6 +249,7 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     int lastUsedColumn_ = -1;
     bool cellBeforeSheet_ = false;
     bool paletteMode_ = false;
+    bool codePageChosen_ = false;
     bool colorsReady_ = false;
 
     std::vector<FontEntry> fonts_;

@@ -24,7 +24,8 @@ class CellProbe : public TgtCustomSpreadSheetEngine {
   public:
     struct Cell {
         std::string text;
-        int row = 0;  // absolute (Row + RowOffset)
+        std::string ansi;  // the text as the writer would write it
+        int row = 0;       // absolute (Row + RowOffset)
         int column = 0;
         int page = 0;
         double x = 0;
@@ -66,8 +67,8 @@ class CellProbe : public TgtCustomSpreadSheetEngine {
   protected:
     void RenderText(const engine::TgtTextItem& item) override {
         const auto& cell = dynamic_cast<const TgtFmTextItem&>(item);
-        Cells.push_back({platform::Utf16ToUtf8(item.Lines.at(0)), cell.Row + RowOffset(),
-                         cell.Column, CurrentPage(), item.X});
+        Cells.push_back({platform::Utf16ToUtf8(item.Lines.at(0)), ToAnsi(item.Lines.at(0)),
+                         cell.Row + RowOffset(), cell.Column, CurrentPage(), item.X});
     }
 };
 
@@ -426,6 +427,43 @@ TEST(SpreadsheetText, ToAnsiCountsWhatTheCodePageCannotHold) {
     EXPECT_EQ(e.ToAnsi(u"\u0416"), "\xc6");
     EXPECT_EQ(e.UnencodableCharacters(), 0U);
     e.EndDoc();
+}
+
+TEST(SpreadsheetText, AnAutomaticCodePageIsChosenFromTheWholeDocument) {
+    const struct {
+        std::u16string first, later;
+        int codePage;
+        std::size_t unencodable;
+    } cases[] = {
+        {u"int x;", u"int y;", 1252, 0},
+        {u"// caf\u00e9", u"int y;", 1252, 0},
+        // The Cyrillic of the last page decides for the first page too.
+        {u"int x;", u"// \u041f\u0440\u0438", 1251, 0},
+        {u"// \u03b1\u03b2", u"int y;", 1253, 0},
+        // Nothing holds both: the larger part wins, the rest is counted.
+        {u"// caf\u00e9", u"// \u041f\u0440\u0438", 1251, 1},
+    };
+    for (const auto& c : cases) {
+        CellProbe e;
+        e.CodePage = TgtCustomSpreadSheetEngine::kAutomaticCodePage;
+        e.BeginDoc();
+        e.TextOut(0, 0, c.first);
+        e.NewPage();
+        e.TextOut(0, 0, c.later);
+        e.EndDoc();
+        EXPECT_EQ(e.UsedCodePage(), c.codePage) << platform::Utf16ToUtf8(c.later);
+        EXPECT_EQ(e.UnencodableCharacters(), c.unencodable);
+        ASSERT_EQ(e.Cells.size(), 2U);
+        EXPECT_EQ(e.Cells[1].ansi, platform::EncodeSingleByte(c.later, c.codePage));
+    }
+    // A code page given is kept, whatever the text.
+    CellProbe e;
+    e.CodePage = 1250;
+    e.BeginDoc();
+    e.TextOut(0, 0, u"\u041f");
+    e.EndDoc();
+    EXPECT_EQ(e.UsedCodePage(), 1250);
+    EXPECT_EQ(e.UnencodableCharacters(), 1U);
 }
 
 }  // namespace
