@@ -1,9 +1,14 @@
 #include "platform/codepage.h"
 
+#include <iconv.h>
 #include <locale.h>
 #include <wctype.h>
 
 #include <array>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
 
 namespace lumetra::platform {
 
@@ -206,6 +211,158 @@ std::string_view Trim(std::string_view s) {
     while (begin < end && blank(s[begin])) ++begin;
     while (end > begin && blank(s[end - 1])) --end;
     return s.substr(begin, end - begin);
+}
+
+// ---------------------------------------------------------------------------
+// Single-byte code pages
+
+namespace {
+
+struct SingleByteTable {
+    std::array<std::int32_t, 256> decode{};  // -1: unassigned
+    std::vector<std::int16_t> encode;        // per BMP character; -1: none
+};
+
+struct KnownCodePage {
+    int number;
+    const char* iconvName;
+};
+
+constexpr std::array<KnownCodePage, 13> kSingleByteCodePages = {{
+    {874, "CP874"},
+    {1250, "CP1250"},
+    {1251, "CP1251"},
+    {1252, "CP1252"},
+    {1253, "CP1253"},
+    {1254, "CP1254"},
+    {1255, "CP1255"},
+    {1256, "CP1256"},
+    {1257, "CP1257"},
+    {1258, "CP1258"},
+    {437, "CP437"},
+    {850, "CP850"},
+    {28591, "ISO-8859-1"},
+}};
+
+int CodePageSlot(int codePage) {
+    for (std::size_t i = 0; i < kSingleByteCodePages.size(); ++i) {
+        if (kSingleByteCodePages[i].number == codePage) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// One byte through the C library's decoder. The decoder of a code page with
+// combining marks (1255, 1258) may hold a base letter back until it knows
+// no mark follows, so every byte is followed by a flush.
+std::int32_t DecodeWithIconv(iconv_t cd, unsigned char byte) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in[1] = {static_cast<char>(byte)};
+    char* inPtr = in;
+    std::size_t inLeft = 1;
+    char32_t out[4] = {};
+    char* outPtr = reinterpret_cast<char*>(out);
+    std::size_t outLeft = sizeof out;
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return -1;
+    if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return -1;
+    // One byte must make exactly one character for a single-byte table.
+    if (sizeof out - outLeft != sizeof(char32_t)) return -1;
+    return static_cast<std::int32_t>(out[0]);
+}
+
+SingleByteTable BuildTable(const KnownCodePage& page) {
+    SingleByteTable table;
+    table.decode.fill(-1);
+    table.encode.assign(0x10000, -1);
+    const iconv_t cd = iconv_open("UTF-32LE", page.iconvName);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        throw std::runtime_error(std::string("the C library cannot convert ") + page.iconvName);
+    }
+    for (int b = 0; b < 256; ++b) {
+        const std::int32_t cp = DecodeWithIconv(cd, static_cast<unsigned char>(b));
+        table.decode[static_cast<std::size_t>(b)] = cp;
+        // The first byte of a character wins should two bytes share one.
+        if (cp >= 0 && cp < 0x10000 && table.encode[static_cast<std::size_t>(cp)] < 0) {
+            table.encode[static_cast<std::size_t>(cp)] = static_cast<std::int16_t>(b);
+        }
+    }
+    iconv_close(cd);
+    return table;
+}
+
+const SingleByteTable& TableOf(int codePage) {
+    const int slot = CodePageSlot(codePage);
+    if (slot < 0) {
+        throw std::invalid_argument("not a known single-byte code page: " +
+                                    std::to_string(codePage));
+    }
+    static std::array<std::once_flag, kSingleByteCodePages.size()> once;
+    static std::array<std::unique_ptr<SingleByteTable>, kSingleByteCodePages.size()> tables;
+    const auto i = static_cast<std::size_t>(slot);
+    std::call_once(once[i], [i] {
+        tables[i] = std::make_unique<SingleByteTable>(BuildTable(kSingleByteCodePages[i]));
+    });
+    return *tables[i];
+}
+
+int EncodeWith(const SingleByteTable& table, char32_t cp) {
+    if (cp >= 0x10000) return -1;
+    return table.encode[cp];
+}
+
+}  // namespace
+
+bool IsSingleByteCodePage(int codePage) {
+    return CodePageSlot(codePage) >= 0;
+}
+
+int EncodeSingleByteChar(char32_t cp, int codePage) {
+    return EncodeWith(TableOf(codePage), cp);
+}
+
+std::int32_t DecodeSingleByteChar(unsigned char byte, int codePage) {
+    return TableOf(codePage).decode[byte];
+}
+
+std::string EncodeSingleByte(std::u16string_view text, int codePage, char replacement,
+                             std::size_t* unencodable, char32_t* first) {
+    const SingleByteTable& table = TableOf(codePage);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char32_t cp = DecodeUtf16(text, pos);
+        const int b = EncodeWith(table, cp);
+        if (b >= 0) {
+            out.push_back(static_cast<char>(b));
+            continue;
+        }
+        out.push_back(replacement);
+        if (unencodable) ++*unencodable;
+        if (first && *first == 0) *first = cp;
+    }
+    return out;
+}
+
+CodePageChoice ChooseCodePage(std::u16string_view text) {
+    static constexpr std::array<int, 10> kOrder = {1252, 1250, 1251, 1253, 1254,
+                                                   1257, 1255, 1256, 1258, 874};
+    std::array<std::size_t, kOrder.size()> missing{};
+    std::array<const SingleByteTable*, kOrder.size()> tables{};
+    for (std::size_t i = 0; i < kOrder.size(); ++i) tables[i] = &TableOf(kOrder[i]);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char32_t cp = DecodeUtf16(text, pos);
+        if (cp < 0x80) continue;  // every one of them holds ASCII
+        for (std::size_t i = 0; i < kOrder.size(); ++i) {
+            if (EncodeWith(*tables[i], cp) < 0) ++missing[i];
+        }
+    }
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < kOrder.size(); ++i) {
+        if (missing[i] == 0) return {kOrder[i], 0};
+        if (missing[i] < missing[best]) best = i;
+    }
+    return {kOrder[best], missing[best]};
 }
 
 }  // namespace lumetra::platform

@@ -3,6 +3,7 @@
 // UTF-16. Bytes that are not valid UTF-8 are taken as Windows-1252, so no
 // input is ever rejected or lost.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,5 +68,43 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 
 // Trim as the Windows tool kit does: every character <= ' ' at both ends.
 std::string_view Trim(std::string_view s);
+
+// ---- Single-byte code pages
+//
+// The Windows code pages 874 and 1250..1258, the DOS code pages 437 and 850,
+// and 28591 (ISO 8859-1), as the C library's converter defines them. A
+// table per code page is built at its first use; every function here may be
+// called from any thread.
+
+// Whether EncodeSingleByte knows the code page.
+bool IsSingleByteCodePage(int codePage);
+
+// The byte for one character, or -1 when the code page has none (a
+// character beyond U+FFFF never has one). Throws std::invalid_argument for
+// a code page IsSingleByteCodePage refuses.
+int EncodeSingleByteChar(char32_t cp, int codePage);
+
+// The character of one byte, or -1 when the code page leaves it unassigned.
+// Throws std::invalid_argument as above.
+std::int32_t DecodeSingleByteChar(unsigned char byte, int codePage);
+
+// Text in a single-byte code page; each character the code page cannot
+// hold (a surrogate pair is one character) becomes `replacement`. When
+// given, *unencodable grows by the number of such characters, and *first
+// receives the first of them unless it already holds a character (non-zero),
+// so one pair of counters can follow a whole document.
+std::string EncodeSingleByte(std::u16string_view text, int codePage, char replacement = '?',
+                             std::size_t* unencodable = nullptr, char32_t* first = nullptr);
+
+// The code page for a text: 1252 when it holds every character (ASCII-only
+// text included); otherwise the first of 1250, 1251, 1253, 1254, 1257,
+// 1255, 1256, 1258, 874 that holds every character; otherwise the one that
+// holds the most (ties: 1252 first, then that order). Unencodable is the
+// number of characters the chosen code page cannot hold.
+struct CodePageChoice {
+    int CodePage = 1252;
+    std::size_t Unencodable = 0;
+};
+CodePageChoice ChooseCodePage(std::u16string_view text);
 
 }  // namespace lumetra::platform

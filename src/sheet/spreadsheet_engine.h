@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/document_engine.h"
@@ -103,6 +104,13 @@ struct TgtCellAttrib {
     bool WordWrap = false;
 };
 
+// A cell text whose kind says number but which is none (possible only with
+// AutoFormatCells or a kind chosen for CellTextOut).
+class EConvertError : public Error {
+  public:
+    using Error::Error;
+};
+
 // The separators and currency string number recognition uses. FromSystem
 // reads the user's locale (LC_NUMERIC, LC_MONETARY, LC_TIME); tests set
 // their own.
@@ -168,6 +176,8 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     // The text trimmed, keeping a leading sign, the digits, "E"/"e" (a "+"
     // added after one not followed by a sign) and the decimal separator.
     std::u16string NormaliseNumberText(std::u16string_view text) const;
+    // NormaliseNumberText(text) as a number; EConvertError when it is none.
+    double NumberValue(std::u16string_view text) const;
 
   protected:
     void BeginDocument() override;
@@ -201,6 +211,14 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
 
     // Text in CodePage; characters it cannot hold become "?" and are counted.
     std::string ToAnsi(std::u16string_view text);
+    // Counts a character a writer's own encoding could not hold.
+    void NoteUnencodable(char32_t character);
+    // The row of the last cell a page used (absolute), for the writers' limit
+    // checks: -1 while no cell was written.
+    int LastUsedRow() const { return lastUsedRow_; }
+    int LastUsedColumn() const { return lastUsedColumn_; }
+    // Records a cell a writer writes at (row, column), absolute.
+    void NoteCell(int row, int column);
 
   private:
     double columnUnit_ = 0;
@@ -210,6 +228,10 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     int maxRow_ = -1;
     std::size_t unencodable_ = 0;
     char32_t firstUnencodable_ = 0;
+    int lastUsedRow_ = -1;
+    int lastUsedColumn_ = -1;
+    bool paletteMode_ = false;
+    bool colorsReady_ = false;
 
     std::vector<FontEntry> fonts_;
     std::vector<TColor> colors_;
@@ -217,6 +239,13 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     std::vector<TgtCellAttrib> cellAttribs_;
     std::vector<std::string> cellAttribKeys_;
     std::vector<ColumnWidth> columnWidths_;
+    // Key -> index beside the registries, for lookups in long documents.
+    std::unordered_map<std::string, int> fontLookup_;
+    std::unordered_map<std::string, int> colorLookup_;
+    std::unordered_map<TColor, int> paletteLookup_;
+    std::unordered_map<std::string, std::vector<int>> cellAttribLookup_;
+
+    void PrepareColors();
 };
 
 }  // namespace lumetra::sheet
