@@ -59,6 +59,37 @@ std::u16string MoveTrailingMinus(std::u16string text) {
     return text;
 }
 
+// The character set a font needs for text in a Windows code page. Readers
+// of BIFF5 decode a cell's bytes by its font's character set (the CODEPAGE
+// record is not enough for them), so the fonts name the set of the code
+// page every text is written in; a symbol font keeps its own.
+std::uint8_t CharsetFor(int codePage, int fontCharset) {
+    constexpr int kSymbolCharset = 2;
+    if (fontCharset == kSymbolCharset) return kSymbolCharset;
+    switch (codePage) {
+        case 874:
+            return 222;  // THAI_CHARSET
+        case 1250:
+            return 238;  // EASTEUROPE_CHARSET
+        case 1251:
+            return 204;  // RUSSIAN_CHARSET
+        case 1253:
+            return 161;  // GREEK_CHARSET
+        case 1254:
+            return 162;  // TURKISH_CHARSET
+        case 1255:
+            return 177;  // HEBREW_CHARSET
+        case 1256:
+            return 178;  // ARABIC_CHARSET
+        case 1257:
+            return 186;  // BALTIC_CHARSET
+        case 1258:
+            return 163;  // VIETNAMESE_CHARSET
+        default:
+            return 0;  // ANSI_CHARSET (1252)
+    }
+}
+
 std::uint16_t Clamp16(long long v) {
     return static_cast<std::uint16_t>(std::clamp<long long>(v, 0, 0xFFFF));
 }
@@ -343,7 +374,7 @@ void TgtCustomExcelEngine::EndDocument() {
         bf.Underline = f.Style.Has(platform::FontStyle::Underline);
         bf.StrikeOut = f.Style.Has(platform::FontStyle::StrikeOut);
         bf.ColorIndex = PaletteIndex(f.Color);
-        bf.Charset = static_cast<std::uint8_t>(f.Charset);
+        bf.Charset = CharsetFor(CodePage, f.Charset);
         bf.Name = ToAnsi(platform::Utf8ToUtf16(f.Name));
         Append(g, BiffRecord::Font, detail::FontBody(bf));
     };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/errors.h"
 #include "excel_readers.h"
 #include "excel_records.h"
+#include "platform/codepage.h"
 
 namespace lumetra::sheet {
 namespace {
@@ -317,6 +320,27 @@ TEST(ExcelEngine, CodePagesReadBackByXlrdAndSsconvert) {
 // ---------------------------------------------------------------------------
 // Limits
 
+// The layout units of a document (the same for every document).
+struct Units {
+    double row, column;
+};
+Units MeasureUnits() {
+    Doc d;
+    d.engine.BeginDoc();
+    const Units u{d.engine.RowUnit(), d.engine.ColumnUnit()};
+    d.engine.EndDoc();
+    return u;
+}
+
+// Pages tall enough for `rows` rows of text and wide enough for `columns`
+// columns (runs outside a page are not drawn).
+void PageSize(engine::TgtCustomDocumentEngine& e, int rows, int columns = 10) {
+    const Units u = MeasureUnits();
+    e.Page().SetPaperSize(engine::TgtPaperSize::Custom);
+    e.Page().SetHeight((rows - 1) * u.row + 1);
+    e.Page().SetWidth(columns * u.column + 1);
+}
+
 // A page of `rows` text rows: one run at the top row and one at the last.
 void TallPage(Doc& d, int rows, const std::u16string& tag) {
     const double y = (rows - 1) * d.engine.RowUnit();
@@ -326,10 +350,9 @@ void TallPage(Doc& d, int rows, const std::u16string& tag) {
 
 TEST(ExcelEngine, APageThatWouldCrossTheLastRowStartsANewWorksheet) {
     Doc d;
-    d.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
-    d.engine.Page().SetHeight(100);  // rows come from the runs, not the page
-    d.engine.BeginDoc();
     const int rows = 7000;
+    PageSize(d.engine, rows);
+    d.engine.BeginDoc();
     TallPage(d, rows, u"p1");
     d.engine.NewPage();
     TallPage(d, rows, u"p2");
@@ -355,8 +378,7 @@ TEST(ExcelEngine, APageThatWouldCrossTheLastRowStartsANewWorksheet) {
 TEST(ExcelEngine, ThePageThatJustFitsStaysInTheSheet) {
     // Two pages whose rows end exactly on the last row, then one more row.
     Doc d;
-    d.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
-    d.engine.Page().SetHeight(10);
+    PageSize(d.engine, 8192);  // 8192 rows a page
     d.engine.BeginDoc();
     TallPage(d, 8192, u"a");
     d.engine.NewPage();
@@ -390,8 +412,7 @@ TEST(ExcelEngine, LimitsThatNoWorksheetCanHoldThrowAndLeaveNoFile) {
         engine.SetMeasurementUnit(TgtUnitType::muPixels);
         engine.Preferences().ShowSetupDialog = false;
         engine.Preferences().OpenAfterCreate = false;
-        engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
-        engine.Page().SetHeight(100);
+        PageSize(engine, c.rows, static_cast<int>(c.column) + 1);
         engine.SetFileName(dir.File("big"));
         engine.BeginDoc();
         engine.TextOut(0, 0, u"top");
@@ -413,8 +434,7 @@ TEST(ExcelEngine, TheLastRowAndColumnReadBack) {
     LUMETRA_REQUIRE_XLRD();
     LUMETRA_REQUIRE_SSCONVERT();
     Doc d;
-    d.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
-    d.engine.Page().SetHeight(100);
+    PageSize(d.engine, kExcelLastRow + 1, kExcelLastColumn + 1);
     d.engine.BeginDoc();
     d.engine.TextOut(0, 0, u"origin");
     d.engine.TextOut(kExcelLastColumn * d.engine.ColumnUnit(), kExcelLastRow * d.engine.RowUnit(),

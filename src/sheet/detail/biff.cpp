@@ -81,7 +81,10 @@ RecordBody BofBody(std::uint16_t version, std::uint16_t type) {
 RecordBody FontBody(const BiffFont& font) {
     const std::string_view name =
         std::string_view(font.Name).substr(0, std::min<std::size_t>(font.Name.size(), 255));
+    // Bit 0 repeats the weight's boldness, as BIFF5 has it; readers that
+    // take the flags rather than the weight see bold text only so.
     std::uint16_t options = 0;
+    if (font.Bold) options |= 0x0001;
     if (font.Italic) options |= 0x0002;
     if (font.StrikeOut) options |= 0x0008;
     RecordBody b;
