@@ -9,6 +9,7 @@
 #include "platform/gdi/emf_player.h"
 #include "platform/gdi/emf_reader.h"
 #include "platform/gdi/raster_canvas.h"
+#include "platform/gdi/wmf_writer.h"
 #include "sheet/detail/biff.h"
 #include "sheet/excel_engine.h"
 
@@ -364,8 +365,8 @@ std::vector<std::uint8_t> TgtExExcelEngine::MetafileData(const engine::TgtMetafi
         .U16(static_cast<std::uint16_t>(bottom))
         .U16(0);
     std::vector<std::uint8_t> d(header.View().begin(), header.View().end());
-    // TODO(wmf): the Windows metafile from ConvertEmfToWmf once the converter is
-    // merged; until then the picture carries an empty metafile.
+    const std::vector<std::uint8_t> wmf = gdi::ConvertEmfToWmf(emf);
+    d.insert(d.end(), wmf.begin(), wmf.end());
     return d;
 }
 

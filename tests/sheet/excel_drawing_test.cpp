@@ -272,6 +272,105 @@ TEST(ExcelDrawing, BackgroundPictureIsTheLastObjectBeforeEof) {
     EXPECT_EQ(sheet[n - 2].U32(4), 12U + 12U * 3U);
 }
 
+// The image data of the n-th picture: IMDATA and its CONTINUE records.
+std::vector<std::uint8_t> PictureData(const std::vector<BiffRec>& sheet, std::size_t n) {
+    std::vector<std::uint8_t> data;
+    std::size_t seen = 0;
+    bool in = false;
+    for (const BiffRec& r : sheet) {
+        if (r.number == kImData) {
+            in = seen++ == n;
+            if (in) data.assign(r.body.begin() + 8, r.body.end());
+        } else if (r.number == kContinue && in) {
+            data.insert(data.end(), r.body.begin(), r.body.end());
+        } else {
+            in = false;
+        }
+    }
+    return data;
+}
+
+// With MetafileAsImage a page is one picture: its metafile converted to a
+// Windows metafile behind the 8-byte header, which libwmf draws.
+TEST(ExcelDrawing, APageAsOneMetafilePictureReadsBackInWmf2svg) {
+    std::string out;
+    if (testing::RunCommand("command -v wmf2svg >/dev/null 2>&1", out) != 0) {
+        GTEST_SKIP() << "wmf2svg is not installed (libwmf-bin)";
+    }
+    Doc d;
+    d.engine.ExcelPreferences().MetafileAsImage = true;
+    d.engine.BeginDoc();
+    gdi::Canvas& canvas = *d.engine.PageCanvas();
+    canvas.SelectObject(canvas.CreateSolidBrush(gdi::RGB(255, 0, 0)));
+    canvas.Rectangle(10, 10, 90, 40);
+    d.engine.EndDoc();
+
+    const Workbook w = d.Read();
+    EXPECT_TRUE(w.Find(0, kLabel).empty());
+    const std::vector<BiffRec> objs = w.Find(0, kObj);
+    ASSERT_EQ(objs.size(), 1U);
+    EXPECT_EQ(objs[0].U16(4), 8);
+    EXPECT_EQ(objs[0].body[44], 2);  // a metafile
+    const std::vector<BiffRec> im = w.Find(0, kImData);
+    ASSERT_EQ(im.size(), 1U);
+    EXPECT_EQ(im[0].U16(0), 2);
+    const std::vector<std::uint8_t> data = PictureData(w.sheets[0], 0);
+    ASSERT_EQ(data.size(), im[0].U32(4));
+    ASSERT_GT(data.size(), 8U + 18U);
+    EXPECT_EQ(data[0] | data[1] << 8, 8);  // MM_ANISOTROPIC
+    EXPECT_GT(data[2] | data[3] << 8, 0);  // the frame in 0.01 mm
+    EXPECT_GT(data[4] | data[5] << 8, 0);
+    // METAHEADER: a memory metafile of a 9-word header.
+    EXPECT_EQ(std::vector<std::uint8_t>(data.begin() + 8, data.begin() + 12),
+              (std::vector<std::uint8_t>{1, 0, 9, 0}));
+
+    testing::TempDir dir;
+    testing::WriteFileBytes(dir.File("page.wmf"),
+                            std::vector<std::uint8_t>(data.begin() + 8, data.end()));
+    ASSERT_EQ(testing::RunCommand(
+                  "wmf2svg -o " + dir.File("page.svg") + " " + dir.File("page.wmf") + " 2>&1", out),
+              0)
+        << out;
+    const std::string svg = testing::ReadFileText(dir.File("page.svg"));
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    // The red rectangle, on the page's picture.
+    EXPECT_NE(svg.find("<rect"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("fill:red"), std::string::npos) << svg;
+}
+
+// A row's height is that of the tallest "W" of the later runs in it; an
+// object as tall as that row ends exactly at the next row.
+TEST(ExcelDrawing, RowHeightsOfEarlierTextPlaceLaterObjects) {
+    Doc d;
+    d.engine.BeginDoc();
+    const double lh = d.engine.LineHeight(), cu = d.engine.ColumnUnit();
+    d.engine.Font().Name = "Arial";
+    d.engine.Font().Size = 10;
+    d.engine.TextOut(0, 0, u"a");
+    d.engine.Font().Size = 30;
+    d.engine.TextOut(2 * cu, 0, u"BIG");
+    const int big = d.engine.TextExtent(u"W", d.engine.Font()).cy;
+    ASSERT_GT(big, 2 * lh);
+    d.engine.Font().Size = 10;
+    d.engine.TextOut(0, 3 * lh, u"small");
+    d.engine.NewPage();
+    // Page 2 sees the heights of page 1's rows: row 0 is `big` high.
+    d.engine.Rectangle(0, 0, 10, big, false);
+    d.engine.Rectangle(0, 0, 10, lh, false);
+    d.engine.EndDoc();
+
+    const Workbook w = d.Read();
+    const std::vector<BiffRec> objs = w.Find(0, kObj);
+    ASSERT_EQ(objs.size(), 2U);
+    const Anchor tall = AnchorOf(objs[0]), low = AnchorOf(objs[1]);
+    EXPECT_EQ(tall.rwB - tall.rwT, 1);
+    EXPECT_EQ(tall.dyB, 0);
+    EXPECT_EQ(low.rwB, low.rwT);
+    EXPECT_EQ(low.dyB, static_cast<int>(std::lround(lh / big * 256)));
+    // The rows are those of page 2, below page 1's.
+    EXPECT_GT(tall.rwT, w.Find(0, kLabel).back().U16(0));
+}
+
 TEST(ExcelDrawing, OnlyBitmapsAndMetafilesAreSupported) {
     TgtExcelEngine engine;
     struct Case {
