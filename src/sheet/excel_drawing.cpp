@@ -445,13 +445,11 @@ void TgtExExcelEngine::WorksheetHook() {
     } else {
         return;
     }
-    // Anchored at the sheet's top-left corner, whichever page ends it.
-    const int rowOffset = RowOffset();
-    SetRowOffset(0);
+    // Anchored at the sheet's top-left corner, whichever page ends it (its
+    // rows are not the page's: they go straight to the worksheet).
     const int maxRow = MaxRow();
     const Anchor anchor = AnchorOf(0, 0, w, h);
     SetMaxRow(maxRow);
-    SetRowOffset(rowOffset);
     if (anchor.rwB > kExcelLastRow) {
         throw ESheetLimitError(
             "The background picture needs more rows than an Excel 5.0/95 "

@@ -269,6 +269,39 @@ TEST(ExcelEngine, TheFileComesThroughTheAtomicWriterUnderTheEnginesName) {
     EXPECT_EQ(Labels(w, 0), (std::vector<Cell>{{0, 0, "hello"}}));
 }
 
+// A sink that takes `room` bytes and then fails, as a full disk does.
+class FailingSink : public engine::OutputSink {
+  public:
+    explicit FailingSink(std::size_t room) : room_(room) {}
+    using engine::OutputSink::Write;
+    void Write(std::span<const std::uint8_t> bytes) override {
+        if (bytes.size() > room_) throw Error("no space left on the device");
+        room_ -= bytes.size();
+    }
+
+  private:
+    std::size_t room_;
+};
+
+TEST(ExcelEngine, AFailingStreamFailsTheDocument) {
+    for (const std::size_t room : {std::size_t{0}, std::size_t{512}, std::size_t{6000}}) {
+        SCOPED_TRACE(room);
+        FailingSink sink(room);
+        Doc d;
+        d.engine.UserStream = &sink;
+        d.engine.BeginDoc();
+        d.engine.TextOut(0, 0, u"text");
+        EXPECT_THROW(d.engine.EndDoc(), Error);
+        EXPECT_FALSE(d.engine.DocumentInProgress());
+        // The engine takes the next document as usual.
+        d.engine.UserStream = &d.sink;
+        d.engine.BeginDoc();
+        d.engine.TextOut(0, 0, u"again");
+        d.engine.EndDoc();
+        EXPECT_EQ(Labels(d.Read(), 0), (std::vector<Cell>{{0, 0, "again"}}));
+    }
+}
+
 // The code page names the bytes: CODEPAGE holds it, and both readers turn
 // the cells back into the text that was written.
 TEST(ExcelEngine, CodePagesReadBackByXlrdAndSsconvert) {

@@ -168,10 +168,10 @@ RecordBody CellXfBody(const CellXf& xf) {
 }
 
 RecordBody StyleXfBody() {
-    static constexpr std::uint8_t kBody[16] = {0x00, 0x00, 0x00, 0x00, 0xF5, 0xFF, 0x20, 0xF4,
-                                               0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    // Font 0, format 0, a locked style XF with the default colours: the
+    // form every workbook repeats for its fifteen built-in style slots.
     RecordBody b;
-    b.Bytes(kBody);
+    b.U16(0).U16(0).U16(0xFFF5).U16(0xF420).U16(0x00C0).U16(0).U16(0).U16(0);
     return b;
 }
 
