@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -291,8 +292,76 @@ TEST(WmfWriter, RecordsOfDrawings) {
          },
          {R(SETTEXTCOLOR, {0, 2}), R(SETBKMODE, {TRANSPARENT}),
           R(SETTEXTALIGN, {TA_BASELINE | TA_CENTER}),
-          R(CREATEFONT, Join({{-10, 0, 0, 0, 400, 0, 0x0100, 0, 0}, Text(std::string(32, '\0').replace(0, 1, "A"))})),
+          R(CREATEFONT, Join({{-10, 0, 0, 0, 400, 0, 0x0100, 0, 0}, Text(std::string("A") + std::string(31, '\0'))})),
           R(SELECTOBJECT, {0}), R(EXTTEXTOUT, Join({{0, 0, 1, 0}, Text("x")}))}},
+        {"shapes with corners, start and end points",
+         [](EmfRecorder& r) {
+             r.SelectObject(r.GetStockObject(StockObject::NullBrush));
+             r.RoundRect(0, 0, 40, 20, 10, 6);
+             r.Arc(0, 0, 40, 20, 40, 10, 0, 10);
+             r.Chord(0, 0, 40, 20, 40, 10, 0, 10);
+             r.Pie(0, 0, 40, 20, 40, 10, 0, 10);
+         },
+         {kBlackPen, R(SELECTOBJECT, {0}), R(CREATEBRUSH, {1, 0, 0, 0}), R(SELECTOBJECT, {1}),
+          R(0x061C, {6, 10, 20, 40, 0, 0}), R(0x0817, {10, 0, 10, 40, 20, 40, 0, 0}),
+          R(0x0830, {10, 0, 10, 40, 20, 40, 0, 0}), R(0x081A, {10, 0, 10, 40, 20, 40, 0, 0})}},
+        {"lines from the current position, and poly-polylines as polylines",
+         [](EmfRecorder& r) {
+             r.MoveTo(1, 2);
+             const Point to[] = {{3, 4}, {5, 6}};
+             r.PolylineTo(to);
+             r.LineTo(7, 8);
+             const Point pts[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}};
+             const std::uint32_t counts[] = {2, 3};
+             r.PolyPolyline(pts, counts);
+         },
+         {kBlackPen, R(SELECTOBJECT, {0}), R(POLYLINE, {3, 1, 2, 3, 4, 5, 6}), R(MOVETO, {6, 5}),
+          R(LINETO, {8, 7}), R(POLYLINE, {2, 0, 0, 1, 1}), R(POLYLINE, {3, 2, 2, 3, 3, 4, 4})}},
+        {"text at the current position, which moves by its spacing",
+         [](EmfRecorder& r) {
+             r.SetTextAlign(TA_UPDATECP);
+             r.SelectObject(r.CreateFont(Font(u"A", -10)));
+             r.MoveTo(10, 10);
+             const int dx[] = {5, 6};
+             r.ExtTextOutW(0, 0, 0, nullptr, u"ab", dx);
+             r.LineTo(30, 10);
+         },
+         {R(SETTEXTALIGN, {TA_UPDATECP}),
+          R(CREATEFONT, Join({{-10, 0, 0, 0, 400, 0, 0x0100, 0, 0},
+                              Text(std::string("A") + std::string(31, '\0'))})),
+          R(SELECTOBJECT, {0}), R(MOVETO, {10, 10}),
+          R(EXTTEXTOUT, Join({{0, 0, 2, 0}, Text("ab"), {5, 6}})), R(CREATEPEN, {0, 0, 0, 0, 0}),
+          R(SELECTOBJECT, {1}), R(MOVETO, {10, 21}), R(LINETO, {10, 30})}},
+        {"a symbol font takes the byte codes",
+         [](EmfRecorder& r) {
+             r.SelectObject(r.CreateFont(Font(u"Symbol", -10, SYMBOL_CHARSET)));
+             r.ExtTextOutW(0, 0, 0, nullptr, u"\uF0B7a\u2022", nullptr);
+         },
+         {R(CREATEFONT, Join({{-10, 0, 0, 0, 400, 0, SYMBOL_CHARSET << 8, 0, 0},
+                              Text(std::string("Symbol") + std::string(26, '\0'))})),
+          R(SELECTOBJECT, {0}), R(EXTTEXTOUT, Join({{0, 0, 3, 0}, Text("\xB7" "a?")}))}},
+        {"text under a turning transform turns its escapement",
+         [](EmfRecorder& r) {
+             r.SetWorldTransform(XForm{0, -1, 1, 0, 0, 100});  // a quarter turn to the left
+             r.SelectObject(r.CreateFont(Font(u"A", -10)));
+             r.ExtTextOutW(0, 0, 0, nullptr, u"x", nullptr);
+         },
+         {R(CREATEFONT, Join({{-10, 0, 900, 900, 400, 0, 0x0100, 0, 0},
+                              Text(std::string("A") + std::string(31, '\0'))})),
+          R(SELECTOBJECT, {0}), R(EXTTEXTOUT, Join({{100, 0, 1, 0}, Text("x")}))}},
+        {"a clip region selected and taken away",
+         [](EmfRecorder& r) {
+             const Rect two[] = {{0, 0, 10, 10}, {20, 0, 30, 10}};
+             r.SelectClipRegion(two, RGN_COPY);
+             r.Rectangle(0, 0, 30, 10);
+             r.SelectClipRegion({}, RGN_COPY);
+             r.Rectangle(0, 0, 30, 10);
+         },
+         {R(SAVEDC), R(INTERSECTCLIP, {10, 30, 0, 0}), R(EXCLUDECLIP, {10, 20, 0, 10}), kBlackPen,
+          R(SELECTOBJECT, {0}), kWhiteBrush, R(SELECTOBJECT, {1}), R(RECTANGLE, {10, 30, 0, 0}),
+          // The level's end takes the selections with it: the same objects again.
+          R(RESTOREDC, {-1 & 0xFFFF}), R(SELECTOBJECT, {0}), R(SELECTOBJECT, {1}),
+          R(RECTANGLE, {10, 30, 0, 0})}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Body(c.draw), c.expected) << c.name;
@@ -394,9 +463,53 @@ TEST(WmfWriter, CurvesAreFlattened) {
     EXPECT_EQ(line.words[n], 20);  // x of the point half way (n is odd or even: near it)
 }
 
+// Plays the object records the way a reader keeps its object table and
+// device context: every object made at the lowest free index within the
+// table the header announces, every selection of a live object, and no
+// deletion of an object that the context or a saved level still selects.
+void CheckObjectUse(const Bytes& wmf, const std::vector<Rec>& records) {
+    enum Kind { kPen, kBrush, kFont, kNone };
+    std::vector<Kind> table(U16(wmf, 10), kNone);
+    using Selection = std::array<int, 3>;
+    Selection dc{-1, -1, -1};
+    std::vector<Selection> saved;
+    for (const Rec& r : records) {
+        const Kind made = r.function == CREATEPEN     ? kPen
+                          : r.function == CREATEBRUSH ? kBrush
+                          : r.function == CREATEFONT  ? kFont
+                                                      : kNone;
+        if (made != kNone) {
+            const auto free = std::find(table.begin(), table.end(), kNone);
+            ASSERT_NE(free, table.end()) << "object table larger than the header says";
+            *free = made;
+        } else if (r.function == SELECTOBJECT) {
+            ASSERT_LT(r.words[0], table.size());
+            ASSERT_NE(table[r.words[0]], kNone) << "selects a deleted object";
+            dc[table[r.words[0]]] = r.words[0];
+        } else if (r.function == DELETEOBJECT) {
+            ASSERT_LT(r.words[0], table.size());
+            ASSERT_NE(table[r.words[0]], kNone);
+            const int index = r.words[0];
+            for (const Selection& s : saved) {
+                EXPECT_EQ(std::count(s.begin(), s.end(), index), 0) << "a saved level selects it";
+            }
+            EXPECT_EQ(std::count(dc.begin(), dc.end(), index), 0) << "deletes the selected one";
+            table[r.words[0]] = kNone;
+        } else if (r.function == SAVEDC) {
+            saved.push_back(dc);
+        } else if (r.function == RESTOREDC) {
+            const int back = -static_cast<std::int16_t>(r.words[0]);
+            ASSERT_GE(back, 1);
+            ASSERT_LE(static_cast<std::size_t>(back), saved.size());
+            dc = saved[saved.size() - back];
+            saved.resize(saved.size() - back);
+        }
+    }
+}
+
 TEST(WmfWriter, ObjectsAreMadeOnceAndTheTableStaysSmall) {
-    // A page makes, selects and deletes the same font for every run.
     const Bytes wmf = ConvertEmfToWmf(Record([](EmfRecorder& r) {
+        // A page makes, selects and deletes the same fonts for every run.
         for (int i = 0; i < 200; ++i) {
             const GdiHandle font = r.CreateFont(Font(u"Arial", -10 - (i % 3)));
             const GdiHandle old = r.SelectObject(font);
@@ -404,12 +517,22 @@ TEST(WmfWriter, ObjectsAreMadeOnceAndTheTableStaysSmall) {
             r.SelectObject(old);
             r.DeleteObject(font);
         }
-        // More brushes than the cache keeps.
+        // More brushes than are kept, while saved levels still select the
+        // first ones.
+        r.SelectObject(r.CreateSolidBrush(RGB(1, 1, 1)));
+        r.Rectangle(0, 0, 5, 5);
+        r.SaveDC();
+        r.SelectObject(r.CreateSolidBrush(RGB(2, 2, 2)));
+        r.Rectangle(0, 0, 5, 5);
+        r.SaveDC();
         for (int i = 0; i < 100; ++i) {
-            const GdiHandle brush = r.CreateSolidBrush(RGB(i, 0, 0));
-            r.SelectObject(brush);
+            r.SelectObject(r.CreateSolidBrush(RGB(i, 0, 0)));
             r.Rectangle(0, 0, 5, 5);
         }
+        r.RestoreDC(-1);
+        r.Rectangle(0, 0, 5, 5);
+        r.RestoreDC(-1);
+        r.Rectangle(0, 0, 5, 5);
     }));
     const std::vector<Rec> records = Records(wmf);
     const auto count = [&](std::uint16_t f) {
@@ -417,25 +540,10 @@ TEST(WmfWriter, ObjectsAreMadeOnceAndTheTableStaysSmall) {
                              [f](const Rec& r) { return r.function == f; });
     };
     EXPECT_EQ(count(CREATEFONT), 3);
-    EXPECT_EQ(count(CREATEBRUSH), 100);
-    EXPECT_GT(count(DELETEOBJECT), 0);
-    // Every selection names a live object; the header counts the table.
-    std::vector<bool> live(U16(wmf, 10), false);
-    for (const Rec& r : records) {
-        if (r.function == CREATEFONT || r.function == CREATEBRUSH || r.function == CREATEPEN) {
-            const auto free = std::find(live.begin(), live.end(), false);
-            ASSERT_NE(free, live.end()) << "object table larger than the header says";
-            *free = true;
-        } else if (r.function == SELECTOBJECT) {
-            ASSERT_LT(r.words[0], live.size());
-            EXPECT_TRUE(live[r.words[0]]);
-        } else if (r.function == DELETEOBJECT) {
-            ASSERT_LT(r.words[0], live.size());
-            EXPECT_TRUE(live[r.words[0]]);
-            live[r.words[0]] = false;
-        }
-    }
-    EXPECT_LE(live.size(), 40u);
+    EXPECT_EQ(count(CREATEBRUSH), 102);
+    EXPECT_GT(count(DELETEOBJECT), 60);
+    EXPECT_LE(U16(wmf, 10), 40u);
+    CheckObjectUse(wmf, records);
 }
 
 TEST(WmfWriter, PixelsOfTheReferenceDevice) {

@@ -75,6 +75,12 @@ constexpr std::size_t kObjectCache = 32;
 constexpr std::size_t kMaxClipGridRects = 64;
 constexpr double kPi = 3.14159265358979323846;
 
+// v rounded into [lo, hi]; NaN gives lo.
+int ClampedInt(double v, int lo, int hi) {
+    if (!(v >= lo)) return lo;
+    return v >= hi ? hi : static_cast<int>(std::round(v));
+}
+
 std::int16_t S16(double v) {
     if (std::isnan(v)) return 0;
     return static_cast<std::int16_t>(std::clamp(std::round(v), -32768.0, 32767.0));
@@ -109,8 +115,8 @@ class WmfRecord {
         if (bytes_.size() % 2 != 0) W().U8(0);
         // Records longer than the size field can count are refused by the
         // file (see WmfFile::Append), so the truncation never reaches one.
-        W().PatchU32(0, static_cast<std::uint32_t>(
-                            std::min<std::size_t>(bytes_.size() / 2, 0xFFFFFFFFu)));
+        W().PatchU32(
+            0, static_cast<std::uint32_t>(std::min<std::size_t>(bytes_.size() / 2, 0xFFFFFFFFu)));
         return std::move(bytes_);
     }
 
@@ -308,8 +314,10 @@ class Converter final : public Canvas {
         const Rect frame = EmfPlayer(emf).FramePixels();
         originX_ = frame.left * scaleX_;
         originY_ = frame.top * scaleY_;
-        extX_ = std::clamp<std::int16_t>(S16(frame.Width() * scaleX_), 1, 32767);
-        extY_ = std::clamp<std::int16_t>(S16(frame.Height() * scaleY_), 1, 32767);
+        extX_ = std::clamp<std::int16_t>(
+            S16((static_cast<double>(frame.right) - frame.left) * scaleX_), 1, 32767);
+        extY_ = std::clamp<std::int16_t>(
+            S16((static_cast<double>(frame.bottom) - frame.top) * scaleY_), 1, 32767);
     }
 
     std::vector<std::uint8_t> Run() {
@@ -346,7 +354,7 @@ class Converter final : public Canvas {
 
     static int PixelsPerInchOf(const EmfHeader& h) {
         if (h.device.cx <= 0 || h.millimeters.cx <= 0) return 96;
-        return std::max(1, static_cast<int>(std::lround(h.device.cx * 25.4 / h.millimeters.cx)));
+        return ClampedInt(h.device.cx * 25.4 / h.millimeters.cx, 1, 1 << 20);
     }
 
     void Play(const EmfRecord& r);
@@ -959,7 +967,7 @@ std::vector<std::uint8_t> Converter::PenRecord(bool null) const {
     int width = 0;
     if (pen.width != 0) {
         const double scale = std::sqrt(UnitX() * UnitY());
-        width = std::clamp(static_cast<int>(std::lround(std::abs(pen.width) * scale)), 1, 32767);
+        width = ClampedInt(std::abs(static_cast<double>(pen.width)) * scale, 1, 32767);
     }
     return WmfRecord(META_CREATEPENINDIRECT)
         .Word(static_cast<int>(style))
@@ -1008,13 +1016,14 @@ std::vector<std::uint8_t> Converter::FontRecord() {
     // A world transform that turns the text turns the escapement with it
     // (angles count counterclockwise on the screen, whose y runs down).
     const XForm t = DeviceTransform();
-    int escapement = f.escapement, orientation = f.orientation;
+    int turn = 0;
     if (t.eM12 != 0) {
-        const int turn = static_cast<int>(
-            std::lround(std::atan2(-t.eM12 * scaleY_, t.eM11 * scaleX_) * 1800.0 / kPi));
-        escapement = (escapement + turn) % 3600;
-        orientation = (orientation + turn) % 3600;
+        turn =
+            ClampedInt(std::atan2(-t.eM12 * scaleY_, t.eM11 * scaleX_) * 1800.0 / kPi, -1800, 1800);
     }
+    // Whole turns dropped, so the angle fits the 16-bit field.
+    const int escapement = static_cast<int>((std::int64_t{f.escapement} + turn) % 3600);
+    const int orientation = static_cast<int>((std::int64_t{f.orientation} + turn) % 3600);
     std::string face;
     for (std::size_t i = 0; i < f.faceName.size();) {
         const char32_t cp = platform::DecodeUtf16(f.faceName, i);
@@ -1209,7 +1218,7 @@ std::vector<PointF> Flatten(const std::vector<PointF>& p) {
         const PointF &a = p[i], &b = p[i + 1], &c = p[i + 2], &d = p[i + 3];
         const double length = std::hypot(b.x - a.x, b.y - a.y) + std::hypot(c.x - b.x, c.y - b.y) +
                               std::hypot(d.x - c.x, d.y - c.y);
-        const int steps = std::clamp(static_cast<int>(std::ceil(length / 2)), 1, 64);
+        const int steps = ClampedInt(std::ceil(length / 2), 1, 64);
         for (int s = 1; s <= steps; ++s) {
             const double t = static_cast<double>(s) / steps, u = 1 - t;
             out.push_back(
@@ -1386,7 +1395,7 @@ std::vector<PointF> Converter::ShapePoints(const Shape& shape) const {
             const double from = angleOf(shape.start);
             double sweep = angleOf(shape.end) - from;
             while (sweep <= 0) sweep += 2 * kPi;
-            const int steps = std::max(2, static_cast<int>(std::ceil(kSteps * sweep / (2 * kPi))));
+            const int steps = ClampedInt(std::ceil(kSteps * sweep / (2 * kPi)), 2, kSteps);
             for (int i = 0; i <= steps; ++i)
                 logical.push_back(on(cx, cy, rx, ry, from + sweep * i / steps));
             if (shape.kind == ShapeKind::Pie) logical.push_back({cx, cy});
