@@ -9,6 +9,12 @@ namespace lumetra::sheet {
 
 class TgtLotusEngine : public TgtCustomSpreadSheetEngine {
   public:
+    // The last row and column (0-based) a .wk1 file holds as the spreadsheet
+    // readers take it: the row field is 16 bits, and readers refuse a column
+    // past 255.
+    static constexpr int kLastRow = 65535;
+    static constexpr int kLastColumn = 255;
+
     TgtLotusEngine();
     ~TgtLotusEngine() override;
 
@@ -18,6 +24,14 @@ class TgtLotusEngine : public TgtCustomSpreadSheetEngine {
     void BeginDocument() override;
     void EndDocument() override;
     void RenderText(const engine::TgtTextItem& item) override;
+
+  private:
+    // The file (or the user's stream) the document goes to, opened by
+    // BeginDocument and written whole by EndDocument.
+    std::unique_ptr<engine::TgtOutputFile> output_;
+    engine::OutputSink* sink_ = nullptr;
+    // The cell records, in the order the cells were rendered.
+    std::string cells_;
 };
 
 }  // namespace lumetra::sheet

@@ -1,1 +1,218 @@
-// (to be written)
+// The QuattroPro for Windows notebook writer (.wb1): BOF, the fonts, the
+// palette and the styles of the cells, then the cell records between the
+// begin and end records of the page, EOF.
+
+#include "sheet/quattro_pro_engine.h"
+
+#include <algorithm>
+
+#include "platform/codepage.h"
+#include "sheet/detail/flat_records.h"
+
+namespace lumetra::sheet {
+
+namespace {
+
+using detail::AppendRecord;
+using detail::RecordBody;
+
+constexpr std::uint16_t kBof = 0x0000;
+constexpr std::uint16_t kEof = 0x0001;
+constexpr std::uint16_t kNumber = 0x000E;
+constexpr std::uint16_t kLabel = 0x000F;
+constexpr std::uint16_t kBeginPage = 0x00CA;
+constexpr std::uint16_t kEndPage = 0x00CB;
+constexpr std::uint16_t kStyle = 0x00CE;
+constexpr std::uint16_t kFont = 0x00CF;
+constexpr std::uint16_t kPalette = 0x00E8;
+
+constexpr std::size_t kMaxLabelBytes = 250;
+constexpr std::size_t kFontNameBytes = 32;
+constexpr std::size_t kPaletteSize = 16;
+
+// The format code of a cell by its kind.
+std::uint8_t FormatCode(int kind) {
+    switch (kind) {
+        case ckInteger:
+        case ckReal:
+            return 0;
+        case ckCurrency:
+            return 48;
+        case ckTime:
+            return 12;
+        case ckDate:
+            return 8;
+        case ckDateTime:
+            return 5;
+        default:
+            return 2;
+    }
+}
+
+std::uint8_t AlignmentCode(std::uint8_t horzAlign) {
+    switch (horzAlign) {
+        case 1:
+            return 3;  // right
+        case 2:
+            return 2;  // centre
+        default:
+            return 1;  // left
+    }
+}
+
+}  // namespace
+
+TgtQuattroProEngine::TgtQuattroProEngine() {
+    SetFileExtension("wb1");
+    SetFileDescription("Quattro Pro for Windows");
+    SetCapabilities({engine::TgtCapability::Text});
+    ItemsToRender = {engine::TgtItemsToRenderKind::irText};
+    // A .wb1 file names no code page. Spreadsheet readers take its labels
+    // as ISO 8859-1 (tried with gnumeric's ssconvert: the 1252 bytes of
+    // "café" come back right, and 0x80, which is "€" in 1252, comes back as
+    // the control U+0080), so labels are written in 8859-1, the part of
+    // Windows-1252 both readings share; other characters become "?" and
+    // are counted.
+    CodePage = 28591;
+}
+
+TgtQuattroProEngine::~TgtQuattroProEngine() = default;
+
+int TgtQuattroProEngine::ColorIndex(TColor color) {
+    const int index = TgtCustomSpreadSheetEngine::ColorIndex(color);
+    return index < static_cast<int>(kPaletteSize) ? index : 0;
+}
+
+void TgtQuattroProEngine::BeginDocument() {
+    TgtCustomSpreadSheetEngine::BeginDocument();
+    cells_.clear();
+    output_.reset();
+    sink_ = nullptr;
+    if (Preferences().OutputToUserStream && UserStream) {
+        sink_ = UserStream;
+    } else {
+        output_ = CreateOutputFile(OutputFilePath());
+        sink_ = output_.get();
+    }
+    // White takes the first palette place; the notebook's default style is
+    // the engine's default font on the background colour, as general text.
+    ColorIndex(platform::clWhite);
+    const int defaultFont = FontIndex(TFont());
+    TBrush background;
+    background.Color = BackgroundColor;
+    CellAttribIndex(defaultFont + 1, 0, false, &background, 2);
+}
+
+void TgtQuattroProEngine::RenderText(const engine::TgtTextItem& item) {
+    if (item.Lines.empty()) return;
+    const std::u16string line = ExpandVariables(item.Lines.front(), true);
+    if (line.empty()) return;
+
+    const auto* cell = dynamic_cast<const TgtFmTextItem*>(&item);
+    const auto* placed = dynamic_cast<const TgtSheetTextItem*>(&item);
+    const int kind = placed ? placed->CellKind : ClassifyCellText(line);
+    // A run that did not go through the cell layout (a text box's line)
+    // takes the cell its position falls in.
+    const int row = RowOffset() + (cell ? cell->Row : engine::RoundToInt(item.Y / RowUnit()));
+    const int column = cell ? cell->Column : engine::RoundToInt(item.X / ColumnUnit());
+    NoteCell(row, column);
+
+    const std::uint8_t align = placed ? placed->HorzAlign : 0;
+    const int fontRef = FontIndex(item.Font) + 1;
+    const int attrib = CellAttribIndex(fontRef, align, false, &item.Brush, FormatCode(kind));
+    const auto style = static_cast<std::uint16_t>((attrib + 1) << 3);
+
+    RecordBody body;
+    body.U8(static_cast<std::uint8_t>(column))
+        .U8(0)
+        .U16(static_cast<std::uint16_t>(row))
+        .U16(style);
+    if (kind == ckInteger || kind == ckReal) {
+        body.F64(NumberValue(line));
+        AppendRecord(cells_, kNumber, body);
+        return;
+    }
+    std::string text = ToAnsi(line);
+    if (text.size() > kMaxLabelBytes) text.resize(kMaxLabelBytes);
+    body.U8(0).Bytes(text).U8(0);
+    AppendRecord(cells_, kLabel, body);
+}
+
+void TgtQuattroProEngine::EndDocument() {
+    // Before the first byte: a row or column past the sheet would wrap.
+    CheckSheetLimits("a Quattro Pro notebook page", kLastRow, kLastColumn);
+
+    std::string file;
+    // BOF: the .wb1 version.
+    AppendRecord(file, kBof, RecordBody().U16(0x1001));
+
+    // FONT, one per registered font. Each font's colour takes its palette
+    // place first, in font order.
+    for (std::size_t i = 0; i < Fonts().size(); ++i) {
+        const TFont font = Fonts()[i].Font;  // a copy: ColorIndex may grow the list
+        ColorIndex(font.Color);
+        std::uint16_t flags = 0;
+        if (font.Style.Has(platform::FontStyle::Bold)) flags |= 0x01;
+        if (font.Style.Has(platform::FontStyle::Italic)) flags |= 0x02;
+        if (font.Style.Has(platform::FontStyle::Underline)) flags |= 0x04;
+        if (font.Style.Has(platform::FontStyle::StrikeOut)) flags |= 0x20;
+        std::string name = platform::EncodeSingleByte(platform::Utf8ToUtf16(font.Name), CodePage);
+        name.resize(kFontNameBytes, '\0');
+        AppendRecord(file, kFont,
+                     RecordBody()
+                         .U16(static_cast<std::uint16_t>(std::clamp(font.Size, 0, 0xFFFF)))
+                         .U16(flags)
+                         .Bytes(name));
+    }
+
+    // PALETTE: the first 16 registered colours.
+    RecordBody palette;
+    for (std::size_t i = 0; i < kPaletteSize; ++i) {
+        if (i < Colors().size()) {
+            const platform::Rgb rgb = platform::ColorToRgb(Colors()[i]);
+            palette.U8(rgb.r).U8(rgb.g).U8(rgb.b).U8(0);
+        } else {
+            palette.Zeros(4);
+        }
+    }
+    AppendRecord(file, kPalette, palette);
+
+    // STYLE, one per cell attribute.
+    const std::size_t attribCount = CellAttribs().size();
+    for (std::size_t i = 0; i < attribCount; ++i) {
+        const TgtCellAttrib a = CellAttribs()[i];
+        int colors = 0x0100 + ColorIndex(platform::clWhite) * 16;
+        if (a.Brush) colors += ColorIndex(a.Brush->Color);
+        if (a.FontRef >= 1 && a.FontRef <= static_cast<int>(Fonts().size())) {
+            colors += ColorIndex(Fonts()[static_cast<std::size_t>(a.FontRef - 1)].Font.Color) << 12;
+        }
+        AppendRecord(file, kStyle,
+                     RecordBody()
+                         .U8(static_cast<std::uint8_t>(a.NumberFormat))
+                         .U8(AlignmentCode(a.HorzAlign))
+                         .U16(static_cast<std::uint16_t>(colors))
+                         .U8(static_cast<std::uint8_t>(a.FontRef))
+                         .U8(0)
+                         .U8(0xFF)
+                         .Zeros(5));
+    }
+
+    // The page's cells between its begin and end records.
+    AppendRecord(file, kBeginPage, RecordBody().U8(0));
+    file += cells_;
+    AppendRecord(file, kEndPage, RecordBody().U8(0));
+    // EOF.
+    AppendRecord(file, kEof, RecordBody());
+    cells_.clear();
+
+    sink_->Write(file);
+    if (output_) {
+        output_->Commit();
+        output_.reset();
+    }
+    sink_ = nullptr;
+    ReleaseRegistries();
+    TgtCustomSpreadSheetEngine::EndDocument();
+}
+
+}  // namespace lumetra::sheet

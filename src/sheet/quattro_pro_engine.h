@@ -9,6 +9,11 @@ namespace lumetra::sheet {
 
 class TgtQuattroProEngine : public TgtCustomSpreadSheetEngine {
   public:
+    // The last row and column (0-based) a .wb1 notebook page holds: the row
+    // field is 16 bits, the column field 8.
+    static constexpr int kLastRow = 65535;
+    static constexpr int kLastColumn = 255;
+
     TgtQuattroProEngine();
     ~TgtQuattroProEngine() override;
 
@@ -21,6 +26,14 @@ class TgtQuattroProEngine : public TgtCustomSpreadSheetEngine {
     void BeginDocument() override;
     void EndDocument() override;
     void RenderText(const engine::TgtTextItem& item) override;
+
+  private:
+    // The file (or the user's stream) the document goes to, opened by
+    // BeginDocument and written whole by EndDocument.
+    std::unique_ptr<engine::TgtOutputFile> output_;
+    engine::OutputSink* sink_ = nullptr;
+    // The cell records, in the order the cells were rendered.
+    std::string cells_;
 };
 
 }  // namespace lumetra::sheet

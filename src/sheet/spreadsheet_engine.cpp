@@ -98,6 +98,7 @@ void TgtCustomSpreadSheetEngine::BeginDocument() {
     firstUnencodable_ = 0;
     lastUsedRow_ = -1;
     lastUsedColumn_ = -1;
+    cellBeforeSheet_ = false;
     ReleaseRegistries();
 }
 
@@ -555,6 +556,24 @@ void TgtCustomSpreadSheetEngine::NoteUnencodable(char32_t character) {
 void TgtCustomSpreadSheetEngine::NoteCell(int row, int column) {
     lastUsedRow_ = std::max(lastUsedRow_, row);
     lastUsedColumn_ = std::max(lastUsedColumn_, column);
+    if (row < 0 || column < 0) cellBeforeSheet_ = true;
+}
+
+void TgtCustomSpreadSheetEngine::CheckSheetLimits(const std::string& sheetName, int lastRow,
+                                                  int lastColumn) const {
+    // A row or column number past the format's field would wrap round and
+    // overwrite the first cells, so such a document is refused whole.
+    const auto fail = [&](const std::string& need, int used, int holds) {
+        throw ESheetLimitError("The source needs " + std::to_string(used) + " " + need + "; " +
+                               sheetName + " holds " + std::to_string(holds) +
+                               ". Nothing was written.");
+    };
+    if (lastUsedRow_ > lastRow) fail("rows", lastUsedRow_ + 1, lastRow + 1);
+    if (lastUsedColumn_ > lastColumn) fail("columns", lastUsedColumn_ + 1, lastColumn + 1);
+    if (cellBeforeSheet_) {
+        throw ESheetLimitError("A cell lies before the first row or column of " + sheetName +
+                               ". Nothing was written.");
+    }
 }
 
 }  // namespace lumetra::sheet

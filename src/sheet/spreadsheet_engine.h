@@ -219,6 +219,11 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     int LastUsedColumn() const { return lastUsedColumn_; }
     // Records a cell a writer writes at (row, column), absolute.
     void NoteCell(int row, int column);
+    // Throws ESheetLimitError naming the format (e.g. "a Lotus 1-2-3
+    // worksheet") when a noted cell lies beyond lastRow or lastColumn
+    // (0-based) or before the first row or column. Writers call it before
+    // they write anything.
+    void CheckSheetLimits(const std::string& sheetName, int lastRow, int lastColumn) const;
 
   private:
     double columnUnit_ = 0;
@@ -230,6 +235,7 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     char32_t firstUnencodable_ = 0;
     int lastUsedRow_ = -1;
     int lastUsedColumn_ = -1;
+    bool cellBeforeSheet_ = false;
     bool paletteMode_ = false;
     bool colorsReady_ = false;
 

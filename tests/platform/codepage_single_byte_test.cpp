@@ -138,7 +138,9 @@ TEST(EncodeSingleByte, EveryByteOfEveryTableRoundTrips) {
 TEST(EncodeSingleByte, Windows1252AgreesWithTheFixedTable) {
     for (char32_t cp = 0; cp < 0x10000; ++cp) {
         const int b = EncodeSingleByteChar(cp, 1252);
-        if (b >= 0) EXPECT_EQ(CodePointToCp1252(cp), b) << static_cast<unsigned>(cp);
+        if (b >= 0) {
+            EXPECT_EQ(CodePointToCp1252(cp), b) << static_cast<unsigned>(cp);
+        }
     }
 }
 

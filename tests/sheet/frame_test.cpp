@@ -27,6 +27,7 @@ class CellProbe : public TgtCustomSpreadSheetEngine {
         int row = 0;  // absolute (Row + RowOffset)
         int column = 0;
         int page = 0;
+        double x = 0;
     };
 
     CellProbe() {
@@ -66,7 +67,7 @@ class CellProbe : public TgtCustomSpreadSheetEngine {
     void RenderText(const engine::TgtTextItem& item) override {
         const auto& cell = dynamic_cast<const TgtFmTextItem&>(item);
         Cells.push_back({platform::Utf16ToUtf8(item.Lines.at(0)), cell.Row + RowOffset(),
-                         cell.Column, CurrentPage()});
+                         cell.Column, CurrentPage(), item.X});
     }
 };
 
@@ -217,6 +218,28 @@ TEST(SpreadsheetFrame, SharedCellsStayTogetherUnlessMultiPassSeparatesThem) {
         EXPECT_EQ(e.At("two").column, multiPass ? 1 : 0);
         EXPECT_EQ(e.At("right").column, multiPass ? right + 1 : right);
         EXPECT_EQ(e.At("two").row, e.At("one").row);
+    }
+}
+
+TEST(SpreadsheetFrame, ApplyAlignmentAnchorsRightJustifiedRunsAtTheirRightEdge) {
+    // Two right-justified runs ending at the same edge, their left edges more
+    // than a column apart: anchored at the right they share a column.
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply);
+        CellProbe e;
+        e.SpreadSheetPreferences().ApplyAlignment = apply;
+        const double wLong = Width(e, u"1234567890123");
+        const double wShort = Width(e, u"7");
+        ASSERT_GT(wLong - wShort, e.TextExtent(u"a", e.Font()).cx * 8.43);
+        e.BeginDoc();
+        e.SetTextJustification(1);
+        e.TextOut(300 - wLong, 0, u"1234567890123");
+        e.TextOut(300 - wShort, 30, u"7");
+        e.EndDoc();
+        EXPECT_EQ(e.At("7").column == e.At("1234567890123").column, apply);
+        // The runs keep their place on the page.
+        EXPECT_DOUBLE_EQ(e.At("7").x, 300 - wShort);
+        EXPECT_DOUBLE_EQ(e.At("1234567890123").x, 300 - wLong);
     }
 }
 
