@@ -15,8 +15,8 @@
 
 namespace lumetra::sheet {
 
+using detail::BiffBody;
 using detail::BiffRecord;
-using detail::RecordBody;
 using engine::RoundToInt;
 
 namespace {
@@ -168,8 +168,8 @@ TgtExExcelEngine::Anchor TgtExExcelEngine::AnchorOf(double left, double top, dou
 }
 
 // OBJ ([MS-XLS] BIFF5 OBJ): the common part, 34 bytes, of a body of `size`.
-RecordBody TgtExExcelEngine::ObjCommon(std::size_t size, std::uint16_t type, const Anchor& anchor) {
-    RecordBody b(size);
+BiffBody TgtExExcelEngine::ObjCommon(std::size_t size, std::uint16_t type, const Anchor& anchor) {
+    BiffBody b(size);
     b.Set32(0, static_cast<std::uint32_t>(pictureCounter_));
     b.Set16(4, type);
     b.Set16(6, static_cast<std::uint16_t>(pictureCounter_));
@@ -185,7 +185,7 @@ RecordBody TgtExExcelEngine::ObjCommon(std::size_t size, std::uint16_t type, con
     return b;
 }
 
-void TgtExExcelEngine::WriteObject(const RecordBody& body, bool onPage) {
+void TgtExExcelEngine::WriteObject(const BiffBody& body, bool onPage) {
     if (onPage) {
         WritePageRecord(BiffRecord::Obj, body, {kObjTopRow, kObjBottomRow});
     } else {
@@ -196,7 +196,7 @@ void TgtExExcelEngine::WriteObject(const RecordBody& body, bool onPage) {
 // OBJ line.
 void TgtExExcelEngine::RenderLine(const engine::TPen& pen, double x1, double y1, double x2,
                                   double y2) {
-    RecordBody b = ObjCommon(44, kObjLine, AnchorOf(x1, y1, x2, y2));
+    BiffBody b = ObjCommon(44, kObjLine, AnchorOf(x1, y1, x2, y2));
     b.Set8(34, PaletteIndex(pen.Color));
     b.Set8(35, static_cast<std::uint8_t>(pen.Style));
     b.Set8(36, Byte(pen.Width));
@@ -205,7 +205,7 @@ void TgtExExcelEngine::RenderLine(const engine::TPen& pen, double x1, double y1,
 
 namespace {
 // The fill and line bytes rectangles, ovals and polygons share.
-void FillAndLine(RecordBody& b, std::uint8_t white, const TBrush* brush, std::uint8_t brushColor,
+void FillAndLine(BiffBody& b, std::uint8_t white, const TBrush* brush, std::uint8_t brushColor,
                  std::uint8_t penColor, const engine::TPen& pen) {
     b.Set8(34, white);
     if (brush != nullptr) {
@@ -221,7 +221,7 @@ void FillAndLine(RecordBody& b, std::uint8_t white, const TBrush* brush, std::ui
 // OBJ rectangle.
 void TgtExExcelEngine::RenderRectangle(const engine::TPen& pen, const TBrush* brush, double x1,
                                        double y1, double x2, double y2) {
-    RecordBody b = ObjCommon(44, kObjRectangle, AnchorOf(x1, y1, x2, y2));
+    BiffBody b = ObjCommon(44, kObjRectangle, AnchorOf(x1, y1, x2, y2));
     FillAndLine(b, PaletteIndex(platform::clWhite), brush, brush ? PaletteIndex(brush->Color) : 0,
                 PaletteIndex(pen.Color), pen);
     WriteObject(b, true);
@@ -230,7 +230,7 @@ void TgtExExcelEngine::RenderRectangle(const engine::TPen& pen, const TBrush* br
 // OBJ rectangle with rounded corners.
 void TgtExExcelEngine::RenderRoundRect(const engine::TPen& pen, const TBrush* brush, double x1,
                                        double y1, double x2, double y2, double x3, double y3) {
-    RecordBody b = ObjCommon(44, kObjRectangle, AnchorOf(x1, y1, x2, y2));
+    BiffBody b = ObjCommon(44, kObjRectangle, AnchorOf(x1, y1, x2, y2));
     FillAndLine(b, PaletteIndex(platform::clWhite), brush, brush ? PaletteIndex(brush->Color) : 0,
                 PaletteIndex(pen.Color), pen);
     const int g = RoundToInt((x3 + y3) / 2);
@@ -241,7 +241,7 @@ void TgtExExcelEngine::RenderRoundRect(const engine::TPen& pen, const TBrush* br
 // OBJ oval.
 void TgtExExcelEngine::RenderEllipse(const engine::TPen& pen, const TBrush* brush, double x1,
                                      double y1, double x2, double y2) {
-    RecordBody b = ObjCommon(44, kObjOval, AnchorOf(x1, y1, x2, y2));
+    BiffBody b = ObjCommon(44, kObjOval, AnchorOf(x1, y1, x2, y2));
     FillAndLine(b, PaletteIndex(platform::clWhite), brush, brush ? PaletteIndex(brush->Color) : 0,
                 PaletteIndex(pen.Color), pen);
     WriteObject(b, true);
@@ -261,7 +261,7 @@ void TgtExExcelEngine::RenderPolygon(std::span<const engine::TgtPoint> points, c
     // A record body holds at most 16383 points.
     const std::size_t count = std::min<std::size_t>(points.size(), 16382);
     const std::size_t n = count + (isPolygon ? 1 : 0);
-    RecordBody b = ObjCommon(66, kObjPolygon, AnchorOf(minX, minY, maxX, maxY));
+    BiffBody b = ObjCommon(66, kObjPolygon, AnchorOf(minX, minY, maxX, maxY));
     FillAndLine(b, PaletteIndex(platform::clWhite), isPolygon ? brush : nullptr,
                 (isPolygon && brush) ? PaletteIndex(brush->Color) : 0, PaletteIndex(pen.Color),
                 pen);
@@ -269,7 +269,7 @@ void TgtExExcelEngine::RenderPolygon(std::span<const engine::TgtPoint> points, c
     b.Set16(56, static_cast<std::uint16_t>(n));
     WriteObject(b, true);
 
-    RecordBody coords;
+    BiffBody coords;
     auto point = [&](const engine::TgtPoint& p) {
         coords.U16(Word(RoundToInt(p.X - minX))).U16(Word(RoundToInt(p.Y - minY)));
     };
@@ -289,7 +289,7 @@ void TgtExExcelEngine::RenderTextBox(const engine::TgtTextBoxItem& item) {
 
     const Anchor anchor =
         AnchorOf(item.X, item.Y, item.X + item.Box.Width(), item.Y + item.Box.Height());
-    RecordBody b = ObjCommon(70, kObjTextBox, anchor);
+    BiffBody b = ObjCommon(70, kObjTextBox, anchor);
     b.Set8(34, PaletteIndex(platform::clWhite));
     b.Set8(35, PaletteIndex(item.Brush.Color));
     b.Set8(36, detail::FillPattern(item.Brush.Style));
@@ -317,7 +317,7 @@ std::vector<std::uint8_t> TgtExExcelEngine::BitmapData(const gdi::Bitmap& bitmap
     const std::size_t stride = gdi::Bitmap::StrideFor(w, 24);
     std::vector<std::uint8_t> d;
     d.reserve(12 + stride * static_cast<std::size_t>(h));
-    RecordBody header;
+    BiffBody header;
     header.U32(12).U16(Word(w)).U16(Word(h)).U16(1).U16(24);
     d.insert(d.end(), header.View().begin(), header.View().end());
     for (int y = h - 1; y >= 0; --y) {
@@ -359,7 +359,7 @@ std::vector<std::uint8_t> TgtExExcelEngine::MetafileData(const engine::TgtMetafi
     // EMR_HEADER: rclFrame (left, top, right, bottom) at offset 24.
     const std::int32_t right = emf.size() >= 40 ? i32(32) : 0;
     const std::int32_t bottom = emf.size() >= 40 ? i32(36) : 0;
-    RecordBody header;
+    BiffBody header;
     header.U16(8)
         .U16(static_cast<std::uint16_t>(right))
         .U16(static_cast<std::uint16_t>(bottom))
@@ -373,7 +373,7 @@ std::vector<std::uint8_t> TgtExExcelEngine::MetafileData(const engine::TgtMetafi
 void TgtExExcelEngine::WritePicture(const Anchor& anchor, PictureData format,
                                     std::span<const std::uint8_t> data, bool background) {
     // OBJ picture.
-    RecordBody b = ObjCommon(background ? 72 : 60, kObjPicture, anchor);
+    BiffBody b = ObjCommon(background ? 72 : 60, kObjPicture, anchor);
     b.Set8(34, 8);
     b.Set8(35, 9);
     b.Set8(38, 9);
@@ -390,10 +390,10 @@ void TgtExExcelEngine::WritePicture(const Anchor& anchor, PictureData format,
 
     // IMDATA with the first bytes, CONTINUE with the rest.
     const std::size_t first = std::min(data.size(), kImageChunk);
-    RecordBody im;
+    BiffBody im;
     im.U16(static_cast<std::uint16_t>(format)).U16(1).U32(static_cast<std::uint32_t>(data.size()));
     im.Bytes(data.first(first));
-    auto write = [&](BiffRecord number, const RecordBody& body) {
+    auto write = [&](BiffRecord number, const BiffBody& body) {
         if (background) {
             WriteSheetRecord(number, body);
         } else {
@@ -402,7 +402,7 @@ void TgtExExcelEngine::WritePicture(const Anchor& anchor, PictureData format,
     };
     write(BiffRecord::ImData, im);
     for (std::size_t at = first; at < data.size(); at += kImageChunk) {
-        RecordBody more;
+        BiffBody more;
         more.Bytes(data.subspan(at, std::min(kImageChunk, data.size() - at)));
         write(BiffRecord::Continue, more);
     }

@@ -12,8 +12,8 @@
 
 namespace lumetra::sheet {
 
+using detail::BiffBody;
 using detail::BiffRecord;
-using detail::RecordBody;
 
 namespace {
 
@@ -94,7 +94,7 @@ std::uint16_t Clamp16(long long v) {
     return static_cast<std::uint16_t>(std::clamp<long long>(v, 0, 0xFFFF));
 }
 
-void Append(std::vector<std::uint8_t>& out, BiffRecord number, const RecordBody& body) {
+void Append(std::vector<std::uint8_t>& out, BiffRecord number, const BiffBody& body) {
     detail::WriteRecord(out, number, body);
 }
 
@@ -150,7 +150,7 @@ void TgtCustomExcelEngine::BeginDocument() {
     pagesInSheet_ = 0;
 }
 
-void TgtCustomExcelEngine::WritePageRecord(BiffRecord number, const RecordBody& body,
+void TgtCustomExcelEngine::WritePageRecord(BiffRecord number, const BiffBody& body,
                                            std::initializer_list<std::size_t> rowFields) {
     const std::size_t at = page_.bytes.size() + 4;
     const std::span<const std::uint8_t> b = body.View();
@@ -168,7 +168,7 @@ void TgtCustomExcelEngine::WritePageRecord(BiffRecord number, const RecordBody& 
     detail::WriteRecord(page_.bytes, number, body);
 }
 
-void TgtCustomExcelEngine::WriteSheetRecord(BiffRecord number, const RecordBody& body) {
+void TgtCustomExcelEngine::WriteSheetRecord(BiffRecord number, const BiffBody& body) {
     detail::WriteRecord(sheetCells_, number, body);
 }
 
@@ -297,12 +297,12 @@ void TgtCustomExcelEngine::FinishWorksheet() {
                                    Clamp16(std::llround(w.Width * 256))));
     }
     // DIMENSIONS: fixed; readers scan the cells themselves.
-    RecordBody dimensions;
+    BiffBody dimensions;
     dimensions.U16(0).U16(1).U16(0).U16(1).U16(0);
     Append(out, BiffRecord::Dimensions, dimensions);
     // WINDOW2: the first sheet only, so it alone is selected.
     if (sheetNo == 1) {
-        RecordBody window2;
+        BiffBody window2;
         window2.U16(0x02B6).U16(0).U16(0).U32(0);
         Append(out, BiffRecord::Window2, window2);
     }
@@ -317,14 +317,14 @@ void TgtCustomExcelEngine::FinishWorksheet() {
             {BiffRecord::BottomMargin, p.BottomMarginPx()},
         };
         for (const auto& [record, px] : margins) {
-            RecordBody b;
+            BiffBody b;
             b.Double(px / ppi);
             Append(out, record, b);
         }
     }
     // PRINTGRIDLINES.
     if (ExcelPreferences().PrintGridLines) {
-        RecordBody b;
+        BiffBody b;
         b.U16(0x0001);
         Append(out, BiffRecord::PrintGridLines, b);
     }
@@ -333,7 +333,7 @@ void TgtCustomExcelEngine::FinishWorksheet() {
     out.insert(out.end(), sheetCells_.begin(), sheetCells_.end());
     sheetCells_.clear();
     // EOF.
-    Append(out, BiffRecord::Eof, RecordBody());
+    Append(out, BiffRecord::Eof, BiffBody());
 
     std::u16string name = SheetName(sheetNo);
     finished_.push_back({ToAnsi(name), out.size()});
@@ -353,11 +353,11 @@ void TgtCustomExcelEngine::EndDocument() {
     // BOF: the workbook globals.
     Append(g, BiffRecord::Bof, detail::BofBody(detail::kBiff5Version, detail::kBofWorkbookGlobals));
     // CODEPAGE: the code page of every text in the book.
-    RecordBody codePage;
+    BiffBody codePage;
     codePage.U16(static_cast<std::uint16_t>(CodePage));
     Append(g, BiffRecord::CodePage, codePage);
     // WINDOW1.
-    RecordBody window1;
+    BiffBody window1;
     window1.U16(0x0000).U16(0x0069).U16(0x339F).U16(0x1B5D).U16(0x0038).U16(0).U16(0).U16(1).U16(
         0x0258);
     Append(g, BiffRecord::Window1, window1);
@@ -413,14 +413,14 @@ void TgtCustomExcelEngine::EndDocument() {
         cellXf(a.FontRef, a.NumberFormat, a.HorzAlign, a.WordWrap, a.Brush ? &*a.Brush : nullptr);
     }
     // STYLE: the built-in Normal style for XF 0.
-    RecordBody style;
+    BiffBody style;
     style.U8(0x00).U8(0x80).U8(0x00).U8(0xFF);
     Append(g, BiffRecord::Style, style);
     // PALETTE: the colours the indexes above name (at most the 56 slots).
     {
         const std::vector<TColor>& colors = Colors();
         const std::size_t n = std::min<std::size_t>(colors.size(), 56);
-        RecordBody palette;
+        BiffBody palette;
         palette.U16(static_cast<std::uint16_t>(n));
         for (std::size_t i = 0; i < n; ++i) {
             const platform::Rgb c = platform::ColorToRgb(colors[i]);
@@ -445,7 +445,7 @@ void TgtCustomExcelEngine::EndDocument() {
         start = s.end;
     }
     // EOF.
-    Append(g, BiffRecord::Eof, RecordBody());
+    Append(g, BiffRecord::Eof, BiffBody());
 
     // The Book stream: globals, then the worksheets.
     sheets_.insert(sheets_.begin(), g.begin(), g.end());

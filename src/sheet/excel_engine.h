@@ -21,7 +21,7 @@ namespace lumetra::sheet {
 
 namespace detail {
 enum class BiffRecord : std::uint16_t;
-class RecordBody;
+class BiffBody;
 }  // namespace detail
 
 // The last row and column index a BIFF5 worksheet holds (16384 rows, 256
@@ -104,10 +104,10 @@ class TgtCustomExcelEngine : public TgtCustomSpreadSheetEngine {
     // of 16-bit rows relative to the page; EndPage adds the page's first
     // row of the worksheet to them. Throws ESheetLimitError for a row
     // beyond kExcelLastRow.
-    void WritePageRecord(detail::BiffRecord number, const detail::RecordBody& body,
+    void WritePageRecord(detail::BiffRecord number, const detail::BiffBody& body,
                          std::initializer_list<std::size_t> rowFields = {});
     // A record of the worksheet being filled, rows as they are.
-    void WriteSheetRecord(detail::BiffRecord number, const detail::RecordBody& body);
+    void WriteSheetRecord(detail::BiffRecord number, const detail::BiffBody& body);
     // The colour index a record names for a colour: ColorIndex + 8, the
     // palette's slots; a colour beyond the 56 slots gets the nearest one.
     std::uint8_t PaletteIndex(TColor color);
@@ -186,8 +186,8 @@ class TgtExExcelEngine : public TgtCustomExcelEngine {
     enum class PictureData : std::uint8_t { Metafile = 2, Bitmap = 9 };
     double ColumnPixels(int column) const;
     double RowPixels(int row) const;
-    detail::RecordBody ObjCommon(std::size_t size, std::uint16_t type, const Anchor& anchor);
-    void WriteObject(const detail::RecordBody& body, bool onPage);
+    detail::BiffBody ObjCommon(std::size_t size, std::uint16_t type, const Anchor& anchor);
+    void WriteObject(const detail::BiffBody& body, bool onPage);
     void WritePicture(const Anchor& anchor, PictureData format, std::span<const std::uint8_t> data,
                       bool background);
     static std::vector<std::uint8_t> BitmapData(const gdi::Bitmap& bitmap, bool alpha);

@@ -185,7 +185,7 @@ TEST(CompoundFile, DifatSectorsListTheFatSectorsBeyondTheHeaderAndChain) {
 // book followed by zeros up to the padded size.
 TEST(CompoundFile, RealReaderFindsTheBookInSmallMultiFatAndDifatFiles) {
     LUMETRA_REQUIRE_XLRD();
-    testing::TempDir dir;
+    xlstest::TempDir dir;
     const char* const program = R"(import sys, xlrd.compdoc
 mem = open(sys.argv[1], 'rb').read()
 log = open(sys.argv[3], 'w')
@@ -206,17 +206,17 @@ print('ok')
         if (size == 16515072UL) {
             ASSERT_EQ(l.DifatSectors, 2U);
         }
-        testing::WriteFileBytes(dir.File("f.xls"), BuildCompoundFile(book));
+        xlstest::WriteFileBytes(dir.File("f.xls"), BuildCompoundFile(book));
         std::string out;
         ASSERT_EQ(
-            testing::RunPython(
+            xlstest::RunPython(
                 dir, program,
                 dir.File("f.xls") + " " + dir.File("book.bin") + " " + dir.File("log.txt"), out),
             0)
             << out;
         EXPECT_EQ(out, "ok\n");
-        EXPECT_EQ(testing::ReadFileText(dir.File("log.txt")).find("corrupt"), std::string::npos);
-        const std::vector<std::uint8_t> back = testing::ReadFileBytes(dir.File("book.bin"));
+        EXPECT_EQ(xlstest::ReadFileText(dir.File("log.txt")).find("corrupt"), std::string::npos);
+        const std::vector<std::uint8_t> back = xlstest::ReadFileBytes(dir.File("book.bin"));
         ASSERT_EQ(back.size(), l.BookSize);
         EXPECT_TRUE(std::equal(book.begin(), book.end(), back.begin()));
         EXPECT_TRUE(std::all_of(back.begin() + static_cast<std::ptrdiff_t>(size), back.end(),

@@ -14,18 +14,18 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Of(const RecordBody& body) {
+Bytes Of(const BiffBody& body) {
     return {body.View().begin(), body.View().end()};
 }
 
-Bytes Record(BiffRecord number, const RecordBody& body) {
+Bytes Record(BiffRecord number, const BiffBody& body) {
     Bytes out;
     WriteRecord(out, number, body);
     return out;
 }
 
 TEST(BiffRecord, HeaderIsNumberAndLengthLittleEndian) {
-    EXPECT_EQ(Record(BiffRecord::Eof, RecordBody()), (Bytes{0x0A, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(Record(BiffRecord::Eof, BiffBody()), (Bytes{0x0A, 0x00, 0x00, 0x00}));
     EXPECT_EQ(Record(BiffRecord::Bof, BofBody(kBiff5Version, kBofWorkbookGlobals)),
               (Bytes{0x09, 0x08, 0x08, 0x00, 0x00, 0x05, 0x05, 0x00, 0x6B, 0x12, 0xCC, 0x07}));
     EXPECT_EQ(Record(BiffRecord::Bof, BofBody(0x0000, kBofWorksheet)),

@@ -17,8 +17,8 @@ namespace lumetra::sheet {
 namespace {
 
 using engine::TgtUnitType;
-using testing::BiffRec;
-using testing::Workbook;
+using xlstest::BiffRec;
+using xlstest::Workbook;
 
 constexpr std::uint16_t kObj = 0x005D, kImData = 0x007F, kContinue = 0x003C, kCoordList = 0x00A9,
                         kLabel = 0x0204, kEof = 0x000A, kPalette = 0x0092;
@@ -34,7 +34,7 @@ struct Doc {
         engine.UserStream = &sink;
         engine.ItemsToRender.Include(engine::TgtItemsToRenderKind::irShape);
     }
-    Workbook Read() const { return testing::ReadWorkbook(sink.Data()); }
+    Workbook Read() const { return xlstest::ReadWorkbook(sink.Data()); }
 };
 
 struct Anchor {
@@ -152,7 +152,7 @@ TEST(ExcelDrawing, PolygonsListTheirPointsAndCloseTheFigure) {
     for (const BiffRec& r : w.sheets.at(0)) {
         if (r.number == kObj || r.number == kCoordList) records.push_back(r);
     }
-    ASSERT_EQ(testing::Numbers(records),
+    ASSERT_EQ(xlstest::Numbers(records),
               (std::vector<std::uint16_t>{kObj, kCoordList, kObj, kCoordList}));
     // The closed triangle: four points, the last one the first.
     const BiffRec& closed = records[0];
@@ -191,7 +191,7 @@ TEST(ExcelDrawing, PictureDataIsSplitOverContinueRecordsAndCounted) {
     for (const BiffRec& r : w.sheets.at(0)) {
         if (r.number == kObj || r.number == kImData || r.number == kContinue) records.push_back(r);
     }
-    ASSERT_EQ(testing::Numbers(records),
+    ASSERT_EQ(xlstest::Numbers(records),
               (std::vector<std::uint16_t>{kObj, kImData, kContinue, kContinue}));
     const BiffRec& obj = records[0];
     ASSERT_EQ(obj.body.size(), 60U);
@@ -221,7 +221,7 @@ TEST(ExcelDrawing, PictureDataIsSplitOverContinueRecordsAndCounted) {
     d.engine.DrawImage(engine::TgtRect{0, 0, 1, 1247}, engine::TGraphic(Column1247()));
     d.engine.EndDoc();
     EXPECT_EQ(d.engine.PictureCounter(), 2);
-    const Workbook w2 = testing::ReadWorkbook(second.Data());
+    const Workbook w2 = xlstest::ReadWorkbook(second.Data());
     EXPECT_EQ(w2.Find(0, kObj).at(0).U32(0), 2U);
 }
 
@@ -294,7 +294,7 @@ std::vector<std::uint8_t> PictureData(const std::vector<BiffRec>& sheet, std::si
 // Windows metafile behind the 8-byte header, which libwmf draws.
 TEST(ExcelDrawing, APageAsOneMetafilePictureReadsBackInWmf2svg) {
     std::string out;
-    if (testing::RunCommand("command -v wmf2svg >/dev/null 2>&1", out) != 0) {
+    if (xlstest::RunCommand("command -v wmf2svg >/dev/null 2>&1", out) != 0) {
         GTEST_SKIP() << "wmf2svg is not installed (libwmf-bin)";
     }
     Doc d;
@@ -324,14 +324,14 @@ TEST(ExcelDrawing, APageAsOneMetafilePictureReadsBackInWmf2svg) {
     EXPECT_EQ(std::vector<std::uint8_t>(data.begin() + 8, data.begin() + 12),
               (std::vector<std::uint8_t>{1, 0, 9, 0}));
 
-    testing::TempDir dir;
-    testing::WriteFileBytes(dir.File("page.wmf"),
+    xlstest::TempDir dir;
+    xlstest::WriteFileBytes(dir.File("page.wmf"),
                             std::vector<std::uint8_t>(data.begin() + 8, data.end()));
-    ASSERT_EQ(testing::RunCommand(
+    ASSERT_EQ(xlstest::RunCommand(
                   "wmf2svg -o " + dir.File("page.svg") + " " + dir.File("page.wmf") + " 2>&1", out),
               0)
         << out;
-    const std::string svg = testing::ReadFileText(dir.File("page.svg"));
+    const std::string svg = xlstest::ReadFileText(dir.File("page.svg"));
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     // The red rectangle, on the page's picture.
     EXPECT_NE(svg.find("<rect"), std::string::npos) << svg;

@@ -103,11 +103,11 @@ TEST(ExcelEndToEnd, EveryLineInItsCellsInReadingOrderWithItsFontAndColour) {
     x.Run(LinesRtf(lines, "{\\cf2\\b redbold}{\\cf3  green}\\par\n"));
     EXPECT_GE(x.engine.SheetNames().size(), 1U);
 
-    testing::TempDir dir;
+    xlstest::TempDir dir;
     const std::string file = dir.File("doc.xls");
-    testing::WriteFileBytes(file, x.sink.Data());
+    xlstest::WriteFileBytes(file, x.sink.Data());
     std::string out;
-    ASSERT_EQ(testing::RunPython(dir, kDumpProgram, file + " redbold green", out), 0) << out;
+    ASSERT_EQ(xlstest::RunPython(dir, kDumpProgram, file + " redbold green", out), 0) << out;
     std::vector<std::string> got = Split(out);
 
     std::vector<std::string> expected = {"#sheet Sheet1", "redbold green"};
@@ -120,11 +120,11 @@ TEST(ExcelEndToEnd, EveryLineInItsCellsInReadingOrderWithItsFontAndColour) {
     EXPECT_EQ(got, expected);
 
     // ssconvert: the same lines, the cells of a row separated by commas.
-    ASSERT_EQ(testing::RunCommand(
+    ASSERT_EQ(xlstest::RunCommand(
                   "ssconvert " + file + " " + dir.File("doc.csv") + " >/dev/null 2>&1", out),
               0);
     std::vector<std::string> csv;
-    for (std::string row : Split(testing::ReadFileText(dir.File("doc.csv")))) {
+    for (std::string row : Split(xlstest::ReadFileText(dir.File("doc.csv")))) {
         std::string joined;
         for (char c : row) joined += (c == ',' || c == '"') ? ' ' : c;
         joined = Collapse(joined);
@@ -152,16 +152,16 @@ TEST(ExcelEndToEnd, TextInTheCodePageReadsBackInBothReaders) {
         x.engine.CodePage = c.codePage;
         x.Run(LinesRtf({c.rtfText}, ""));
         EXPECT_EQ(x.engine.UnencodableCharacters(), 0U);
-        testing::TempDir dir;
+        xlstest::TempDir dir;
         const std::string file = dir.File("cp.xls");
-        testing::WriteFileBytes(file, x.sink.Data());
+        xlstest::WriteFileBytes(file, x.sink.Data());
         std::string out;
-        ASSERT_EQ(testing::RunPython(dir, kDumpProgram, file, out), 0) << out;
+        ASSERT_EQ(xlstest::RunPython(dir, kDumpProgram, file, out), 0) << out;
         EXPECT_EQ(Split(out), (std::vector<std::string>{"#sheet Sheet1", c.utf8}));
-        ASSERT_EQ(testing::RunCommand(
+        ASSERT_EQ(xlstest::RunCommand(
                       "ssconvert " + file + " " + dir.File("cp.csv") + " >/dev/null 2>&1", out),
                   0);
-        EXPECT_EQ(Split(testing::ReadFileText(dir.File("cp.csv"))).at(0), c.utf8);
+        EXPECT_EQ(Split(xlstest::ReadFileText(dir.File("cp.csv"))).at(0), c.utf8);
     }
 }
 
@@ -175,15 +175,15 @@ TEST(ExcelEndToEnd, ADocumentLongerThanAWorksheetSplitsAndLosesNoLine) {
     x.Run(LinesRtf(lines, ""), 30000);
     ASSERT_GE(x.engine.SheetNames().size(), 2U);
 
-    const testing::Workbook w = testing::ReadWorkbook(x.sink.Data());
+    const xlstest::Workbook w = xlstest::ReadWorkbook(x.sink.Data());
     for (std::size_t s = 0; s < w.sheets.size(); ++s) {
-        for (const testing::BiffRec& r : w.Find(s, 0x0204)) EXPECT_LE(r.U16(0), kExcelLastRow);
+        for (const xlstest::BiffRec& r : w.Find(s, 0x0204)) EXPECT_LE(r.U16(0), kExcelLastRow);
     }
-    testing::TempDir dir;
+    xlstest::TempDir dir;
     const std::string file = dir.File("long.xls");
-    testing::WriteFileBytes(file, x.sink.Data());
+    xlstest::WriteFileBytes(file, x.sink.Data());
     std::string out;
-    ASSERT_EQ(testing::RunPython(dir, kDumpProgram, file, out), 0) << out;
+    ASSERT_EQ(xlstest::RunPython(dir, kDumpProgram, file, out), 0) << out;
     std::vector<std::string> got;
     int sheets = 0;
     for (const std::string& l : Split(out)) {

@@ -22,8 +22,8 @@ namespace lumetra::sheet {
 namespace {
 
 using engine::TgtUnitType;
-using testing::BiffRec;
-using testing::Workbook;
+using xlstest::BiffRec;
+using xlstest::Workbook;
 
 constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kWindow1 = 0x003D,
                         kFont = 0x0031, kXf = 0x00E0, kStyle = 0x0293, kPalette = 0x0092,
@@ -58,7 +58,7 @@ struct Doc {
             rowOffsets.push_back(engine.RowOffset());
         };
     }
-    Workbook Read() const { return testing::ReadWorkbook(sink.Data()); }
+    Workbook Read() const { return xlstest::ReadWorkbook(sink.Data()); }
     int Row(double y) const { return static_cast<int>(std::lround(y / engine.RowUnit())); }
 };
 
@@ -74,7 +74,7 @@ std::ostream& operator<<(std::ostream& os, const Cell& c) {
 std::vector<Cell> Labels(const Workbook& w, std::size_t sheet) {
     std::vector<Cell> cells;
     for (const BiffRec& r : w.Find(sheet, kLabel)) {
-        cells.push_back({r.U16(0), r.U16(2), testing::LabelText(r)});
+        cells.push_back({r.U16(0), r.U16(2), xlstest::LabelText(r)});
     }
     return cells;
 }
@@ -101,7 +101,7 @@ TEST(ExcelEngine, TwoPagesGoIntoOneWorksheetInRecordOrder) {
     globals.insert(globals.end(), 5, kFont);
     globals.insert(globals.end(), 17, kXf);
     globals.insert(globals.end(), {kStyle, kPalette, kBoundSheet, kEof});
-    EXPECT_EQ(testing::Numbers(w.globals), globals);
+    EXPECT_EQ(xlstest::Numbers(w.globals), globals);
     EXPECT_EQ(w.globals[0].body,
               (std::vector<std::uint8_t>{0x00, 0x05, 0x05, 0x00, 0x6B, 0x12, 0xCC, 0x07}));
     EXPECT_EQ(w.globals[1].U16(0), 1252);
@@ -113,7 +113,7 @@ TEST(ExcelEngine, TwoPagesGoIntoOneWorksheetInRecordOrder) {
 
     // The worksheet: BOF, DIMENSIONS, WINDOW2, the labels, EOF.
     EXPECT_EQ(
-        testing::Numbers(w.sheets[0]),
+        xlstest::Numbers(w.sheets[0]),
         (std::vector<std::uint16_t>{kBof, kDimensions, kWindow2, kLabel, kLabel, kLabel, kEof}));
     EXPECT_EQ(w.sheets[0][0].body,
               (std::vector<std::uint8_t>{0x00, 0x00, 0x10, 0x00, 0x6B, 0x12, 0xCC, 0x07}));
@@ -155,7 +155,7 @@ TEST(ExcelEngine, PagesPerWorksheetStartsEachSheetAtRowZeroAndSelectsTheFirstOnl
         if (s == 0) expected.push_back(kWindow2);
         expected.insert(expected.end(), {kLeftMargin, 0x0027, 0x0028, kBottomMargin,
                                          kPrintGridLines, kLabel, kEof});
-        EXPECT_EQ(testing::Numbers(w.sheets[s]), expected);
+        EXPECT_EQ(xlstest::Numbers(w.sheets[s]), expected);
         const std::string text = "page " + std::to_string(s + 1);
         EXPECT_EQ(Labels(w, s), (std::vector<Cell>{{0, 0, text}}));
         EXPECT_EQ(w.Find(s, kColInfo)[0].body,
@@ -205,7 +205,7 @@ TEST(ExcelEngine, CellTextRules) {
         const std::vector<BiffRec> cells = w.Find(0, c.record);
         ASSERT_EQ(cells.size(), 1U);
         if (c.record == kLabel) {
-            EXPECT_EQ(testing::LabelText(cells[0]), c.label);
+            EXPECT_EQ(xlstest::LabelText(cells[0]), c.label);
         } else {
             EXPECT_EQ(cells[0].Double(6), c.value);
         }
@@ -254,7 +254,7 @@ TEST(ExcelEngine, SheetNamesFromTheEventFallBackWhenTaken) {
 }
 
 TEST(ExcelEngine, TheFileComesThroughTheAtomicWriterUnderTheEnginesName) {
-    testing::TempDir dir;
+    xlstest::TempDir dir;
     TgtExcelEngine engine;
     engine.SetMeasurementUnit(TgtUnitType::muPixels);
     engine.Preferences().ShowSetupDialog = false;
@@ -265,7 +265,7 @@ TEST(ExcelEngine, TheFileComesThroughTheAtomicWriterUnderTheEnginesName) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("book.xls")));
     engine.EndDoc();
     ASSERT_TRUE(std::filesystem::exists(dir.File("book.xls")));
-    const Workbook w = testing::ReadWorkbook(testing::ReadFileBytes(dir.File("book.xls")));
+    const Workbook w = xlstest::ReadWorkbook(xlstest::ReadFileBytes(dir.File("book.xls")));
     EXPECT_EQ(Labels(w, 0), (std::vector<Cell>{{0, 0, "hello"}}));
 }
 
@@ -319,7 +319,7 @@ TEST(ExcelEngine, CodePagesReadBackByXlrdAndSsconvert) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage);
-        testing::TempDir dir;
+        xlstest::TempDir dir;
         Doc d;
         d.engine.CodePage = c.codePage;
         d.engine.BeginDoc();
@@ -331,9 +331,9 @@ TEST(ExcelEngine, CodePagesReadBackByXlrdAndSsconvert) {
         EXPECT_EQ(Labels(w, 0), (std::vector<Cell>{{0, 0, c.bytes}}));
 
         const std::string file = dir.File("cp.xls");
-        testing::WriteFileBytes(file, d.sink.Data());
+        xlstest::WriteFileBytes(file, d.sink.Data());
         std::string out;
-        ASSERT_EQ(testing::RunPython(
+        ASSERT_EQ(xlstest::RunPython(
                       dir,
                       "import os, sys, xlrd\n"
                       "b = xlrd.open_workbook(sys.argv[1], logfile=open(os.devnull, 'w'))\n"
@@ -343,10 +343,10 @@ TEST(ExcelEngine, CodePagesReadBackByXlrdAndSsconvert) {
                   0)
             << out;
         EXPECT_EQ(out, c.utf8);
-        ASSERT_EQ(testing::RunCommand(
+        ASSERT_EQ(xlstest::RunCommand(
                       "ssconvert " + file + " " + dir.File("cp.csv") + " >/dev/null 2>&1", out),
                   0);
-        EXPECT_NE(testing::ReadFileText(dir.File("cp.csv")).find(c.utf8), std::string::npos);
+        EXPECT_NE(xlstest::ReadFileText(dir.File("cp.csv")).find(c.utf8), std::string::npos);
     }
 }
 
@@ -440,7 +440,7 @@ TEST(ExcelEngine, LimitsThatNoWorksheetCanHoldThrowAndLeaveNoFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        testing::TempDir dir;
+        xlstest::TempDir dir;
         TgtExcelEngine engine;
         engine.SetMeasurementUnit(TgtUnitType::muPixels);
         engine.Preferences().ShowSetupDialog = false;
@@ -473,12 +473,12 @@ TEST(ExcelEngine, TheLastRowAndColumnReadBack) {
     d.engine.TextOut(kExcelLastColumn * d.engine.ColumnUnit(), kExcelLastRow * d.engine.RowUnit(),
                      u"corner");
     d.engine.EndDoc();
-    testing::TempDir dir;
+    xlstest::TempDir dir;
     const std::string file = dir.File("corner.xls");
-    testing::WriteFileBytes(file, d.sink.Data());
+    xlstest::WriteFileBytes(file, d.sink.Data());
     std::string out;
     ASSERT_EQ(
-        testing::RunPython(dir,
+        xlstest::RunPython(dir,
                            "import os, sys, xlrd\n"
                            "s = xlrd.open_workbook(sys.argv[1], logfile=open(os.devnull, 'w'))"
                            ".sheet_by_index(0)\n"
@@ -487,8 +487,8 @@ TEST(ExcelEngine, TheLastRowAndColumnReadBack) {
         0)
         << out;
     EXPECT_EQ(out, "16384 256 corner\n");
-    ASSERT_EQ(testing::RunCommand("ssconvert " + file + " " + dir.File("c.csv") + " 2>&1", out), 0);
-    const std::string csv = testing::ReadFileText(dir.File("c.csv"));
+    ASSERT_EQ(xlstest::RunCommand("ssconvert " + file + " " + dir.File("c.csv") + " 2>&1", out), 0);
+    const std::string csv = xlstest::ReadFileText(dir.File("c.csv"));
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 16384);
     EXPECT_EQ(csv.substr(csv.size() - 8), ",corner\n");
 }

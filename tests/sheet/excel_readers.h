@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace lumetra::sheet::testing {
+namespace lumetra::sheet::xlstest {
 
 // Runs a shell command; returns its exit status and its standard output.
 inline int RunCommand(const std::string& command, std::string& output) {
@@ -38,10 +38,10 @@ inline bool HaveSsconvert() {
 }
 
 #define LUMETRA_REQUIRE_XLRD()                  \
-    if (!::lumetra::sheet::testing::HaveXlrd()) \
+    if (!::lumetra::sheet::xlstest::HaveXlrd()) \
     GTEST_SKIP() << "xlrd for /usr/bin/python3 is not installed (python3-xlrd)"
 #define LUMETRA_REQUIRE_SSCONVERT()                  \
-    if (!::lumetra::sheet::testing::HaveSsconvert()) \
+    if (!::lumetra::sheet::xlstest::HaveSsconvert()) \
     GTEST_SKIP() << "ssconvert is not installed (gnumeric)"
 
 // A private folder for one test, removed with it.
@@ -92,4 +92,4 @@ inline int RunPython(const TempDir& dir, const std::string& program, const std::
     return RunCommand("/usr/bin/python3 " + script + " " + args + " 2>&1", output);
 }
 
-}  // namespace lumetra::sheet::testing
+}  // namespace lumetra::sheet::xlstest

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace lumetra::sheet::testing {
+namespace lumetra::sheet::xlstest {
 
 struct BiffRec {
     std::uint16_t number = 0;
@@ -160,4 +160,4 @@ inline std::vector<std::uint16_t> Numbers(const std::vector<BiffRec>& records) {
     return n;
 }
 
-}  // namespace lumetra::sheet::testing
+}  // namespace lumetra::sheet::xlstest

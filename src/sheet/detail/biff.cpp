@@ -7,53 +7,53 @@
 
 namespace lumetra::sheet::detail {
 
-RecordBody& RecordBody::U8(std::uint8_t v) {
+BiffBody& BiffBody::U8(std::uint8_t v) {
     bytes_.push_back(v);
     return *this;
 }
 
-RecordBody& RecordBody::U16(std::uint16_t v) {
+BiffBody& BiffBody::U16(std::uint16_t v) {
     bytes_.push_back(static_cast<std::uint8_t>(v));
     bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
     return *this;
 }
 
-RecordBody& RecordBody::U32(std::uint32_t v) {
+BiffBody& BiffBody::U32(std::uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     return *this;
 }
 
-RecordBody& RecordBody::Double(double v) {
+BiffBody& BiffBody::Double(double v) {
     const auto bits = std::bit_cast<std::uint64_t>(v);
     for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
     return *this;
 }
 
-RecordBody& RecordBody::Bytes(std::span<const std::uint8_t> bytes) {
+BiffBody& BiffBody::Bytes(std::span<const std::uint8_t> bytes) {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
     return *this;
 }
 
-RecordBody& RecordBody::Bytes(std::string_view bytes) {
+BiffBody& BiffBody::Bytes(std::string_view bytes) {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
     return *this;
 }
 
-RecordBody& RecordBody::Zeros(std::size_t count) {
+BiffBody& BiffBody::Zeros(std::size_t count) {
     bytes_.insert(bytes_.end(), count, 0);
     return *this;
 }
 
-void RecordBody::Set8(std::size_t offset, std::uint8_t v) {
+void BiffBody::Set8(std::size_t offset, std::uint8_t v) {
     bytes_.at(offset) = v;
 }
 
-void RecordBody::Set16(std::size_t offset, std::uint16_t v) {
+void BiffBody::Set16(std::size_t offset, std::uint16_t v) {
     Set8(offset, static_cast<std::uint8_t>(v));
     Set8(offset + 1, static_cast<std::uint8_t>(v >> 8));
 }
 
-void RecordBody::Set32(std::size_t offset, std::uint32_t v) {
+void BiffBody::Set32(std::size_t offset, std::uint32_t v) {
     Set16(offset, static_cast<std::uint16_t>(v));
     Set16(offset + 2, static_cast<std::uint16_t>(v >> 16));
 }
@@ -72,13 +72,13 @@ void WriteRecord(std::vector<std::uint8_t>& out, BiffRecord number,
     out.insert(out.end(), body.begin(), body.end());
 }
 
-RecordBody BofBody(std::uint16_t version, std::uint16_t type) {
-    RecordBody b;
+BiffBody BofBody(std::uint16_t version, std::uint16_t type) {
+    BiffBody b;
     b.U16(version).U16(type).U16(0x126B).U16(0x07CC);
     return b;
 }
 
-RecordBody FontBody(const BiffFont& font) {
+BiffBody FontBody(const BiffFont& font) {
     const std::string_view name =
         std::string_view(font.Name).substr(0, std::min<std::size_t>(font.Name.size(), 255));
     // Bit 0 repeats the weight's boldness, as BIFF5 has it; readers that
@@ -87,7 +87,7 @@ RecordBody FontBody(const BiffFont& font) {
     if (font.Bold) options |= 0x0001;
     if (font.Italic) options |= 0x0002;
     if (font.StrikeOut) options |= 0x0008;
-    RecordBody b;
+    BiffBody b;
     b.U16(static_cast<std::uint16_t>(font.HeightTwips))
         .U16(options)
         .U16(font.ColorIndex)
@@ -143,7 +143,7 @@ std::uint8_t FillPattern(engine::TBrushStyle style) {
     return 0;
 }
 
-RecordBody CellXfBody(const CellXf& xf) {
+BiffBody CellXfBody(const CellXf& xf) {
     // Bytes 8..15 are two 32-bit words of bit fields: fill colours (0-15),
     // fill pattern (16-21), bottom line style (22-24) and colour (25-31);
     // then top, left, right line styles (3 bits each) and the top, left,
@@ -156,7 +156,7 @@ RecordBody CellXfBody(const CellXf& xf) {
         w8 |= s << 22 | k << 25;
         w12 = s | s << 3 | s << 6 | k << 9 | k << 16 | k << 23;
     }
-    RecordBody b;
+    BiffBody b;
     b.U16(xf.FontRef)
         .U16(xf.NumberFormat)
         .U16(0x0001)  // locked, a cell XF whose parent is style XF 0
@@ -167,37 +167,37 @@ RecordBody CellXfBody(const CellXf& xf) {
     return b;
 }
 
-RecordBody StyleXfBody() {
+BiffBody StyleXfBody() {
     // Font 0, format 0, a locked style XF with the default colours: the
     // form every workbook repeats for its fifteen built-in style slots.
-    RecordBody b;
+    BiffBody b;
     b.U16(0).U16(0).U16(0xFFF5).U16(0xF420).U16(0x00C0).U16(0).U16(0).U16(0);
     return b;
 }
 
-RecordBody BoundSheetBody(std::uint32_t bofOffset, std::string_view name) {
+BiffBody BoundSheetBody(std::uint32_t bofOffset, std::string_view name) {
     name = name.substr(0, std::min<std::size_t>(name.size(), 255));
-    RecordBody b;
+    BiffBody b;
     b.U32(bofOffset).U16(0).U8(static_cast<std::uint8_t>(name.size())).Bytes(name);
     return b;
 }
 
-RecordBody ColInfoBody(std::uint16_t column, std::uint16_t width) {
-    RecordBody b;
+BiffBody ColInfoBody(std::uint16_t column, std::uint16_t width) {
+    BiffBody b;
     b.U16(column).U16(column).U16(width).U16(15).U16(0).U8(0);
     return b;
 }
 
-RecordBody NumberBody(std::uint16_t row, std::uint16_t column, std::uint16_t xf, double value) {
-    RecordBody b;
+BiffBody NumberBody(std::uint16_t row, std::uint16_t column, std::uint16_t xf, double value) {
+    BiffBody b;
     b.U16(row).U16(column).U16(xf).Double(value);
     return b;
 }
 
-RecordBody LabelBody(std::uint16_t row, std::uint16_t column, std::uint16_t xf,
-                     std::string_view text) {
+BiffBody LabelBody(std::uint16_t row, std::uint16_t column, std::uint16_t xf,
+                   std::string_view text) {
     text = text.substr(0, std::min(text.size(), kMaxLabelBytes));
-    RecordBody b;
+    BiffBody b;
     b.U16(row).U16(column).U16(xf).U16(static_cast<std::uint16_t>(text.size())).Bytes(text);
     return b;
 }

@@ -2,7 +2,7 @@
 // BIFF5 record writing: the record header and the bodies of the records
 // whose layout is fixed field by field ([MS-XLS] BIFF5 forms: BOF, FONT, XF,
 // BOUNDSHEET, COLINFO, NUMBER, LABEL, ...). Every field is little-endian.
-// A body is built in a RecordBody and handed to WriteRecord, which checks
+// A body is built in a BiffBody and handed to WriteRecord, which checks
 // that it fits the 16-bit length of the header.
 
 #include <cstdint>
@@ -47,19 +47,19 @@ inline constexpr std::size_t kMaxRecordBody = 0xFFFF;
 
 // A body under construction: little-endian fields appended in order, or
 // written at a fixed offset of a body of known size.
-class RecordBody {
+class BiffBody {
   public:
-    RecordBody() = default;
+    BiffBody() = default;
     // A body of `size` zero bytes, to be filled with the Set functions.
-    explicit RecordBody(std::size_t size) : bytes_(size, 0) {}
+    explicit BiffBody(std::size_t size) : bytes_(size, 0) {}
 
-    RecordBody& U8(std::uint8_t v);
-    RecordBody& U16(std::uint16_t v);
-    RecordBody& U32(std::uint32_t v);
-    RecordBody& Double(double v);  // IEEE 754 binary64
-    RecordBody& Bytes(std::span<const std::uint8_t> bytes);
-    RecordBody& Bytes(std::string_view bytes);
-    RecordBody& Zeros(std::size_t count);
+    BiffBody& U8(std::uint8_t v);
+    BiffBody& U16(std::uint16_t v);
+    BiffBody& U32(std::uint32_t v);
+    BiffBody& Double(double v);  // IEEE 754 binary64
+    BiffBody& Bytes(std::span<const std::uint8_t> bytes);
+    BiffBody& Bytes(std::string_view bytes);
+    BiffBody& Zeros(std::size_t count);
 
     void Set8(std::size_t offset, std::uint8_t v);
     void Set16(std::size_t offset, std::uint16_t v);
@@ -76,7 +76,7 @@ class RecordBody {
 // A body longer than kMaxRecordBody is a programming error (std::length_error).
 void WriteRecord(std::vector<std::uint8_t>& out, BiffRecord number,
                  std::span<const std::uint8_t> body);
-inline void WriteRecord(std::vector<std::uint8_t>& out, BiffRecord number, const RecordBody& body) {
+inline void WriteRecord(std::vector<std::uint8_t>& out, BiffRecord number, const BiffBody& body) {
     WriteRecord(out, number, body.View());
 }
 
@@ -86,7 +86,7 @@ inline constexpr std::uint16_t kBofWorksheet = 0x0010;
 inline constexpr std::uint16_t kBiff5Version = 0x0500;
 
 // BOF (8 bytes): version, substream type, build 0x126B, year 0x07CC.
-RecordBody BofBody(std::uint16_t version, std::uint16_t type);
+BiffBody BofBody(std::uint16_t version, std::uint16_t type);
 
 // FONT.
 struct BiffFont {
@@ -99,7 +99,7 @@ struct BiffFont {
     std::uint8_t Charset = 0;
     std::string Name;  // in the workbook's code page, at most 255 bytes
 };
-RecordBody FontBody(const BiffFont& font);
+BiffBody FontBody(const BiffFont& font);
 
 // Horizontal alignment codes of the cell formats (0 left, 1 right, 2 centre,
 // 4 general) as the XF alignment field wants them.
@@ -121,21 +121,21 @@ struct CellXf {
     std::uint8_t BorderStyle = 0;  // 0..7
     std::uint8_t BorderColor = 0;  // 0..127
 };
-RecordBody CellXfBody(const CellXf& xf);
+BiffBody CellXfBody(const CellXf& xf);
 
 // The style XF every workbook starts with fifteen of.
-RecordBody StyleXfBody();
+BiffBody StyleXfBody();
 
 // BOUNDSHEET: the offset of the sheet's BOF in the Book stream, the name.
-RecordBody BoundSheetBody(std::uint32_t bofOffset, std::string_view name);
+BiffBody BoundSheetBody(std::uint32_t bofOffset, std::string_view name);
 
 // COLINFO for one column: width in 1/256 characters, XF 15.
-RecordBody ColInfoBody(std::uint16_t column, std::uint16_t width);
+BiffBody ColInfoBody(std::uint16_t column, std::uint16_t width);
 
 // NUMBER and LABEL cells; the label text is cut to 255 bytes.
-RecordBody NumberBody(std::uint16_t row, std::uint16_t column, std::uint16_t xf, double value);
-RecordBody LabelBody(std::uint16_t row, std::uint16_t column, std::uint16_t xf,
-                     std::string_view text);
+BiffBody NumberBody(std::uint16_t row, std::uint16_t column, std::uint16_t xf, double value);
+BiffBody LabelBody(std::uint16_t row, std::uint16_t column, std::uint16_t xf,
+                   std::string_view text);
 inline constexpr std::size_t kMaxLabelBytes = 255;
 
 }  // namespace lumetra::sheet::detail
