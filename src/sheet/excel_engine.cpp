@@ -354,7 +354,7 @@ void TgtCustomExcelEngine::EndDocument() {
     Append(g, BiffRecord::Bof, detail::BofBody(detail::kBiff5Version, detail::kBofWorkbookGlobals));
     // CODEPAGE: the code page of every text in the book.
     BiffBody codePage;
-    codePage.U16(static_cast<std::uint16_t>(CodePage));
+    codePage.U16(static_cast<std::uint16_t>(UsedCodePage()));
     Append(g, BiffRecord::CodePage, codePage);
     // WINDOW1.
     BiffBody window1;
@@ -374,7 +374,7 @@ void TgtCustomExcelEngine::EndDocument() {
         bf.Underline = f.Style.Has(platform::FontStyle::Underline);
         bf.StrikeOut = f.Style.Has(platform::FontStyle::StrikeOut);
         bf.ColorIndex = PaletteIndex(f.Color);
-        bf.Charset = CharsetFor(CodePage, f.Charset);
+        bf.Charset = CharsetFor(UsedCodePage(), f.Charset);
         bf.Name = ToAnsi(platform::Utf8ToUtf16(f.Name));
         Append(g, BiffRecord::Font, detail::FontBody(bf));
     };
