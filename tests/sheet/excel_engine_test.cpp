@@ -215,6 +215,43 @@ TEST(ExcelEngine, CellTextRules) {
     }
 }
 
+// Cells placed by CellTextOut keep their kind, alignment and wrapping;
+// borders go on every cell format; the default palette is written whole
+// and fonts name their colour's place in it.
+TEST(ExcelEngine, CellFormatsBordersAndTheDefaultPalette) {
+    Doc d;
+    d.engine.SpreadSheetPreferences().UseDefaultPalette = true;
+    d.engine.CellBorder.Enabled = true;
+    d.engine.CellBorder.Style = TgtCellBorderStyle::cbsThin;
+    d.engine.CellBorder.Color = 0x000000;  // black: palette index 0
+    d.engine.BeginDoc();
+    d.engine.Font().Color = 0x0000FF;  // red: palette index 2
+    d.engine.CellTextOut(3, 2, true, ckDate, 2, u"1 Jan 2024");
+    d.engine.EndDoc();
+
+    const Workbook w = d.Read();
+    const std::vector<BiffRec> labels = w.Find(0, kLabel);
+    ASSERT_EQ(labels.size(), 1U);
+    EXPECT_EQ(labels[0].U16(0), 3);
+    EXPECT_EQ(labels[0].U16(2), 2);
+    const std::vector<BiffRec> xfs = w.Xfs();
+    ASSERT_EQ(xfs.size(), 17U);
+    const BiffRec& xf = xfs[labels[0].U16(4)];
+    EXPECT_EQ(xf.U16(2), 15);            // a date
+    EXPECT_EQ(xf.body[6], 2 | 0x08);     // centred, wrapped
+    EXPECT_EQ(xf.body[11], 0x10);        // bottom: thin, colour 8
+    EXPECT_EQ(xf.U32(12), 0x04081049U);  // top, left, right: thin, colour 8
+    EXPECT_EQ(xfs[15].U32(12), 0x04081049U);
+    // Font index 4 has no record: index 5 is the fifth FONT record.
+    const BiffRec font = w.FindGlobal(kFont).at(xf.U16(0) - 1U);
+    EXPECT_EQ(font.U16(4), 2 + 8);
+    const BiffRec palette = w.FindGlobal(kPalette).at(0);
+    ASSERT_EQ(palette.U16(0), 56);
+    EXPECT_EQ(std::vector<std::uint8_t>(palette.body.begin() + 2 + 4 * 2,
+                                        palette.body.begin() + 2 + 4 * 3),
+              (std::vector<std::uint8_t>{255, 0, 0, 0}));
+}
+
 TEST(ExcelEngine, LongTextIsCutTo255Bytes) {
     Doc d;
     d.engine.BeginDoc();
