@@ -260,8 +260,6 @@ SheetEngineSetup MakeSheetEngine(ExportType type, const SheetSetup& setup,
     engine->SpreadSheetPreferences().AutoFormatCells = setup.autoFormat;
     engine->Formatting.ColumnSpacing = setup.columnSpacing;
     engine->Formatting.RowSpacing = setup.rowSpacing;
-    engine->CodePage = setup.codePage == 0 ? sheet::TgtCustomSpreadSheetEngine::kAutomaticCodePage
-                                           : setup.codePage;
     made.engine = std::move(engine);
     return made;
 }

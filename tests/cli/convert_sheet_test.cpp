@@ -114,6 +114,7 @@ class ConvertSheet : public ::testing::Test {
     std::vector<Sheet> ReadXlrd(const std::string& file) {
         const CliResult r = RunProgram(kPython, {Reader(), "xlrd", file}, dir_);
         EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << "xlrd: " << r.out;
         return ParseSheets(r.out);
     }
     // ssconvert's CSV of every sheet of `file`, parsed.
@@ -191,8 +192,10 @@ TEST_F(ConvertSheet, OneWorksheetPerPageWhenAsked) {
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         EXPECT_EQ(sheets[i].name, "Sheet" + std::to_string(i + 1));
         ASSERT_FALSE(sheets[i].rows.empty());
-        EXPECT_EQ(sheets[i].rows.front(), 0) << "every worksheet starts at its first row";
+        // Every worksheet starts as the first: the page's top margin in rows.
+        EXPECT_EQ(sheets[i].rows.front(), sheets[0].rows.front());
     }
+    EXPECT_LT(sheets[0].rows.front(), 5);
     EXPECT_EQ(AllText(sheets), WithoutSpace(text));
 }
 
@@ -244,6 +247,34 @@ TEST_F(ConvertSheet, TextBeyondAsciiReadsBackAsWritten) {
         if (xlrd) EXPECT_EQ(AllText(ReadXlrd(out)), WithoutSpace(c.text));
         if (gnumeric) EXPECT_EQ(AllText(ReadSsconvert(out)), WithoutSpace(c.text));
     }
+}
+
+TEST_F(ConvertSheet, LotusAndQuattroProTextReadsBackOrIsWarnedAbout) {
+    if (!Have("ssconvert")) GTEST_SKIP() << "ssconvert missing";
+    const std::string french = "// café crème\nint x;\n";
+    const std::string russian = "// Привет, мир\nint y;\n";
+    const std::string frenchSource = Write("french.cpp", french);
+    const std::string russianSource = Write("russian.cpp", russian);
+    // Lotus labels hold any character of the source.
+    for (const auto& [source, text] : {std::pair{frenchSource, french}, {russianSource, russian}}) {
+        const CliResult r = Convert("wk1", {"-o", Path("t.wk1"), source});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(AllText(ReadSsconvert(Path("t.wk1"))), WithoutSpace(text));
+    }
+    // A QuattroPro notebook holds Latin-1 only: the rest is written as '?'
+    // and the user is told.
+    CliResult r = Convert("wb1", {"-o", Path("t.wb1"), frenchSource});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(AllText(ReadSsconvert(Path("t.wb1"))), WithoutSpace(french));
+    r = Convert("wb1", {"-o", Path("t.wb1"), russianSource});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("9 characters have no place in ISO 8859-1, the one character set this "
+                         ".wb1 file holds, and were written as '?' (the first is U+041F)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(AllText(ReadSsconvert(Path("t.wb1"))), WithoutSpace("// ??????, ???\nint y;\n"));
 }
 
 TEST_F(ConvertSheet, TextNoCodePageHoldsIsWrittenWithAWarning) {

@@ -103,7 +103,7 @@ TEST(CompoundFile, HeaderAndDirectoryOfASmallBook) {
         0,    0,    0,    0,                                         // transaction
         0x00, 0x10, 0,    0,                                         // mini stream cutoff
         0xFE, 0xFF, 0xFF, 0xFF,                                      // first mini FAT sector
-        1,    0,    0,    0,                                         // mini FAT sectors
+        0,    0,    0,    0,                                         // mini FAT sectors
         0xFE, 0xFF, 0xFF, 0xFF,                                      // first DIFAT sector
         0,    0,    0,    0,                                         // DIFAT sectors
     };

@@ -137,7 +137,9 @@ void WriteCompoundFile(std::span<const std::uint8_t> book, engine::OutputSink& o
     w.U32(52, 0);  // transaction signature
     w.U32(56, kMinStreamSize);
     w.U32(60, kEndOfChain);  // no mini FAT
-    w.U32(64, 1);
+    // ... and so no mini FAT sector: a count of 1 beside an empty chain is
+    // an inconsistency readers complain about on every file.
+    w.U32(64, 0);
     w.U32(68, l.DifatSectors > 0 ? l.FirstDifatSector() : kEndOfChain);
     w.U32(72, l.DifatSectors);
     for (std::uint32_t i = 0; i < kHeaderDifatEntries; ++i) {
