@@ -129,7 +129,9 @@ std::vector<Rec> Records(const Bytes& wmf) {
     }
     EXPECT_EQ(U32(wmf, 12), largest) << "largest record";
     EXPECT_FALSE(out.empty());
-    if (!out.empty()) EXPECT_EQ(out.back(), R(EOF_));
+    if (!out.empty()) {
+        EXPECT_EQ(out.back(), R(EOF_));
+    }
     return out;
 }
 
@@ -214,6 +216,18 @@ TEST(WmfWriter, RecordsOfDrawings) {
           R(SELECTOBJECT, {0}),
           R(EXTTEXTOUT, Join({{6, 5, 3, ETO_OPAQUE, 1, 2, 40, 20}, Text("\xDF\x88?"),
                               {10, 11, 12}}))}},
+        {"an empty text fills its opaque rectangle",
+         [](EmfRecorder& r) {
+             r.SelectObject(r.CreateFont(Font(u"A", -10)));
+             r.SetBkColor(RGB(0, 255, 0));
+             const Rect box{1, 2, 40, 20};
+             r.ExtTextOutW(0, 0, ETO_OPAQUE, &box, u"", nullptr);
+             r.ExtTextOutW(0, 0, 0, nullptr, u"", nullptr);  // draws nothing
+         },
+         {R(0x0201, {0xFF00, 0}),
+          R(CREATEFONT, Join({{-10, 0, 0, 0, 400, 0, 0x0100, 0, 0},
+                              Text(std::string("A") + std::string(31, '\0'))})),
+          R(SELECTOBJECT, {0}), R(EXTTEXTOUT, {0, 0, 0, ETO_OPAQUE, 1, 2, 40, 20})}},
         {"double-byte text: the advance on the lead byte",
          [](EmfRecorder& r) {
              r.SelectObject(r.CreateFont(Font(u"Gothic", -16, 128)));

@@ -807,6 +807,12 @@ void Converter::PopLevels(std::size_t count) {
     file_.Append(WmfRecord(META_RESTOREDC).Word(-static_cast<int>(count)));
     wmf_ = levels_[levels_.size() - count].saved;
     levels_.resize(levels_.size() - count);
+    // GDI restores the current position and the selections too, but not
+    // every reader does: the next drawing that needs them sets them again.
+    wmf_.position.reset();
+    wmf_.pen.reset();
+    wmf_.brush.reset();
+    wmf_.font.reset();
 }
 
 // The WMF can only narrow its clipping (INTERSECTCLIPRECT,
@@ -1058,7 +1064,9 @@ std::vector<std::uint8_t> Converter::FontRecord() {
 // when the options use one, the bytes (padded to a word), one advance per
 // byte (a double-byte character's advance on its lead byte).
 void Converter::DoTextOut(const TextRun& run) {
-    if (inPath_ || (run.options & ETO_GLYPH_INDEX) || run.text.empty()) return;
+    // An empty text with an opaque rectangle still fills the rectangle.
+    const bool fills = (run.options & ETO_OPAQUE) && run.rect;
+    if (inPath_ || (run.options & ETO_GLYPH_INDEX) || (run.text.empty() && !fills)) return;
     const bool updateCp = (State().textAlign & TA_UPDATECP) != 0;
     if (!Sync(kNeedFont)) return;
     if (updateCp) SyncPosition();
