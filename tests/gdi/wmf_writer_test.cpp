@@ -458,6 +458,19 @@ TEST(WmfWriter, PathsBecomePolygonsAndPolylines) {
               R(POLYPOLYGON, {2, 3, 4, 0, 0, 10, 0, 10, 10, 20, 20, 30, 20, 30, 30, 20, 30}));
 }
 
+TEST(WmfWriter, ClockwiseArcsTradeTheirEnds) {
+    constexpr std::uint32_t kSetArcDirection = 57, kArc = 45, kRestoreDc = 34;
+    const auto arc = [] { return Words({kArc, 40, 0, 0, 40, 20, 40, 10, 0, 0}); };
+    // Clockwise inside a saved level, counterclockwise again after it.
+    const Bytes after = Concat({Words({kSetArcDirection, 12, 2}), arc(),
+                                Words({kRestoreDc, 12, static_cast<std::uint32_t>(-1)}), arc()});
+    const std::vector<Rec> body = BodyOf(Spliced([](EmfRecorder& r) { r.SaveDC(); }, {}, after, 4));
+    EXPECT_EQ(body,
+              (std::vector<Rec>{R(SAVEDC), kBlackPen, R(SELECTOBJECT, {0}),
+                                R(0x0817, {10, 40, 0, 0, 20, 40, 0, 0}), R(RESTOREDC, {0xFFFF}),
+                                R(SELECTOBJECT, {0}), R(0x0817, {0, 0, 10, 40, 20, 40, 0, 0})}));
+}
+
 TEST(WmfWriter, CurvesAreFlattened) {
     const std::vector<Rec> body = Body([](EmfRecorder& r) {
         const Point curve[] = {{0, 0}, {0, 40}, {40, 40}, {40, 0}};

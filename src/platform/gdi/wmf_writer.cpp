@@ -346,6 +346,7 @@ class Converter final : public Canvas {
     struct Level {
         bool clipLayer;  // ours, holding a clip region; else the metafile's SAVEDC
         WmfState saved;
+        bool arcsClockwise;  // the metafile's arc direction when it saved
     };
     struct CachedObject {
         std::uint16_t index;
@@ -421,6 +422,10 @@ class Converter final : public Canvas {
     std::vector<bool> slots_;                                  // WMF object table in use
     std::uint64_t clock_ = 0;
     CharsetEncoder encoder_;
+
+    // SETARCDIRECTION: the 16-bit form has no such state, so clockwise
+    // arcs are written counterclockwise from their end to their start.
+    bool arcsClockwise_ = false;
 
     bool inPath_ = false;
     std::vector<Figure> path_;
@@ -569,6 +574,9 @@ void Converter::Play(const EmfRecord& r) {
 
         // Paths: the drawing records between BEGINPATH and ENDPATH add
         // figures instead of drawing.
+        case EMR_SETARCDIRECTION:
+            arcsClockwise_ = r.Value() == 2;  // AD_CLOCKWISE
+            break;
         case EMR_BEGINPATH:
             path_.clear();
             figure_ = {};
@@ -787,7 +795,10 @@ void Converter::OnStateChanged(const StateChange& change) {
             ++pop;
             if (!levels_[levels_.size() - pop].clipLayer) --metafileLevels;
         }
-        if (pop > 0) PopLevels(pop);
+        if (pop > 0) {
+            arcsClockwise_ = levels_[levels_.size() - pop].arcsClockwise;
+            PopLevels(pop);
+        }
     } else if (std::holds_alternative<change::IntersectClipRect>(change) ||
                std::holds_alternative<change::ExcludeClipRect>(change) ||
                std::holds_alternative<change::SelectClipRegion>(change)) {
@@ -800,7 +811,7 @@ void Converter::OnStateChanged(const StateChange& change) {
 
 void Converter::PushLevel(bool clipLayer) {
     file_.Append(WmfRecord(META_SAVEDC));
-    levels_.push_back({clipLayer, wmf_});
+    levels_.push_back({clipLayer, wmf_, arcsClockwise_});
 }
 
 void Converter::PopLevels(std::size_t count) {
@@ -1143,7 +1154,9 @@ void Converter::DoPatBlt(Point origin, gdi::Size size, std::uint32_t rop) {
         WmfRecord(META_PATBLT).Dword(rop).Word(S16(b.y) - y).Word(S16(b.x) - x).Word(y).Word(x));
 }
 
-void Converter::DoShape(const Shape& shape) {
+void Converter::DoShape(const Shape& given) {
+    Shape shape = given;
+    if (arcsClockwise_) std::swap(shape.start, shape.end);
     const bool open = shape.kind == ShapeKind::Arc;
     if (inPath_) {
         EndFigure();
