@@ -472,6 +472,7 @@ TEST(WmfWriter, ClockwiseArcsTradeTheirEnds) {
 }
 
 TEST(WmfWriter, CurvesAreFlattened) {
+    // The curve from (0, 0) to (40, 0) that bulges down to y = 30 at x = 20.
     const std::vector<Rec> body = Body([](EmfRecorder& r) {
         const Point curve[] = {{0, 0}, {0, 40}, {40, 40}, {40, 0}};
         r.PolyBezier(curve);
@@ -482,12 +483,22 @@ TEST(WmfWriter, CurvesAreFlattened) {
     const std::size_t n = line.words[0];
     ASSERT_GE(n, 8u);
     ASSERT_EQ(line.words.size(), 1 + 2 * n);
-    EXPECT_EQ(line.words[1], 0);  // the ends exactly
-    EXPECT_EQ(line.words[2], 0);
-    EXPECT_EQ(line.words[2 * n - 1], 40);
-    EXPECT_EQ(line.words[2 * n], 0);
-    // The middle of the curve at (20, 30).
-    EXPECT_EQ(line.words[n], 20);  // x of the point half way (n is odd or even: near it)
+    const auto x = [&](std::size_t i) { return static_cast<std::int16_t>(line.words[1 + 2 * i]); };
+    const auto y = [&](std::size_t i) { return static_cast<std::int16_t>(line.words[2 + 2 * i]); };
+    EXPECT_EQ(x(0), 0);  // the ends exactly
+    EXPECT_EQ(y(0), 0);
+    EXPECT_EQ(x(n - 1), 40);
+    EXPECT_EQ(y(n - 1), 0);
+    int deepest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_GE(x(i), 0);
+        EXPECT_LE(x(i), 40);
+        if (i > 0) {
+            EXPECT_GE(x(i), x(i - 1)) << "the curve runs left to right";
+        }
+        deepest = std::max<int>(deepest, y(i));
+    }
+    EXPECT_EQ(deepest, 30);
 }
 
 // Plays the object records the way a reader keeps its object table and

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -418,8 +419,17 @@ class Converter final : public Canvas {
     std::map<std::uint32_t, GdiHandle> handles_;  // EMF object index -> canvas handle
     WmfState wmf_;
     std::vector<Level> levels_;
-    std::map<std::vector<std::uint8_t>, CachedObject> cache_;  // creation record -> object
-    std::vector<bool> slots_;                                  // WMF object table in use
+    // Creation records by length, then bytes: any fixed order does, and this
+    // one compares no further than the shorter record.
+    struct RecordOrder {
+        bool operator()(const std::vector<std::uint8_t>& a,
+                        const std::vector<std::uint8_t>& b) const {
+            if (a.size() != b.size()) return a.size() < b.size();
+            return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+        }
+    };
+    std::map<std::vector<std::uint8_t>, CachedObject, RecordOrder> cache_;  // record -> object
+    std::vector<bool> slots_;  // WMF object table in use
     std::uint64_t clock_ = 0;
     CharsetEncoder encoder_;
 
