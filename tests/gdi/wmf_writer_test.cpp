@@ -129,7 +129,9 @@ std::vector<Rec> Records(const Bytes& wmf) {
     }
     EXPECT_EQ(U32(wmf, 12), largest) << "largest record";
     EXPECT_FALSE(out.empty());
-    if (!out.empty()) EXPECT_EQ(out.back(), R(EOF_));
+    if (!out.empty()) {
+        EXPECT_EQ(out.back(), R(EOF_));
+    }
     return out;
 }
 
@@ -214,6 +216,18 @@ TEST(WmfWriter, RecordsOfDrawings) {
           R(SELECTOBJECT, {0}),
           R(EXTTEXTOUT, Join({{6, 5, 3, ETO_OPAQUE, 1, 2, 40, 20}, Text("\xDF\x88?"),
                               {10, 11, 12}}))}},
+        {"an empty text fills its opaque rectangle",
+         [](EmfRecorder& r) {
+             r.SelectObject(r.CreateFont(Font(u"A", -10)));
+             r.SetBkColor(RGB(0, 255, 0));
+             const Rect box{1, 2, 40, 20};
+             r.ExtTextOutW(0, 0, ETO_OPAQUE, &box, u"", nullptr);
+             r.ExtTextOutW(0, 0, 0, nullptr, u"", nullptr);  // draws nothing
+         },
+         {R(0x0201, {0xFF00, 0}),
+          R(CREATEFONT, Join({{-10, 0, 0, 0, 400, 0, 0x0100, 0, 0},
+                              Text(std::string("A") + std::string(31, '\0'))})),
+          R(SELECTOBJECT, {0}), R(EXTTEXTOUT, {0, 0, 0, ETO_OPAQUE, 1, 2, 40, 20})}},
         {"double-byte text: the advance on the lead byte",
          [](EmfRecorder& r) {
              r.SelectObject(r.CreateFont(Font(u"Gothic", -16, 128)));
@@ -444,7 +458,21 @@ TEST(WmfWriter, PathsBecomePolygonsAndPolylines) {
               R(POLYPOLYGON, {2, 3, 4, 0, 0, 10, 0, 10, 10, 20, 20, 30, 20, 30, 30, 20, 30}));
 }
 
+TEST(WmfWriter, ClockwiseArcsTradeTheirEnds) {
+    constexpr std::uint32_t kSetArcDirection = 57, kArc = 45, kRestoreDc = 34;
+    const auto arc = [] { return Words({kArc, 40, 0, 0, 40, 20, 40, 10, 0, 0}); };
+    // Clockwise inside a saved level, counterclockwise again after it.
+    const Bytes after = Concat({Words({kSetArcDirection, 12, 2}), arc(),
+                                Words({kRestoreDc, 12, static_cast<std::uint32_t>(-1)}), arc()});
+    const std::vector<Rec> body = BodyOf(Spliced([](EmfRecorder& r) { r.SaveDC(); }, {}, after, 4));
+    EXPECT_EQ(body,
+              (std::vector<Rec>{R(SAVEDC), kBlackPen, R(SELECTOBJECT, {0}),
+                                R(0x0817, {10, 40, 0, 0, 20, 40, 0, 0}), R(RESTOREDC, {0xFFFF}),
+                                R(SELECTOBJECT, {0}), R(0x0817, {0, 0, 10, 40, 20, 40, 0, 0})}));
+}
+
 TEST(WmfWriter, CurvesAreFlattened) {
+    // The curve from (0, 0) to (40, 0) that bulges down to y = 30 at x = 20.
     const std::vector<Rec> body = Body([](EmfRecorder& r) {
         const Point curve[] = {{0, 0}, {0, 40}, {40, 40}, {40, 0}};
         r.PolyBezier(curve);
@@ -455,12 +483,22 @@ TEST(WmfWriter, CurvesAreFlattened) {
     const std::size_t n = line.words[0];
     ASSERT_GE(n, 8u);
     ASSERT_EQ(line.words.size(), 1 + 2 * n);
-    EXPECT_EQ(line.words[1], 0);  // the ends exactly
-    EXPECT_EQ(line.words[2], 0);
-    EXPECT_EQ(line.words[2 * n - 1], 40);
-    EXPECT_EQ(line.words[2 * n], 0);
-    // The middle of the curve at (20, 30).
-    EXPECT_EQ(line.words[n], 20);  // x of the point half way (n is odd or even: near it)
+    const auto x = [&](std::size_t i) { return static_cast<std::int16_t>(line.words[1 + 2 * i]); };
+    const auto y = [&](std::size_t i) { return static_cast<std::int16_t>(line.words[2 + 2 * i]); };
+    EXPECT_EQ(x(0), 0);  // the ends exactly
+    EXPECT_EQ(y(0), 0);
+    EXPECT_EQ(x(n - 1), 40);
+    EXPECT_EQ(y(n - 1), 0);
+    int deepest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_GE(x(i), 0);
+        EXPECT_LE(x(i), 40);
+        if (i > 0) {
+            EXPECT_GE(x(i), x(i - 1)) << "the curve runs left to right";
+        }
+        deepest = std::max<int>(deepest, y(i));
+    }
+    EXPECT_EQ(deepest, 30);
 }
 
 // Plays the object records the way a reader keeps its object table and

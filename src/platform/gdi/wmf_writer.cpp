@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -346,6 +347,7 @@ class Converter final : public Canvas {
     struct Level {
         bool clipLayer;  // ours, holding a clip region; else the metafile's SAVEDC
         WmfState saved;
+        bool arcsClockwise;  // the metafile's arc direction when it saved
     };
     struct CachedObject {
         std::uint16_t index;
@@ -417,10 +419,23 @@ class Converter final : public Canvas {
     std::map<std::uint32_t, GdiHandle> handles_;  // EMF object index -> canvas handle
     WmfState wmf_;
     std::vector<Level> levels_;
-    std::map<std::vector<std::uint8_t>, CachedObject> cache_;  // creation record -> object
-    std::vector<bool> slots_;                                  // WMF object table in use
+    // Creation records by length, then bytes: any fixed order does, and this
+    // one compares no further than the shorter record.
+    struct RecordOrder {
+        bool operator()(const std::vector<std::uint8_t>& a,
+                        const std::vector<std::uint8_t>& b) const {
+            if (a.size() != b.size()) return a.size() < b.size();
+            return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+        }
+    };
+    std::map<std::vector<std::uint8_t>, CachedObject, RecordOrder> cache_;  // record -> object
+    std::vector<bool> slots_;  // WMF object table in use
     std::uint64_t clock_ = 0;
     CharsetEncoder encoder_;
+
+    // SETARCDIRECTION: the 16-bit form has no such state, so clockwise
+    // arcs are written counterclockwise from their end to their start.
+    bool arcsClockwise_ = false;
 
     bool inPath_ = false;
     std::vector<Figure> path_;
@@ -569,6 +584,9 @@ void Converter::Play(const EmfRecord& r) {
 
         // Paths: the drawing records between BEGINPATH and ENDPATH add
         // figures instead of drawing.
+        case EMR_SETARCDIRECTION:
+            arcsClockwise_ = r.Value() == 2;  // AD_CLOCKWISE
+            break;
         case EMR_BEGINPATH:
             path_.clear();
             figure_ = {};
@@ -787,7 +805,10 @@ void Converter::OnStateChanged(const StateChange& change) {
             ++pop;
             if (!levels_[levels_.size() - pop].clipLayer) --metafileLevels;
         }
-        if (pop > 0) PopLevels(pop);
+        if (pop > 0) {
+            arcsClockwise_ = levels_[levels_.size() - pop].arcsClockwise;
+            PopLevels(pop);
+        }
     } else if (std::holds_alternative<change::IntersectClipRect>(change) ||
                std::holds_alternative<change::ExcludeClipRect>(change) ||
                std::holds_alternative<change::SelectClipRegion>(change)) {
@@ -800,13 +821,19 @@ void Converter::OnStateChanged(const StateChange& change) {
 
 void Converter::PushLevel(bool clipLayer) {
     file_.Append(WmfRecord(META_SAVEDC));
-    levels_.push_back({clipLayer, wmf_});
+    levels_.push_back({clipLayer, wmf_, arcsClockwise_});
 }
 
 void Converter::PopLevels(std::size_t count) {
     file_.Append(WmfRecord(META_RESTOREDC).Word(-static_cast<int>(count)));
     wmf_ = levels_[levels_.size() - count].saved;
     levels_.resize(levels_.size() - count);
+    // GDI restores the current position and the selections too, but not
+    // every reader does: the next drawing that needs them sets them again.
+    wmf_.position.reset();
+    wmf_.pen.reset();
+    wmf_.brush.reset();
+    wmf_.font.reset();
 }
 
 // The WMF can only narrow its clipping (INTERSECTCLIPRECT,
@@ -1058,7 +1085,9 @@ std::vector<std::uint8_t> Converter::FontRecord() {
 // when the options use one, the bytes (padded to a word), one advance per
 // byte (a double-byte character's advance on its lead byte).
 void Converter::DoTextOut(const TextRun& run) {
-    if (inPath_ || (run.options & ETO_GLYPH_INDEX) || run.text.empty()) return;
+    // An empty text with an opaque rectangle still fills the rectangle.
+    const bool fills = (run.options & ETO_OPAQUE) && run.rect;
+    if (inPath_ || (run.options & ETO_GLYPH_INDEX) || (run.text.empty() && !fills)) return;
     const bool updateCp = (State().textAlign & TA_UPDATECP) != 0;
     if (!Sync(kNeedFont)) return;
     if (updateCp) SyncPosition();
@@ -1135,7 +1164,9 @@ void Converter::DoPatBlt(Point origin, gdi::Size size, std::uint32_t rop) {
         WmfRecord(META_PATBLT).Dword(rop).Word(S16(b.y) - y).Word(S16(b.x) - x).Word(y).Word(x));
 }
 
-void Converter::DoShape(const Shape& shape) {
+void Converter::DoShape(const Shape& given) {
+    Shape shape = given;
+    if (arcsClockwise_) std::swap(shape.start, shape.end);
     const bool open = shape.kind == ShapeKind::Arc;
     if (inPath_) {
         EndFigure();

@@ -24,7 +24,7 @@
 // 16 bits. Left out: glyph-index text, SELECTCLIPPATH, region painting
 // other than FILLRGN, ANGLEARC, ARCTO, PLGBLT, SETPIXELV, EXTFLOODFILL,
 // POLYTEXTOUT, palettes and the records that only carry hints (comments,
-// ICM, mapper flags, miter limit, arc direction, brush origin).
+// ICM, mapper flags, miter limit, brush origin).
 
 #include <cstddef>
 #include <cstdint>
