@@ -156,7 +156,8 @@ void TgtQuattroProEngine::EndDocument() {
         if (font.Style.Has(platform::FontStyle::Italic)) flags |= 0x02;
         if (font.Style.Has(platform::FontStyle::Underline)) flags |= 0x04;
         if (font.Style.Has(platform::FontStyle::StrikeOut)) flags |= 0x20;
-        std::string name = platform::EncodeSingleByte(platform::Utf8ToUtf16(font.Name), UsedCodePage());
+        std::string name =
+            platform::EncodeSingleByte(platform::Utf8ToUtf16(font.Name), UsedCodePage());
         name.resize(kFontNameBytes, '\0');
         AppendRecord(file, kFont,
                      RecordBody()

@@ -46,8 +46,9 @@ TEST(ParseArguments, EveryValueOptionTakesBothSpellings) {
     // the next argument, with a value its kind accepts.
     for (const OptionSpec& o : OptionTable()) {
         if (o.kind == ValueKind::Flag) continue;
-        const bool number = o.kind == ValueKind::Pixels || o.kind == ValueKind::Size;
-        const std::string value = number              ? "640"
+        const bool number =
+            o.kind == ValueKind::Pixels || o.kind == ValueKind::Size || o.kind == ValueKind::Count;
+        const std::string value = number              ? "64"
                                   : o.choices.empty() ? "some value"
                                                       : o.choices.back();
         for (Command c : {Command::Cat, Command::Convert, Command::Indent}) {
@@ -101,8 +102,13 @@ TEST(ParseArguments, ProblemsAreOneLineNamingTheOption) {
         {Command::Cat, {"--scheme"}, "--scheme needs a path"},
         {Command::Cat, {"--scheme="}, "--scheme needs a path"},
         {Command::Cat, {"--dump=yes"}, "--dump takes no value (given \"--dump=yes\")"},
-        {Command::Convert, {"--to"}, "--to needs one of html, rtf or pdf"},
-        {Command::Convert, {"--to=svg"}, "--to needs one of html, rtf or pdf, not \"svg\""},
+        {Command::Convert, {"--to"}, "--to needs one of html, rtf, pdf, xls, wk1 or wb1"},
+        {Command::Convert,
+         {"--to=svg"},
+         "--to needs one of html, rtf, pdf, xls, wk1 or wb1, not \"svg\""},
+        {Command::Convert,
+         {"--row-spacing=65537"},
+         "--row-spacing needs a whole number from 0 to 65536, not \"65537\""},
         {Command::Convert, {"-o"}, "-o needs a path"},
         {Command::Convert,
          {"--text-width", "7.5"},
@@ -127,7 +133,13 @@ TEST(ParseArguments, ProblemsAreOneLineNamingTheOption) {
 TEST(CheckFormat, OptionsBelongToTheirFormats) {
     const ParsedArgs pdf = ParseArguments(Command::Convert, {"--paper", "a5", "--scheme", "s"});
     EXPECT_EQ(CheckFormat(pdf, kPdf, "pdf"), "");
-    EXPECT_EQ(CheckFormat(pdf, kRtf, "rtf"), "--paper is for --to pdf, not --to rtf");
+    EXPECT_EQ(CheckFormat(pdf, kXls, "xls"), "");
+    EXPECT_EQ(CheckFormat(pdf, kRtf, "rtf"),
+              "--paper is for --to pdf, xls, wk1 or wb1, not --to rtf");
+    const ParsedArgs sheet =
+        ParseArguments(Command::Convert, {"--pages-per-sheet", "2", "--row-spacing", "1"});
+    EXPECT_EQ(CheckFormat(sheet, kXls, "xls"), "");
+    EXPECT_EQ(CheckFormat(sheet, kWb1, "wb1"), "--pages-per-sheet is for --to xls, not --to wb1");
     const ParsedArgs html = ParseArguments(Command::Convert, {"--no-clean"});
     EXPECT_EQ(CheckFormat(html, kHtml, "html"), "");
     EXPECT_EQ(CheckFormat(html, kPdf, "pdf"), "--no-clean is for --to html, not --to pdf");
@@ -159,7 +171,7 @@ TEST(OptionTable, NamesAreUniquePerCommandAndEveryOptionIsDocumented) {
             start = end + 1;
         }
     }
-    EXPECT_NE(MainHelpText().find("convert --to html|rtf|pdf"), std::string::npos);
+    EXPECT_NE(MainHelpText().find("convert --to html|rtf|pdf|xls|wk1|wb1"), std::string::npos);
 }
 
 TEST(Messages, ControlCharactersAreEscapedAndLinesJoined) {
