@@ -269,7 +269,10 @@ std::string UnencodableTextWarning(const engine::TgtCustomDocumentEngine& engine
     if (sheetEngine == nullptr || sheetEngine->UnencodableCharacters() == 0) return "";
     const std::size_t count = sheetEngine->UnencodableCharacters();
     const int codePage = sheetEngine->UsedCodePage();
+    // Lotus labels are LMBCS, single bytes of code page 850 and UTF-16 for
+    // the rest, so only characters beyond U+FFFF miss there.
     const std::string charset = codePage == 28591 ? std::string("ISO 8859-1")
+                                : codePage == 850 ? std::string("LMBCS")
                                 : codePage >= 1250 && codePage <= 1258
                                     ? "Windows-" + std::to_string(codePage)
                                     : "code page " + std::to_string(codePage);

@@ -262,6 +262,14 @@ TEST_F(ConvertSheet, LotusAndQuattroProTextReadsBackOrIsWarnedAbout) {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(AllText(ReadSsconvert(Path("t.wk1"))), WithoutSpace(text));
     }
+    // ... but for characters beyond U+FFFF, which LMBCS has no form for.
+    const CliResult emoji =
+        Convert("wk1", {"-o", Path("t.wk1"), Write("emoji.cpp", "// ok \xF0\x9F\x98\x80\n")});
+    ASSERT_EQ(emoji.status, 0) << emoji.err;
+    EXPECT_NE(emoji.err.find("1 character has no place in LMBCS, the one character set this "
+                             ".wk1 file holds, and was written as '?' (the first is U+1F600)"),
+              std::string::npos)
+        << emoji.err;
     // A QuattroPro notebook holds Latin-1 only: the rest is written as '?'
     // and the user is told.
     CliResult r = Convert("wb1", {"-o", Path("t.wb1"), frenchSource});
