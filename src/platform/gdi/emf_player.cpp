@@ -392,7 +392,9 @@ void Session::PlayRestore(std::int32_t level) {
     saved_ -= back;
 }
 
-void Session::PlayText(const EmfRecord& r) {
+}  // namespace
+
+void PlayTextRecord(Canvas& canvas, const EmfRecord& r) {
     const EmfText t = r.Text();
     std::u16string text = t.text;
     if (r.Type() == EMR_EXTTEXTOUTA) {
@@ -407,7 +409,13 @@ void Session::PlayText(const EmfRecord& r) {
     const Rect* rect = (t.rect && *t.rect != none) ? &*t.rect : nullptr;
     const std::size_t perChar = (t.options & ETO_PDY) ? 2 : 1;
     const int* dx = t.dx.size() == text.size() * perChar && !t.dx.empty() ? t.dx.data() : nullptr;
-    canvas_.ExtTextOutW(t.reference.x, t.reference.y, t.options & ~ETO_NO_RECT, rect, text, dx);
+    canvas.ExtTextOutW(t.reference.x, t.reference.y, t.options & ~ETO_NO_RECT, rect, text, dx);
+}
+
+namespace {
+
+void Session::PlayText(const EmfRecord& r) {
+    PlayTextRecord(canvas_, r);
 }
 
 void Session::PlayBlt(const EmfRecord& r) {

@@ -30,6 +30,11 @@
 
 namespace lumetra::gdi {
 
+// The ExtTextOutW call an EXTTEXTOUTW or EXTTEXTOUTA record stands for,
+// made on `canvas` (A's bytes read as Windows-1252; the advances passed only
+// when the record has one per character).
+void PlayTextRecord(Canvas& canvas, const EmfRecord& record);
+
 class EmfPlayer {
   public:
     // The reader must outlive the player.

@@ -707,21 +707,7 @@ void Converter::Play(const EmfRecord& r) {
 }
 
 void Converter::PlayText(const EmfRecord& r) {
-    const EmfText t = r.Text();
-    std::u16string text = t.text;
-    if (r.Type() == EMR_EXTTEXTOUTA) {
-        text.clear();
-        for (char c : t.ansi) {
-            text.push_back(
-                static_cast<char16_t>(platform::Cp1252ToCodePoint(static_cast<unsigned char>(c))));
-        }
-    }
-    // (0, 0, -1, -1) is how a record says "no rectangle".
-    const Rect none{0, 0, -1, -1};
-    const Rect* rect = (t.rect && *t.rect != none) ? &*t.rect : nullptr;
-    const std::size_t perChar = (t.options & ETO_PDY) ? 2 : 1;
-    const int* dx = t.dx.size() == text.size() * perChar && !t.dx.empty() ? t.dx.data() : nullptr;
-    ExtTextOutW(t.reference.x, t.reference.y, t.options & ~ETO_NO_RECT, rect, text, dx);
+    PlayTextRecord(*this, r);
 }
 
 void Converter::PlayBlt(const EmfRecord& r) {
