@@ -133,14 +133,7 @@ void TgtCustomExcelEngine::CheckColumn(int column) {
 
 void TgtCustomExcelEngine::BeginDocument() {
     TgtCustomSpreadSheetEngine::BeginDocument();
-    output_.reset();
-    sink_ = nullptr;
-    if (Preferences().OutputToUserStream && UserStream != nullptr) {
-        sink_ = UserStream;
-    } else {
-        output_ = CreateOutputFile(OutputFilePath());
-        sink_ = output_.get();
-    }
+    OpenOutput();
     sheets_.clear();
     sheetCells_.clear();
     page_ = PageRecords{};
@@ -449,12 +442,8 @@ void TgtCustomExcelEngine::EndDocument() {
 
     // The Book stream: globals, then the worksheets.
     sheets_.insert(sheets_.begin(), g.begin(), g.end());
-    detail::WriteCompoundFile(sheets_, *sink_);
-    if (output_) {
-        output_->Commit();
-        output_.reset();
-    }
-    sink_ = nullptr;
+    detail::WriteCompoundFile(sheets_, Output());
+    CommitOutput();
     sheets_ = {};
     sheetCells_ = {};
     finished_.clear();

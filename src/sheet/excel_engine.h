@@ -129,8 +129,6 @@ class TgtCustomExcelEngine : public TgtCustomSpreadSheetEngine {
     void FlushPage();
     std::u16string SheetName(int sheetNo);
 
-    std::unique_ptr<engine::TgtOutputFile> output_;
-    engine::OutputSink* sink_ = nullptr;
     std::vector<std::uint8_t> sheets_;      // finished worksheets, BOF to EOF
     std::vector<std::uint8_t> sheetCells_;  // cell records of the worksheet being filled
     PageRecords page_;

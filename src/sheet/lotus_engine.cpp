@@ -79,14 +79,7 @@ TgtLotusEngine::~TgtLotusEngine() = default;
 void TgtLotusEngine::BeginDocument() {
     TgtCustomSpreadSheetEngine::BeginDocument();
     cells_.clear();
-    output_.reset();
-    sink_ = nullptr;
-    if (Preferences().OutputToUserStream && UserStream) {
-        sink_ = UserStream;
-    } else {
-        output_ = CreateOutputFile(OutputFilePath());
-        sink_ = output_.get();
-    }
+    OpenOutput();
 }
 
 void TgtLotusEngine::RenderText(const engine::TgtTextItem& item) {
@@ -94,14 +87,9 @@ void TgtLotusEngine::RenderText(const engine::TgtTextItem& item) {
     const std::u16string line = ExpandVariables(item.Lines.front(), true);
     if (line.empty()) return;
 
-    const auto* cell = dynamic_cast<const TgtFmTextItem*>(&item);
     const auto* placed = dynamic_cast<const TgtSheetTextItem*>(&item);
     const int kind = placed ? placed->CellKind : ClassifyCellText(line);
-    // A run that did not go through the cell layout (a text box's line)
-    // takes the cell its position falls in.
-    const int row = RowOffset() + (cell ? cell->Row : engine::RoundToInt(item.Y / RowUnit()));
-    const int column = cell ? cell->Column : engine::RoundToInt(item.X / ColumnUnit());
-    NoteCell(row, column);
+    const auto [row, column] = CellOf(item);
     const auto column16 = static_cast<std::uint16_t>(column);
     const auto row16 = static_cast<std::uint16_t>(row);
 
@@ -158,12 +146,8 @@ void TgtLotusEngine::EndDocument() {
     AppendRecord(file, kEof, RecordBody());
     cells_.clear();
 
-    sink_->Write(file);
-    if (output_) {
-        output_->Commit();
-        output_.reset();
-    }
-    sink_ = nullptr;
+    Output().Write(file);
+    CommitOutput();
 }
 
 }  // namespace lumetra::sheet

@@ -26,10 +26,6 @@ class TgtLotusEngine : public TgtCustomSpreadSheetEngine {
     void RenderText(const engine::TgtTextItem& item) override;
 
   private:
-    // The file (or the user's stream) the document goes to, opened by
-    // BeginDocument and written whole by EndDocument.
-    std::unique_ptr<engine::TgtOutputFile> output_;
-    engine::OutputSink* sink_ = nullptr;
     // The cell records, in the order the cells were rendered.
     std::string cells_;
 };

@@ -86,14 +86,7 @@ int TgtQuattroProEngine::ColorIndex(TColor color) {
 void TgtQuattroProEngine::BeginDocument() {
     TgtCustomSpreadSheetEngine::BeginDocument();
     cells_.clear();
-    output_.reset();
-    sink_ = nullptr;
-    if (Preferences().OutputToUserStream && UserStream) {
-        sink_ = UserStream;
-    } else {
-        output_ = CreateOutputFile(OutputFilePath());
-        sink_ = output_.get();
-    }
+    OpenOutput();
     // White takes the first palette place; the notebook's default style is
     // the engine's default font on the background colour, as general text.
     ColorIndex(platform::clWhite);
@@ -108,14 +101,9 @@ void TgtQuattroProEngine::RenderText(const engine::TgtTextItem& item) {
     const std::u16string line = ExpandVariables(item.Lines.front(), true);
     if (line.empty()) return;
 
-    const auto* cell = dynamic_cast<const TgtFmTextItem*>(&item);
     const auto* placed = dynamic_cast<const TgtSheetTextItem*>(&item);
     const int kind = placed ? placed->CellKind : ClassifyCellText(line);
-    // A run that did not go through the cell layout (a text box's line)
-    // takes the cell its position falls in.
-    const int row = RowOffset() + (cell ? cell->Row : engine::RoundToInt(item.Y / RowUnit()));
-    const int column = cell ? cell->Column : engine::RoundToInt(item.X / ColumnUnit());
-    NoteCell(row, column);
+    const auto [row, column] = CellOf(item);
 
     const std::uint8_t align = placed ? placed->HorzAlign : 0;
     const int fontRef = FontIndex(item.Font) + 1;
@@ -206,12 +194,8 @@ void TgtQuattroProEngine::EndDocument() {
     AppendRecord(file, kEof, RecordBody());
     cells_.clear();
 
-    sink_->Write(file);
-    if (output_) {
-        output_->Commit();
-        output_.reset();
-    }
-    sink_ = nullptr;
+    Output().Write(file);
+    CommitOutput();
     ReleaseRegistries();
     TgtCustomSpreadSheetEngine::EndDocument();
 }

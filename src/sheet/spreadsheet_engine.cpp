@@ -592,6 +592,34 @@ std::string TgtCustomSpreadSheetEngine::ToAnsi(std::u16string_view text) {
     return platform::EncodeSingleByte(text, usedCodePage_, '?', &unencodable_, &firstUnencodable_);
 }
 
+void TgtCustomSpreadSheetEngine::OpenOutput() {
+    output_.reset();
+    sink_ = nullptr;
+    if (Preferences().OutputToUserStream && UserStream != nullptr) {
+        sink_ = UserStream;
+    } else {
+        output_ = CreateOutputFile(OutputFilePath());
+        sink_ = output_.get();
+    }
+}
+
+void TgtCustomSpreadSheetEngine::CommitOutput() {
+    if (output_) {
+        output_->Commit();
+        output_.reset();
+    }
+    sink_ = nullptr;
+}
+
+TgtCustomSpreadSheetEngine::Cell TgtCustomSpreadSheetEngine::CellOf(
+    const engine::TgtTextItem& item) {
+    const auto* cell = dynamic_cast<const TgtFmTextItem*>(&item);
+    const Cell place{RowOffset() + (cell ? cell->Row : engine::RoundToInt(item.Y / RowUnit())),
+                     cell ? cell->Column : engine::RoundToInt(item.X / ColumnUnit())};
+    NoteCell(place.Row, place.Column);
+    return place;
+}
+
 void TgtCustomSpreadSheetEngine::NoteUnencodable(char32_t character) {
     ++unencodable_;
     if (firstUnencodable_ == 0) firstUnencodable_ = character;

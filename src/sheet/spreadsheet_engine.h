@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "engine/document_engine.h"
+#include "engine/output_file.h"
 #include "platform/error.h"
 
 namespace lumetra::sheet {
@@ -217,6 +218,21 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     void SetRowOffset(int rows) { rowOffset_ = rows; }
     void SetMaxRow(int row) { maxRow_ = row; }
 
+    // The document's output, opened by a writer's BeginDocument: the user's
+    // stream with OutputToUserStream, else the engine's file, which appears
+    // only when CommitOutput is reached (a failed document leaves none).
+    void OpenOutput();
+    engine::OutputSink& Output() { return *sink_; }
+    void CommitOutput();
+    // The absolute cell of a run: its Row and Column from the cell layout,
+    // or, for a run that did not go through it (a text box's line), the
+    // cell its position falls in. The cell is noted for the limit checks.
+    struct Cell {
+        int Row = 0;
+        int Column = 0;
+    };
+    Cell CellOf(const engine::TgtTextItem& item);
+
     // Text in UsedCodePage(); characters it cannot hold become "?" and are
     // counted.
     std::string ToAnsi(std::u16string_view text);
@@ -236,6 +252,9 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
 
   private:
     int ChooseDocumentCodePage() const;
+
+    std::unique_ptr<engine::TgtOutputFile> output_;
+    engine::OutputSink* sink_ = nullptr;
 
     double columnUnit_ = 0;
     double rowUnit_ = 0;
