@@ -1,27 +1,14 @@
 #include "pdf/detail/format.h"
 
-#include <zlib.h>
-
-#include <charconv>
-#include <cmath>
-#include "platform/error.h"
+#include "codec/deflate.h"
+#include "codec/number.h"
 
 #include "engine/types.h"
 
 namespace lumetra::pdf {
 
 void AppendPDFNumber(std::string& out, double x) {
-    if (!std::isfinite(x)) x = 0;
-    char buf[64];
-    // std::to_chars is locale-independent; rounding is to nearest, like %.4f.
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 4);
-    if (ec != std::errc()) {
-        out += "0.0000";
-        return;
-    }
-    std::string_view s(buf, static_cast<std::size_t>(end - buf));
-    if (s == "-0.0000") s = "0.0000";
-    out += s;
+    codec::AppendFixed4(out, x);
 }
 
 void AppendPDFNumbers(std::string& out, std::initializer_list<double> values) {
@@ -34,9 +21,7 @@ void AppendPDFNumbers(std::string& out, std::initializer_list<double> values) {
 }
 
 std::string FormatPDFNumber(double x) {
-    std::string s;
-    AppendPDFNumber(s, x);
-    return s;
+    return codec::FormatFixed4(x);
 }
 
 void AppendPDFColor(std::string& out, platform::TColor color) {
@@ -131,20 +116,8 @@ std::string TextStringBytes(std::u16string_view text) {
 std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data, TgtCompressionLevel level) {
     const int zlevel = level == TgtCompressionLevel::clFastest  ? 0
                        : level == TgtCompressionLevel::clNormal ? 1
-                                                                : Z_DEFAULT_COMPRESSION;
-    z_stream z{};
-    if (deflateInit(&z, zlevel) != Z_OK) throw lumetra::Error("zlib: deflateInit failed");
-    std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())));
-    z.next_in = const_cast<Bytef*>(data.data());
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    const int rc = deflate(&z, Z_FINISH);
-    const std::size_t written = z.total_out;
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END) throw lumetra::Error("zlib: deflate failed");
-    out.resize(written);
-    return out;
+                                                                : codec::kDefaultCompression;
+    return codec::Deflate(data, zlevel);
 }
 
 }  // namespace lumetra::pdf

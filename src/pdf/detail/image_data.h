@@ -1,6 +1,6 @@
 #pragma once
 // The samples of image XObjects: packed RGB rows (top to bottom, 3 bytes a
-// pixel, no padding) and baseline JPEG through libjpeg.
+// pixel, no padding) and baseline JPEG, through the shared encoders.
 
 #include <cstdint>
 #include <vector>
