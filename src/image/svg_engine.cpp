@@ -432,7 +432,7 @@ std::string TgtSVGEngine::SavePicture(const std::vector<std::uint8_t>& bytes, co
         platform::AtomicFile file(path);
         file.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         file.Commit();
-    } catch (const platform::EFCreateError& e) {
+    } catch (const EFCreateError& e) {
         throw engine::EFileCreateError(path, e.reason());
     }
     pictureFiles_.push_back(path);

@@ -43,7 +43,9 @@ bool AppendChar(std::string& out, char32_t c, XmlContext context) {
             break;
     }
     if (!IsXmlChar(c)) return false;
-    if (c < 0x80) {
+    // DEL is allowed but discouraged raw; it goes as a reference like the
+    // C1 controls after it.
+    if (c < 0x7F) {
         out += static_cast<char>(c);
     } else {
         AppendReference(out, c);
