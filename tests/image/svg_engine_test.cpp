@@ -456,3 +456,64 @@ TEST(SvgEngine, AnUnwritablePageRaisesTheFileErrorAndLeavesNothing) {
 
 }  // namespace
 }  // namespace lumetra::image
+
+namespace lumetra::image {
+namespace {
+
+// rsvg-convert draws the page; PIL reads pixels where the shapes must (and
+// must not) have painted. Pies show the sweep: counter-clockwise from the
+// start direction to the end direction, as GDI draws them.
+TEST(SvgEngineRendered, ShapesLandWhereGdiWouldDrawThem) {
+    LUMETRA_REQUIRE_TOOL("rsvg-convert");
+    if (RunTool("/usr/bin/python3 -c 'import PIL'").status != 0) GTEST_SKIP() << "PIL missing";
+    Svg t;
+    t.OnePage([](TgtSVGEngine& e) {
+        e.Pen().Style = TPenStyle::psClear;
+        e.Brush().Color = 0x0000FF;  // red
+        // A quarter from the right (0) to the top (pi/2).
+        e.Pie(0, 0, 100, 100, 100, 50, 50, 0, true);
+        // Three quarters from the right to the bottom.
+        e.Brush().Color = 0x00FF00;
+        e.Pie(200, 0, 300, 100, 300, 50, 250, 100, true);
+        e.Brush().Color = 0xFF0000;  // blue
+        e.Ellipse(0, 200, 100, 250, true);
+        e.Brush().Style = TBrushStyle::bsHorizontal;
+        e.Brush().Color = 0x000000;
+        e.Rectangle(200, 200, 300, 300, true);
+    });
+    const std::string png = t.dir / "page.png";
+    auto r = RunTool("rsvg-convert -b white -o " + png + " " + t.dir / "Main1.svg");
+    ASSERT_EQ(r.status, 0) << r.text;
+    struct Probe {
+        int x, y;
+        const char* rgb;
+    };
+    const Probe probes[] = {
+        {75, 25, "255,0,0"},      {25, 25, "255,255,255"},  {25, 75, "255,255,255"},
+        {75, 75, "255,255,255"},  {275, 25, "0,255,0"}, {225, 25, "0,255,0"},
+        {225, 75, "0,255,0"},     {275, 75, "255,255,255"},     {50, 225, "0,0,255"},
+        {50, 260, "255,255,255"},
+    };
+    std::string script = "from PIL import Image\nim = Image.open('" + png + "').convert('RGB')\n";
+    for (const Probe& p : probes) {
+        script += "print('%d,%d,%d' % im.getpixel((" + std::to_string(p.x) + ", " +
+                  std::to_string(p.y) + ")))\n";
+    }
+    // The hatched square: some rows dark, most light.
+    script +=
+        "col = [im.getpixel((250, y))[0] for y in range(202, 298)]\n"
+        "print(sum(1 for v in col if v < 128) > 5, sum(1 for v in col if v > 200) > 40)\n";
+    svgtest::WriteFile(t.dir / "probe.py", script);
+    r = RunTool("/usr/bin/python3 " + t.dir / "probe.py");
+    ASSERT_EQ(r.status, 0) << r.text;
+    std::string expected;
+    for (const Probe& p : probes) expected += std::string(p.rgb) + "\n";
+    expected += "True True\n";
+    EXPECT_EQ(r.text, expected);
+    if (const char* keep = std::getenv("LUMETRA_KEEP_SVG_RENDER")) {
+        fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
+    }
+}
+
+}  // namespace
+}  // namespace lumetra::image
