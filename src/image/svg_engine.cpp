@@ -607,6 +607,39 @@ void TgtSVGEngine::AppendLinks(std::string& escaped, std::u16string_view text) {
     }
 }
 
+namespace {
+
+// Where each character of a run goes: the page was laid out with whole-pixel
+// advances (the metafile's, or the font's as GDI rounds them), while a reader
+// draws the same face at its fractional advances; a run of code would
+// shrink and leave gaps before the next run. One x per character keeps
+// every character where the layout put it. A run of one character needs
+// only its start.
+void AppendCharacterPositions(std::string& out, const engine::TgtTextItem& item,
+                              std::u16string_view text, const gdi::Font& font) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) platform::DecodeUtf16(text, i);
+    if (characters <= 1) {
+        AppendNumber(out, item.X);
+        return;
+    }
+    const bool own = item.CharAdvances.size() == text.size();
+    double x = item.X;
+    for (std::size_t i = 0; i < text.size();) {
+        if (i > 0) out += ' ';
+        detail::AppendShortNumber(out, x);
+        const std::size_t at = i;
+        const char32_t c = platform::DecodeUtf16(text, i);
+        if (own) {
+            for (std::size_t k = at; k < i; ++k) x += item.CharAdvances[k];
+        } else {
+            x += font.CharAdvance(c);
+        }
+    }
+}
+
+}  // namespace
+
 void TgtSVGEngine::RenderText(const engine::TgtTextItem& item) {
     std::u16string text = item.Lines.empty() ? std::u16string() : item.Lines.front();
     if (text.find(u"<%") != std::u16string::npos) text = ExpandVariables(text, true);
@@ -624,7 +657,7 @@ void TgtSVGEngine::RenderText(const engine::TgtTextItem& item) {
 
     std::string& s = page_;
     s += "<text x=\"";
-    AppendNumber(s, item.X);
+    AppendCharacterPositions(s, item, text, screenFont);
     s += "\" y=\"";
     // Metafile text stands with its top at Y and its baseline the font's
     // ascent below it.

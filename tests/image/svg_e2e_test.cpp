@@ -148,8 +148,7 @@ TEST(SvgEndToEnd, ARealHeaderGivesValidPagesThatReadBackAsTheSource) {
         const auto r = RunTool("rsvg-convert -o " + png + " " + x.dir / "Main1.svg");
         EXPECT_EQ(r.status, 0) << r.text;
         EXPECT_GT(fs::file_size(png), 10000U);
-        if (const char* keep = std::getenv("LUMETRA_KEEP_SVG_RENDER"))
-            fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
+        svgtest::KeepRender(png, "stl_algo_page1.png");
     }
 }
 
@@ -186,8 +185,11 @@ TEST(SvgEndToEnd, TextBeyondAsciiAndATitleWithMarkupReadBackAsWritten) {
     EXPECT_EQ(read, expected);
 
     if (svgtest::HaveTool("rsvg-convert")) {
-        const auto r = RunTool("rsvg-convert -o " + x.dir / "p.png" + " " + x.dir / "Main1.svg");
+        const auto r =
+            RunTool("rsvg-convert -b white -o " + x.dir / "p.png" + " " + x.dir / "Main1.svg");
         EXPECT_EQ(r.status, 0) << r.text;
+        svgtest::KeepRender(x.dir / "p.png", "unicode.png");
+        svgtest::KeepRender(x.dir / "Main1.svg", "unicode.svg");
     }
 }
 

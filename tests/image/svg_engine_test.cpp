@@ -109,10 +109,16 @@ TEST(SvgEngine, TextWithItsBackgroundFontAndColour) {
     std::string w, h;
     detail::AppendNumber(w, extent.cx);
     detail::AppendNumber(h, extent.cy);
+    // Each character where the layout's whole-pixel advances put it.
+    ASSERT_EQ(extent.cx % 15, 0);
+    std::string xs;
+    for (int i = 0; i < 15; ++i) xs += (i ? " " : "") + std::to_string(10 + i * extent.cx / 15);
     // 10 pt at 96 pixels per inch is an em of 13 pixels.
     EXPECT_EQ(body, "<rect x=\"10.0000\" y=\"20.0000\" width=\"" + w + "\" height=\"" + h +
                         "\" fill=\"none\" />\r\n"
-                        "<text x=\"10.0000\" y=\"33.0000\" xml:space=\"preserve\" "
+                        "<text x=\"" +
+                        xs +
+                        "\" y=\"33.0000\" xml:space=\"preserve\" "
                         "style=\"font-weight: bold; font-family: Courier New, monospace; "
                         "font-size: 13px; fill: #FF0000\">if (a &lt; b &amp;&amp; c)</text>\r\n");
 }
@@ -490,8 +496,8 @@ TEST(SvgEngineRendered, ShapesLandWhereGdiWouldDrawThem) {
     };
     const Probe probes[] = {
         {75, 25, "255,0,0"},      {25, 25, "255,255,255"},  {25, 75, "255,255,255"},
-        {75, 75, "255,255,255"},  {275, 25, "0,255,0"}, {225, 25, "0,255,0"},
-        {225, 75, "0,255,0"},     {275, 75, "255,255,255"},     {50, 225, "0,0,255"},
+        {75, 75, "255,255,255"},  {275, 25, "0,255,0"},     {225, 25, "0,255,0"},
+        {225, 75, "0,255,0"},     {275, 75, "255,255,255"}, {50, 225, "0,0,255"},
         {50, 260, "255,255,255"},
     };
     std::string script = "from PIL import Image\nim = Image.open('" + png + "').convert('RGB')\n";
@@ -510,9 +516,7 @@ TEST(SvgEngineRendered, ShapesLandWhereGdiWouldDrawThem) {
     for (const Probe& p : probes) expected += std::string(p.rgb) + "\n";
     expected += "True True\n";
     EXPECT_EQ(r.text, expected);
-    if (const char* keep = std::getenv("LUMETRA_KEEP_SVG_RENDER")) {
-        fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
-    }
+    svgtest::KeepRender(png, "shapes.png");
 }
 
 }  // namespace

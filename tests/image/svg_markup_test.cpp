@@ -64,6 +64,13 @@ TEST(SvgMarkup, NumbersAndColours) {
     s += ' ';
     AppendColor(s, platform::clWindowText);
     EXPECT_EQ(s, "595.2756 -12.5000 0.0000 -3 #0080FF #000000");
+
+    s.clear();
+    for (double x : {25.0, 7.8, -0.125, 0.00001, -0.00001, 1e6, 2.50001}) {
+        AppendShortNumber(s, x);
+        s += ' ';
+    }
+    EXPECT_EQ(s, "25 7.8 -0.125 0 0 1000000 2.5 ");
 }
 
 TEST(SvgMarkup, PaintAttributesForEveryBrushAndPen) {

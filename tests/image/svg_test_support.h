@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -77,6 +78,16 @@ struct SvgFixture {
         return page.substr(start + 9, end - start - 9);
     }
 };
+
+// With LUMETRA_KEEP_SVG_RENDERS naming a folder, a rendered page is copied
+// there under `name` for a person to look at.
+inline void KeepRender(const std::string& png, const std::string& name) {
+    const char* folder = std::getenv("LUMETRA_KEEP_SVG_RENDERS");
+    if (folder == nullptr || *folder == 0) return;
+    std::error_code ec;
+    std::filesystem::copy_file(png, std::string(folder) + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+}
 
 #define LUMETRA_REQUIRE_TOOL(tool) \
     if (!::lumetra::image::svgtest::HaveTool(tool)) GTEST_SKIP() << tool " is not installed"

@@ -91,6 +91,16 @@ void AppendNumber(std::string& out, double x) {
     codec::AppendFixed4(out, x);
 }
 
+void AppendShortNumber(std::string& out, double x) {
+    const std::size_t start = out.size();
+    codec::AppendFixed4(out, x);
+    std::size_t end = out.size();
+    while (out[end - 1] == '0') --end;
+    if (out[end - 1] == '.') --end;
+    out.resize(end);
+    if (out.compare(start, std::string::npos, "-0") == 0) out.replace(start, 2, "0");
+}
+
 void AppendInt(std::string& out, long long v) {
     char buf[24];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);

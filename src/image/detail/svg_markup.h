@@ -37,6 +37,9 @@ constexpr bool IsXmlChar(char32_t c) {
 
 // Four decimals, "." as the decimal point.
 void AppendNumber(std::string& out, double x);
+// The same value without trailing zeros: "25", "7.8", "-0.125" (lists of
+// character positions, where the bytes add up).
+void AppendShortNumber(std::string& out, double x);
 void AppendInt(std::string& out, long long v);
 // "#RRGGBB", uppercase; system colours resolved first.
 void AppendColor(std::string& out, platform::TColor color);
