@@ -126,6 +126,7 @@ void TgtCustomDocumentEngine::Guarded(F&& work) {
 
 void TgtCustomDocumentEngine::BeginDoc() {
     if (inProgress_) return;
+    lastOutputFiles_.clear();
     if (OnBeforeBeginDoc) OnBeforeBeginDoc(*this);
 
     TModalResult result = TModalResult::mrOk;
@@ -210,6 +211,12 @@ void TgtCustomDocumentEngine::EndDoc() {
     });
 
     // The document is complete from here on: what follows must not delete it.
+    lastOutputFiles_.clear();
+    if (produced_) {
+        for (const ProducedFiles::Entry& e : produced_->entries) {
+            if (e.state == ProducedFiles::State::Committed) lastOutputFiles_.push_back(e.path);
+        }
+    }
     try {
         if (OnAfterEndDoc) OnAfterEndDoc(*this);
     } catch (...) {

@@ -235,6 +235,10 @@ class TgtCustomDocumentEngine : public TgtItemQueue {
     gdi::Canvas* PageCanvas() const;
     // The files produced so far in this document, in creation order.
     std::vector<std::string> OutputFiles() const;
+    // The files the last finished document committed, in creation order;
+    // kept from its EndDoc until the next BeginDoc (empty after a document
+    // that failed or was aborted).
+    const std::vector<std::string>& LastOutputFiles() const { return lastOutputFiles_; }
 
     // ---- drawing area and bands
     TgtBand CurrentBand() const { return band_; }
@@ -545,6 +549,7 @@ class TgtCustomDocumentEngine : public TgtItemQueue {
     std::vector<std::unique_ptr<EngineState>> states_;
     std::unique_ptr<EngineState> documentState_;
     std::shared_ptr<ProducedFiles> produced_;
+    std::vector<std::string> lastOutputFiles_;
     std::unique_ptr<Paragraph> paragraph_;
     std::unique_ptr<Table> table_;
 };

@@ -169,5 +169,29 @@ TEST(CreateOutputFile, TheListNamesEveryFileInOrder) {
     EXPECT_TRUE(engine.OutputFiles().empty());  // released with the document
 }
 
+TEST(CreateOutputFile, LastOutputFilesOutliveTheDocumentUntilTheNextOne) {
+    lumetra::testing::TempDir dir;
+    PerPageWriter engine;
+    engine.SetFileName(dir / "p");
+    engine.BeginDoc();
+    engine.NewPage();
+    EXPECT_TRUE(engine.LastOutputFiles().empty());
+    engine.EndDoc();
+    EXPECT_THAT(engine.LastOutputFiles(), ElementsAre(dir / "p1.rec", dir / "p2.rec"));
+    EXPECT_TRUE(engine.OutputFiles().empty());
+
+    // The next document forgets them at its BeginDoc; one that fails on its
+    // second page lists none and removes its own first page (the first
+    // document's second page is not its own).
+    engine.failAt = 2;
+    engine.failPath = dir / "missing/p2.rec";
+    engine.BeginDoc();
+    EXPECT_TRUE(engine.LastOutputFiles().empty());
+    engine.NewPage();
+    EXPECT_THROW(engine.EndDoc(), EFileCreateError);
+    EXPECT_TRUE(engine.LastOutputFiles().empty());
+    EXPECT_THAT(Listing(dir.Path()), ElementsAre("p2.rec"));
+}
+
 }  // namespace
 }  // namespace lumetra::engine

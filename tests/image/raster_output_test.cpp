@@ -1,0 +1,336 @@
+// The raster writers' files: one per page, named by the frame or by
+// OnNeedFileName, complete or absent; page size and scale; the background;
+// BMP headers; JPEG options. Pixels are read back with our BMP reader and
+// checked with djpeg and PIL where those are installed.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "../platform/temp_dir.h"
+#include "engine/errors.h"
+#include "image/bmp_engine.h"
+#include "image/jpeg_engine.h"
+#include "image/png_engine.h"
+#include "platform/gdi/bmp_codec.h"
+#include "platform/gdi/emf_recorder.h"
+#include "raster_support.h"
+
+namespace lumetra::image {
+namespace {
+
+using namespace testing;
+using ::testing::ElementsAre;
+namespace fs = std::filesystem;
+
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A document of count pages; draw runs on the first one, with positions
+// from the page's top-left corner.
+void Pages(engine::TgtCustomDocumentEngine& engine, int count,
+           const std::function<void(engine::TgtCustomDocumentEngine&)>& draw = {}) {
+    engine.SetReferencePoint(engine::TgtReferencePoint::rpPage);
+    engine.BeginDoc();
+    if (draw) draw(engine);
+    for (int i = 1; i < count; ++i) engine.NewPage();
+    engine.EndDoc();
+}
+
+TEST(RasterFiles, OneFilePerPageNamedAfterTheOutput) {
+    lumetra::testing::TempDir dir;
+    MemoryRaster<TgtPNGEngine> png(false);
+    png.engine.SetFileName(dir / "code.txt");
+    Pages(png.engine, 2);
+    EXPECT_THAT(Listing(dir.Path()), ElementsAre("code1.png", "code2.png"));
+    EXPECT_THAT(png.engine.LastOutputFiles(), ElementsAre(dir / "code1.png", dir / "code2.png"));
+    EXPECT_EQ(ChunkTypes(PngChunks(ReadFile(dir / "code2.png"))).substr(0, 4), "IHDR");
+}
+
+TEST(RasterFiles, OnNeedFileNameRenamesPages) {
+    lumetra::testing::TempDir dir;
+    MemoryRaster<TgtJPEGEngine> jpeg(false);
+    jpeg.engine.SetFileName(dir / "code");
+    std::vector<std::string> asked;
+    jpeg.engine.OnNeedFileName = [&](TgtCustomGraphicsEngine&, std::string& name, int page) {
+        asked.push_back(name + "#" + std::to_string(page));
+        if (page == 3) name = dir / "page";
+    };
+    Pages(jpeg.engine, 3);
+    EXPECT_THAT(asked, ElementsAre(dir / "code1#1", dir / "code2#2", dir / "code3#3"));
+    EXPECT_THAT(Listing(dir.Path()), ElementsAre("code1.jpg", "code2.jpg", "page.jpg"));
+}
+
+TEST(RasterFiles, UserStreamTakesEveryPageAndNoNameIsAsked) {
+    MemoryRaster<TgtPNGEngine> png;
+    png.engine.SetFileName("/nonexistent/folder/code");
+    bool asked = false;
+    png.engine.OnNeedFileName = [&](TgtCustomGraphicsEngine&, std::string&, int) { asked = true; };
+    Pages(png.engine, 2);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(png.engine.LastOutputFiles().empty());
+    std::size_t at = 0;
+    EXPECT_EQ(PngChunks(png.sink.Data(), at).back().type, "IEND");
+    EXPECT_EQ(PngChunks(png.sink.Data(), at).back().type, "IEND");
+    EXPECT_EQ(at, png.sink.Data().size());
+}
+
+TEST(RasterFiles, APageThatCannotBeWrittenRemovesTheOthers) {
+    lumetra::testing::TempDir dir;
+    MemoryRaster<TgtBMPEngine> bmp(false);
+    bmp.engine.SetFileName(dir / "code");
+    bmp.engine.OnNeedFileName = [&](TgtCustomGraphicsEngine&, std::string& name, int page) {
+        if (page == 3) name = dir / "missing/code3";
+    };
+    bmp.engine.BeginDoc();
+    bmp.engine.NewPage();
+    bmp.engine.NewPage();
+    EXPECT_THROW(bmp.engine.EndDoc(), engine::EFileCreateError);
+    EXPECT_FALSE(bmp.engine.DocumentInProgress());
+    EXPECT_THAT(Listing(dir.Path()), ElementsAre());  // no page, no temporary file
+    EXPECT_TRUE(bmp.engine.LastOutputFiles().empty());
+}
+
+TEST(RasterSize, ScaleMultipliesThePageSize) {
+    const struct {
+        double scaleX, scaleY;
+        std::int32_t width, height;
+    } cases[] = {{1, 1, 800, 1000}, {2, 2, 1600, 2000}, {0.5, 1.25, 400, 1250}};
+    for (const auto& c : cases) {
+        MemoryRaster<TgtBMPEngine> bmp;
+        bmp.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
+        bmp.engine.Page().SetWidth(800);
+        bmp.engine.Page().SetHeight(1000);
+        bmp.engine.ScaleX = c.scaleX;
+        bmp.engine.ScaleY = c.scaleY;
+        Pages(bmp.engine, 1, [](engine::TgtCustomDocumentEngine& e) {
+            e.Brush().Color = platform::clBlack;
+            e.Rectangle(0, 0, 400, 500, true);  // the top-left quarter
+        });
+        const gdi::Bitmap page = gdi::ReadBmp(bmp.sink.Data());
+        EXPECT_EQ(page.Width(), c.width);
+        EXPECT_EQ(page.Height(), c.height);
+        // The drawing scales with the page.
+        EXPECT_EQ(page.GetPixel(c.width / 4, c.height / 4), gdi::RGB(0, 0, 0)) << c.scaleX;
+        EXPECT_EQ(page.GetPixel(c.width * 3 / 4, c.height * 3 / 4), gdi::RGB(255, 255, 255));
+    }
+}
+
+TEST(RasterBackground, ColourAndPicturePlacement) {
+    gdi::Bitmap red(10, 8, 24);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 10; ++x) red.SetPixel(x, y, gdi::RGB(255, 0, 0));
+    }
+    gdi::Bitmap large(150, 120, 24);  // black, larger than the page
+    using D = engine::TgtBackgroundDisplayType;
+    const struct {
+        D type;
+        const gdi::Bitmap* picture;
+        std::vector<gdi::Point> red;  // pixels expected red
+        gdi::Point green;             // a pixel expected in the background colour
+    } cases[] = {
+        {D::dtTopLeft, &red, {{0, 0}, {9, 7}}, {10, 0}},
+        {D::dtCenter, &red, {{45, 36}, {54, 43}}, {44, 36}},  // (100-10)/2, (80-8)/2
+        {D::dtBottomRight, &red, {{90, 72}, {99, 79}}, {89, 79}},
+        {D::dtCenterLeft, &red, {{0, 36}}, {0, 35}},
+        {D::dtTopCenter, &red, {{45, 0}}, {45, 8}},
+        {D::dtTile, &red, {{0, 0}, {10, 8}, {99, 79}, {55, 43}}, {-1, -1}},
+        // Larger than the page: drawn once from (0, 0), covering it.
+        {D::dtTile, &large, {}, {-1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        MemoryRaster<TgtBMPEngine> bmp;
+        bmp.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
+        bmp.engine.Page().SetWidth(100);
+        bmp.engine.Page().SetHeight(80);
+        bmp.engine.BackgroundColor = 0x0000FF00;  // green
+        bmp.engine.BackgroundImage = engine::TGraphic(*c.picture);
+        bmp.engine.BackgroundImageDisplayType = c.type;
+        Pages(bmp.engine, 1);
+        const gdi::Bitmap page = gdi::ReadBmp(bmp.sink.Data());
+        for (const gdi::Point p : c.red) EXPECT_EQ(page.GetPixel(p.x, p.y), gdi::RGB(255, 0, 0));
+        if (c.green.x >= 0) {
+            EXPECT_EQ(page.GetPixel(c.green.x, c.green.y), gdi::RGB(0, 255, 0));
+        }
+        if (c.picture == &large) {
+            EXPECT_EQ(page.GetPixel(0, 0), gdi::RGB(0, 0, 0));
+            EXPECT_EQ(page.GetPixel(99, 79), gdi::RGB(0, 0, 0));
+        }
+    }
+}
+
+std::uint32_t LE32(const Bytes& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
+}
+
+TEST(BmpEngine, HeadersForColourAndMonochrome) {
+    const struct {
+        bool monochrome;
+        engine::TPixelFormat format;
+        int bits;
+        std::uint32_t paletteBytes;
+        std::uint32_t stride;  // of a 794-pixel row
+    } cases[] = {
+        {false, engine::TPixelFormat::pf24bit, 24, 0, 2384},  // 794 * 3 padded to 4
+        {false, engine::TPixelFormat::pf32bit, 32, 0, 3176},
+        {true, engine::TPixelFormat::pf24bit, 1, 8, 100},  // 794 bits in whole dwords
+        {false, engine::TPixelFormat::pf1bit, 1, 8, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        MemoryRaster<TgtBMPEngine> bmp;
+        bmp.engine.Monochrome = c.monochrome;
+        bmp.engine.PixelFormat = c.format;
+        Pages(bmp.engine, 1, [](engine::TgtCustomDocumentEngine& e) {
+            e.Font().Size = 20;
+            e.TextOut(100, 100, u"Black text");
+        });
+        const Bytes& b = bmp.sink.Data();
+        ASSERT_GT(b.size(), 54u);
+        EXPECT_EQ(b[0], 'B');
+        EXPECT_EQ(b[1], 'M');
+        const std::uint32_t offBits = 14 + 40 + c.paletteBytes;
+        EXPECT_EQ(LE32(b, 2), offBits + c.stride * 1123);  // bfSize
+        EXPECT_EQ(LE32(b, 10), offBits);                   // bfOffBits
+        EXPECT_EQ(LE32(b, 14), 40u);                       // biSize
+        EXPECT_EQ(LE32(b, 18), 794u);
+        EXPECT_EQ(LE32(b, 22), 1123u);  // positive: bottom-up
+        EXPECT_EQ(b[28], c.bits);
+        EXPECT_EQ(LE32(b, 30), 0u);  // BI_RGB
+        const gdi::Bitmap page = gdi::ReadBmp(b);
+        EXPECT_EQ(page.GetPixel(5, 5), gdi::RGB(255, 255, 255));
+        if (c.bits == 1) {
+            // Black and white only, with the text in black.
+            EXPECT_EQ(Bytes(b.begin() + 54, b.begin() + 62), (Bytes{0, 0, 0, 0, 255, 255, 255, 0}));
+            int black = 0;
+            for (int y = 95; y < 140; ++y) {
+                for (int x = 95; x < 260; ++x) black += page.GetPixel(x, y) == gdi::RGB(0, 0, 0);
+            }
+            EXPECT_GT(black, 100);
+        }
+    }
+}
+
+TEST(BmpEngine, PilOpensEveryPage) {
+    if (RunTool("/usr/bin/python3 -c 'import PIL'").status != 0) {
+        GTEST_SKIP() << "PIL for /usr/bin/python3 is not installed";
+    }
+    lumetra::testing::TempDir dir;
+    for (bool mono : {false, true}) {
+        MemoryRaster<TgtBMPEngine> bmp(false);
+        bmp.engine.Monochrome = mono;
+        bmp.engine.SetFileName(dir / (mono ? "mono" : "colour"));
+        Pages(bmp.engine, 2,
+              [](engine::TgtCustomDocumentEngine& e) { e.TextOut(50, 50, u"PIL reads this"); });
+    }
+    const ToolRun run = RunTool(
+        "/usr/bin/python3 -c 'import sys\nfrom PIL import Image\nfor p in sys.argv[1:]:\n"
+        " i = Image.open(p); i.load(); print(i.format, i.mode, i.size)' " +
+        dir / "colour1.bmp " + dir / "colour2.bmp " + dir / "mono1.bmp " + dir / "mono2.bmp");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "BMP RGB (794, 1123)\nBMP RGB (794, 1123)\nBMP 1 (794, 1123)\nBMP 1 (794, 1123)\n");
+}
+
+bool HasMarker(const Bytes& jpeg, std::uint8_t marker) {
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == marker) return true;
+    }
+    return false;
+}
+
+TEST(JpegEngine, QualityProgressionAndMonochromeDecode) {
+    lumetra::testing::TempDir dir;
+    const struct {
+        const char* name;
+        int quality;
+        bool progressive;
+        bool monochrome;
+        const char* pnm;  // djpeg's header
+    } cases[] = {
+        {"q100", 100, false, false, "P6"}, {"q20", 20, false, false, "P6"},
+        {"q0", 0, false, false, "P6"},  // taken as 1
+        {"prog", 90, true, false, "P6"},   {"mono", 100, false, true, "P5"},
+    };
+    std::map<std::string, std::size_t> sizes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryRaster<TgtJPEGEngine> jpeg(false);
+        jpeg.engine.SetFileName(dir / c.name);
+        jpeg.engine.Quality = c.quality;
+        jpeg.engine.ProgressiveEncoding = c.progressive;
+        jpeg.engine.Monochrome = c.monochrome;
+        Pages(jpeg.engine, 1, [](engine::TgtCustomDocumentEngine& e) {
+            e.Font().Color = 0x000000FF;
+            e.Font().Size = 24;
+            e.TextOut(100, 100, u"Red text in a JPEG page");
+        });
+        const Bytes file = ReadFile(dir / (std::string(c.name) + "1.jpg"));
+        sizes[c.name] = file.size();
+        EXPECT_EQ(HasMarker(file, 0xC2), c.progressive);  // SOF2
+        if (!HaveTool("djpeg")) continue;
+        const ToolRun run = RunTool("djpeg -pnm -outfile " + dir / "out.pnm " +
+                                    dir / (std::string(c.name) + "1.jpg"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const Picture pic = ReadPgm(dir / "out.pnm");
+        EXPECT_EQ(pic.channels, std::string(c.pnm) == "P6" ? 3 : 1);
+        EXPECT_EQ(pic.width, 794);
+        EXPECT_EQ(pic.height, 1123);
+        if (c.quality == 100 && !c.monochrome) {
+            // Somewhere in the text a clearly red pixel.
+            bool red = false;
+            for (int y = 100; y < 140 && !red; ++y) {
+                for (int x = 100; x < 400 && !red; ++x) {
+                    const std::uint8_t* p = pic.At(x, y);
+                    red = p[0] > 200 && p[1] < 60 && p[2] < 60;
+                }
+            }
+            EXPECT_TRUE(red);
+        }
+    }
+    EXPECT_LT(sizes["q20"], sizes["q100"]);
+    EXPECT_LT(sizes["q0"], sizes["q20"]);
+}
+
+TEST(RasterShapes, ShapesImagesAndPolyPolygonsLandOnThePage) {
+    MemoryRaster<TgtBMPEngine> bmp;
+    bmp.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
+    bmp.engine.Page().SetWidth(200);
+    bmp.engine.Page().SetHeight(200);
+    bmp.engine.SetReferencePoint(engine::TgtReferencePoint::rpPage);
+    bmp.engine.BeginDoc();
+    bmp.engine.Brush().Color = 0x000000FF;  // red
+    bmp.engine.Pen().Style = engine::TPenStyle::psClear;
+    bmp.engine.Rectangle(10, 10, 50, 50, true);
+    bmp.engine.Brush().Color = 0x00FF0000;  // blue
+    bmp.engine.Ellipse(100, 10, 180, 90, true);
+    gdi::Bitmap green(20, 20, 24);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) green.SetPixel(x, y, gdi::RGB(0, 255, 0));
+    }
+    bmp.engine.DrawImage({10, 120, 50, 160}, engine::TGraphic(green));  // stretched to 40 x 40
+    bmp.engine.Pen().Style = engine::TPenStyle::psSolid;
+    bmp.engine.Pen().Width = 3;
+    bmp.engine.Line(100, 150, 190, 150);
+    bmp.engine.EndDoc();
+    const gdi::Bitmap page = gdi::ReadBmp(bmp.sink.Data());
+    EXPECT_EQ(page.GetPixel(30, 30), gdi::RGB(255, 0, 0));
+    EXPECT_EQ(page.GetPixel(140, 50), gdi::RGB(0, 0, 255));
+    EXPECT_EQ(page.GetPixel(101, 11), gdi::RGB(255, 255, 255));  // outside the ellipse
+    EXPECT_EQ(page.GetPixel(30, 140), gdi::RGB(0, 255, 0));
+    EXPECT_EQ(page.GetPixel(49, 159), gdi::RGB(0, 255, 0));
+    EXPECT_EQ(page.GetPixel(51, 161), gdi::RGB(255, 255, 255));
+    EXPECT_EQ(page.GetPixel(150, 150), gdi::RGB(0, 0, 0));
+    EXPECT_EQ(page.GetPixel(150, 155), gdi::RGB(255, 255, 255));
+}
+
+}  // namespace
+}  // namespace lumetra::image
