@@ -73,6 +73,9 @@ TEST(SvgEngine, OneFilePerPageEachWithTheHeaderAndTheClosingTag) {
     }
     EXPECT_NE(t.Body(1).find(">one</text>"), std::string::npos);
     EXPECT_EQ(t.Body(2).rfind("<line ", 0), 0U);
+    // The pages are the document's output files; pictures are not.
+    EXPECT_EQ(t.engine.LastOutputFiles(),
+              (std::vector<std::string>{t.dir / "Main1.svg", t.dir / "Main2.svg"}));
     EXPECT_FALSE(fs::exists(t.dir / "Main3.svg"));
     EXPECT_FALSE(fs::exists(t.dir / "Main.svg"));
     t.ExpectXmllintAccepts(2);
@@ -361,6 +364,7 @@ TEST(SvgEngine, APicturePlacedTwiceIsOneFileAndTheCounterRunsOnAcrossDocuments) 
                         "preserveAspectRatio=\"none\" xlink:href=\"Main_1_I.jpg\" />\r\n"),
               std::string::npos);
     ASSERT_EQ(t.engine.PictureFiles(), std::vector<std::string>{t.dir / "Main_1_I.jpg"});
+    EXPECT_EQ(t.engine.LastOutputFiles(), std::vector<std::string>{t.dir / "Main1.svg"});
     if (svgtest::HaveTool("djpeg")) {
         const auto r = RunTool("djpeg -pnm " + t.dir / "Main_1_I.jpg" + " | head -c 2");
         EXPECT_EQ(r.text, "P6");
