@@ -180,7 +180,9 @@ std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEng
         throw Error("\"" + source + "\" is not exported: the output would replace the source file");
     }
     if (!ExportPaged(memo, engine, target, dataFolder, area, workFiles)) return "";
-    return target;
+    // A writer of one file a page names them itself: x1.png, x2.png, ...
+    const std::vector<std::string>& files = engine.LastOutputFiles();
+    return files.empty() ? target : files.front();
 }
 
 BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo& memo,
@@ -219,6 +221,12 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
                 listener.FileSkipped(source, IBatchListener::Skip::Empty);
             } else {
                 ++result.exported;
+                if (paged && !options.pagedEngine->LastOutputFiles().empty()) {
+                    const auto& files = options.pagedEngine->LastOutputFiles();
+                    result.written.insert(result.written.end(), files.begin(), files.end());
+                } else {
+                    result.written.push_back(written);
+                }
                 listener.FileExported(static_cast<int>(i) + 1, source, written);
                 if (paged && options.warningAfter) {
                     if (const std::string warning = options.warningAfter(*options.pagedEngine);

@@ -86,7 +86,8 @@ bool ExportPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engi
                  const PagedTextArea& area, WorkFiles workFiles = WorkFiles::Private);
 
 // The per-file paged exporter: loads `source` into `memo` and exports it with
-// ExportPaged to OutputTarget(output, the engine's extension). Returns the path written ("" for an
+// ExportPaged to OutputTarget(output, the engine's extension). Returns the
+// path written, the first page's for a writer of one file a page ("" for an
 // empty source or a cancelled setup dialog).
 std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
                           const std::string& source, const std::string& output,
@@ -157,6 +158,9 @@ struct BatchResult {
     bool stopped = false;
     bool cleanerRun = false;
     CleanerOutcome cleaner;
+    // Every file written, in order: one per entry, or one per page for the
+    // writers of one file a page.
+    std::vector<std::string> written;
 };
 
 // Exports every entry of `list` in order with `memo`. Entries are trimmed;

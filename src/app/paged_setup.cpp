@@ -6,6 +6,10 @@
 #include <cstdio>
 
 #include "app/settings.h"
+#include "image/bmp_engine.h"
+#include "image/jpeg_engine.h"
+#include "image/png_engine.h"
+#include "image/svg_engine.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "sheet/excel_engine.h"
@@ -53,6 +57,13 @@ constexpr std::array<NamedValue<TgtUserPermissionsType>, 8> kPermissions = {{
     {"accessibility", TgtUserPermissionsType::AllowAccessibility},
     {"assemble", TgtUserPermissionsType::AllowDocAssembly},
     {"high-res-print", TgtUserPermissionsType::AllowHighResPrint},
+}};
+
+constexpr std::array<NamedValue<PngColors>, 4> kPngColors = {{
+    {"grey", PngColors::Grey},
+    {"rgb", PngColors::Rgb},
+    {"rgba", PngColors::Rgba},
+    {"grey-alpha", PngColors::GreyAlpha},
 }};
 
 std::string Pixels(double v) {
@@ -285,6 +296,102 @@ std::string UnencodableTextWarning(const engine::TgtCustomDocumentEngine& engine
            " no place in " + charset + ", the one character set this ." + extension +
            " file holds, and " + (count == 1 ? "was" : "were") + " written as '?' (the first is " +
            first + ")";
+}
+
+std::span<const NamedValue<PngColors>> PngColorNames() {
+    return kPngColors;
+}
+
+std::optional<platform::TColor> ParseColor(std::string_view text) {
+    std::string_view hex = text;
+    if (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
+    if (hex.size() == 6 && hex.find_first_not_of("0123456789abcdefABCDEF") == hex.npos) {
+        const unsigned rgb = static_cast<unsigned>(std::stoul(std::string(hex), nullptr, 16));
+        // TColor is 0x00BBGGRR.
+        return static_cast<platform::TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) |
+                                             ((rgb >> 16) & 0xFF));
+    }
+    if (text.empty() || text.front() == '#') return std::nullopt;
+    if (auto named = platform::ColorFromName(text)) return named;
+    return platform::ColorFromName("cl" + std::string(text));
+}
+
+ImageEngineSetup MakeImageEngine(ExportType type, const ImageSetup& setup,
+                                 const std::string& dataFolder) {
+    ImageEngineSetup made;
+    for (const std::optional<int>& edge : {setup.page.textWidth, setup.page.textHeight}) {
+        if (edge && (*edge < 1 || *edge > kMaxTextEdge)) {
+            made.error = "a text area edge must be from 1 to " + std::to_string(kMaxTextEdge) +
+                         " pixels, not " + std::to_string(*edge);
+            return made;
+        }
+    }
+    if (!(setup.scale >= kMinImageScale && setup.scale <= kMaxImageScale)) {
+        made.error = "the scale must be from 0.1 to 10";
+        return made;
+    }
+    if (setup.quality < 1 || setup.quality > 100) {
+        made.error = "the JPEG quality must be from 1 to 100, not " + std::to_string(setup.quality);
+        return made;
+    }
+
+    std::unique_ptr<engine::TgtCustomDocumentEngine> engine;
+    image::TgtCustomGraphicsEngine* raster = nullptr;
+    switch (type) {
+        case ExportType::SVG:
+            engine = std::make_unique<image::TgtSVGEngine>();
+            break;
+        case ExportType::Bitmap: {
+            auto bmp = std::make_unique<image::TgtBMPEngine>();
+            bmp->Monochrome = setup.monochrome;
+            raster = bmp.get();
+            engine = std::move(bmp);
+            break;
+        }
+        case ExportType::JPG: {
+            auto jpeg = std::make_unique<image::TgtJPEGEngine>();
+            jpeg->Quality = setup.quality;
+            jpeg->ProgressiveEncoding = setup.progressive;
+            jpeg->Monochrome = setup.monochrome;
+            raster = jpeg.get();
+            engine = std::move(jpeg);
+            break;
+        }
+        case ExportType::PNG: {
+            auto png = std::make_unique<image::TgtPNGEngine>();
+            switch (setup.pngColors) {
+                case PngColors::Grey:
+                    png->ColorType = image::TgtPNGColorType::ctGrayscale;
+                    break;
+                case PngColors::Rgb:
+                    png->ColorType = image::TgtPNGColorType::ctRGB;
+                    break;
+                case PngColors::Rgba:
+                    png->ColorType = image::TgtPNGColorType::ctRGBA;
+                    break;
+                case PngColors::GreyAlpha:
+                    png->ColorType = image::TgtPNGColorType::ctGrayAlpha;
+                    break;
+            }
+            raster = png.get();
+            engine = std::move(png);
+            break;
+        }
+        default:
+            made.error = "not a picture format";
+            return made;
+    }
+    if (raster != nullptr) {
+        raster->ScaleX = setup.scale;
+        raster->ScaleY = setup.scale;
+    }
+    if (setup.background) engine->BackgroundColor = *setup.background;
+    engine->SetMeasurementUnit(engine::TgtUnitType::muPixels);
+    engine->Preferences().ShowSetupDialog = false;
+    engine->Preferences().OpenAfterCreate = false;
+    made.textArea = SetUpPage(*engine, setup.page, dataFolder);
+    made.engine = std::move(engine);
+    return made;
 }
 
 std::string ReadFirstLine(const std::string& path) {

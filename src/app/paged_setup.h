@@ -139,6 +139,42 @@ SheetEngineSetup MakeSheetEngine(ExportType type, const SheetSetup& setup,
 // an engine that is not a spreadsheet's).
 std::string UnencodableTextWarning(const engine::TgtCustomDocumentEngine& engine);
 
+// The picture formats: SVG pages, and BMP, PNG and JPEG pages (one file a
+// page, the page number before the extension).
+enum class PngColors { Grey, Rgb, Rgba, GreyAlpha };
+std::span<const NamedValue<PngColors>> PngColorNames();  // rgb is the default
+
+struct ImageSetup {
+    PageSetup page;
+    // Raster pages: the picture is the page's size in pixels (96 per inch)
+    // times this; 0.1 to 10.
+    double scale = 1.0;
+    int quality = 100;         // JPEG, 1 to 100
+    bool progressive = false;  // JPEG
+    bool monochrome = false;   // BMP and JPEG: black and white (JPEG: grey)
+    PngColors pngColors = PngColors::Rgb;
+    // The page's background; white when unset.
+    std::optional<platform::TColor> background;
+};
+
+inline constexpr double kMinImageScale = 0.1;
+inline constexpr double kMaxImageScale = 10;
+
+struct ImageEngineSetup {
+    std::unique_ptr<engine::TgtCustomDocumentEngine> engine;  // null when `error` says why
+    FittedTextArea textArea;
+    std::string error;
+};
+
+// An engine for `type` (SVG, Bitmap, PNG or JPG) in pixels, without setup
+// dialog or viewer, set up from `setup` and the Options.ini of `dataFolder`.
+ImageEngineSetup MakeImageEngine(ExportType type, const ImageSetup& setup,
+                                 const std::string& dataFolder);
+
+// A colour as a user writes it: "#RRGGBB", "RRGGBB" or a name of the scheme
+// notation ("clWhite", also without "cl": "white"); nullopt otherwise.
+std::optional<platform::TColor> ParseColor(std::string_view text);
+
 // The first line of a file, without its line end: how passwords are handed
 // over without showing them on a command line. Throws EFOpenError.
 std::string ReadFirstLine(const std::string& path);

@@ -1,6 +1,6 @@
-// lumetra-cli convert: export source files as coloured HTML, RTF, PDF or
-// spreadsheets, with the same editor model, exporters, cleaner and document
-// engines as the desktop program.
+// lumetra-cli convert: export source files as coloured HTML, RTF, PDF,
+// spreadsheets or pictures, with the same editor model, exporters, cleaner
+// and document engines as the desktop program.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +145,8 @@ constexpr FormatEntry kFormats[] = {
     {"html", app::ExportType::HTML, kHtml}, {"rtf", app::ExportType::RTF, kRtf},
     {"pdf", app::ExportType::PDF, kPdf},    {"xls", app::ExportType::Excel, kXls},
     {"wk1", app::ExportType::Lotus, kWk1},  {"wb1", app::ExportType::QuattroPro, kWb1},
+    {"svg", app::ExportType::SVG, kSvg},    {"png", app::ExportType::PNG, kPng},
+    {"jpg", app::ExportType::JPG, kJpg},    {"bmp", app::ExportType::Bitmap, kBmp},
 };
 
 void ReadPageSetup(const ParsedArgs& opt, app::PageSetup& page) {
@@ -167,6 +169,28 @@ app::SheetSetup ReadSheetSetup(const ParsedArgs& opt) {
     const std::string codePage = opt.Get("--code-page", "auto");
     setup.codePage = codePage == "auto" ? 0 : std::stoi(codePage);
     return setup;
+}
+
+// The picture setup the options ask for; false with `error` set for a
+// colour that is not one.
+bool ReadImageSetup(const ParsedArgs& opt, app::ImageSetup& setup, std::string& error) {
+    ReadPageSetup(opt, setup.page);
+    setup.scale = ParseScale(opt.Get("--scale", "1")).value_or(1);
+    setup.quality = std::stoi(opt.Get("--quality", "100"));
+    setup.progressive = opt.Has("--progressive");
+    setup.monochrome = opt.Has("--monochrome");
+    for (const auto& c : app::PngColorNames()) {
+        if (c.name == opt.Get("--png-colors", "rgb")) setup.pngColors = c.value;
+    }
+    if (opt.Has("--background")) {
+        setup.background = app::ParseColor(opt.Get("--background"));
+        if (!setup.background) {
+            error = "--background needs #RRGGBB or a colour name such as white, not \"" +
+                    EscapeControls(opt.Get("--background")) + "\"";
+            return false;
+        }
+    }
+    return true;
 }
 
 // The PDF setup the options ask for; false with `error` set when a password
@@ -232,7 +256,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const std::string format = opt.Get("--to");
     if (format.empty()) {
-        return usage("--to is required: --to html, rtf, pdf, xls, wk1 or wb1");
+        return usage("--to is required: --to html, rtf, pdf, xls, wk1, wb1, svg, png, jpg or bmp");
     }
     const FormatEntry* chosen = &kFormats[0];
     for (const FormatEntry& f : kFormats) {
@@ -266,6 +290,20 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         if (!made.engine) return usage(made.error);
         pdfEngine = std::move(made.engine);
         batch.pagedEngine = pdfEngine.get();
+        batch.area = made.textArea.area;
+        if (!made.textArea.notice.empty()) {
+            err << "lumetra-cli: note: " << made.textArea.notice << "\n";
+        }
+    }
+    std::unique_ptr<engine::TgtCustomDocumentEngine> imageEngine;
+    if ((chosen->bit & kPictures) != 0) {
+        app::ImageSetup setup;
+        std::string error;
+        if (!ReadImageSetup(opt, setup, error)) return usage(error);
+        app::ImageEngineSetup made = app::MakeImageEngine(type, setup, batch.dataFolder);
+        if (!made.engine) return usage(made.error);
+        imageEngine = std::move(made.engine);
+        batch.pagedEngine = imageEngine.get();
         batch.area = made.textArea.area;
         if (!made.textArea.notice.empty()) {
             err << "lumetra-cli: note: " << made.textArea.notice << "\n";

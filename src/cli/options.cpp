@@ -45,7 +45,7 @@ std::vector<OptionSpec> MakeTable() {
          "",
          K::Choice,
          "FORMAT",
-         {"html", "rtf", "pdf", "xls", "wk1", "wb1"},
+         {"html", "rtf", "pdf", "xls", "wk1", "wb1", "svg", "png", "jpg", "bmp"},
          "the output format",
          "",
          kConvert},
@@ -225,6 +225,47 @@ std::vector<OptionSpec> MakeTable() {
          kConvert,
          kSheets,
          app::kMaxRowSpacing},
+        {"--scale",
+         "",
+         K::Scale,
+         "F",
+         {},
+         "make each page's picture F times the page's size in pixels at 96 per inch (A4: 794 x "
+         "1123), from 0.1 to 10",
+         "1",
+         kConvert,
+         kRaster},
+        {"--background",
+         "",
+         K::Text,
+         "COLOR",
+         {},
+         "the pages' background: #RRGGBB or a colour name such as white or clInfoBk",
+         "white",
+         kConvert,
+         kRaster},
+        {"--quality",
+         "",
+         K::Count,
+         "N",
+         {},
+         "the JPEG quality, from 1 (smallest) to 100 (best)",
+         "100",
+         kConvert,
+         kJpg,
+         100},
+        {"--progressive", "", K::Flag, "", {}, "write progressive JPEG", "", kConvert, kJpg},
+        {"--monochrome",
+         "",
+         K::Flag,
+         "",
+         {},
+         "black and white pages (JPEG: shades of grey)",
+         "",
+         kConvert,
+         kBmp | kJpg},
+        {"--png-colors", "", K::Choice, "TYPE", Names(app::PngColorNames()), "the PNG colour type",
+         "rgb", kConvert, kPng},
         {"--config",
          "",
          K::Name,
@@ -279,7 +320,8 @@ std::vector<CommandSpec> MakeCommands() {
          {"--to FORMAT [OPTION...] [-o OUT] FILE..."},
          "export source files with their colours",
          "Exports each FILE with its syntax colours. FORMAT is html, rtf, pdf, xls (Excel "
-         "5.0/95), wk1 (Lotus 1-2-3) or wb1 (QuattroPro for Windows).",
+         "5.0/95), wk1 (Lotus 1-2-3), wb1 (QuattroPro for Windows), or one picture a page: svg, "
+         "png, jpg or bmp (the page number goes before the extension: main1.png, main2.png).",
          "Empty files are skipped. The exit status is 1 when any file could not be exported."},
         {Command::Indent,
          "indent",
@@ -338,6 +380,8 @@ std::string Expected(const OptionSpec& o) {
             return "a whole number of pixels from 1 to " + std::to_string(app::kMaxTextEdge);
         case ValueKind::Count:
             return "a whole number from 0 to " + std::to_string(o.max);
+        case ValueKind::Scale:
+            return "a number from 0.1 to 10";
         case ValueKind::Size:
             return "a size in bytes such as 4096, 512K, 64M or 1G";
         case ValueKind::Choice:
@@ -380,6 +424,8 @@ std::string Check(const OptionSpec& o, const std::string& typed, std::string& va
                 ec == std::errc() && end == value.data() + value.size() && v >= 0 && v <= o.max;
             return ok ? "" : bad;
         }
+        case ValueKind::Scale:
+            return ParseScale(value) ? "" : bad;
         case ValueKind::Size:
             return ParseSize(value) ? "" : bad;
         case ValueKind::Choice:
@@ -467,6 +513,10 @@ std::string FormatNote(unsigned formats) {
     if (formats & kXls) names.emplace_back("xls");
     if (formats & kWk1) names.emplace_back("wk1");
     if (formats & kWb1) names.emplace_back("wb1");
+    if (formats & kSvg) names.emplace_back("svg");
+    if (formats & kPng) names.emplace_back("png");
+    if (formats & kJpg) names.emplace_back("jpg");
+    if (formats & kBmp) names.emplace_back("bmp");
     return Alternatives(names, "or");
 }
 
@@ -496,6 +546,9 @@ std::string GroupTitle(unsigned formats) {
     if (formats == kPaged) return "Page options (--to " + FormatNote(formats) + ")";
     if (formats == kSheets) return "Spreadsheet options (--to " + FormatNote(formats) + ")";
     if (formats == kXls) return "Excel options (--to xls)";
+    if (formats == kRaster) return "Picture options (--to " + FormatNote(formats) + ")";
+    if (formats == kJpg) return "JPEG options (--to jpg)";
+    if (formats == kPng) return "PNG options (--to png)";
     return "Options for --to " + FormatNote(formats);
 }
 
@@ -609,6 +662,14 @@ ParsedArgs ParseArguments(Command command, const std::vector<std::string>& args)
         parsed.values[std::string(o->name)] = value;
     }
     return parsed;
+}
+
+std::optional<double> ParseScale(std::string_view text) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return {};
+    if (!(v >= app::kMinImageScale && v <= app::kMaxImageScale)) return {};
+    return v;
 }
 
 std::optional<std::uint64_t> ParseSize(std::string_view text) {

@@ -22,9 +22,15 @@ enum Format : unsigned {
     kXls = 8,
     kWk1 = 16,
     kWb1 = 32,
+    kSvg = 64,
+    kBmp = 128,
+    kPng = 256,
+    kJpg = 512,
     kSheets = kXls | kWk1 | kWb1,
-    kPaged = kPdf | kSheets,
-    kAllFormats = 63,
+    kRaster = kBmp | kPng | kJpg,
+    kPictures = kSvg | kRaster,
+    kPaged = kPdf | kSheets | kPictures,
+    kAllFormats = 1023,
 };
 
 enum class ValueKind {
@@ -34,6 +40,7 @@ enum class ValueKind {
     Path,        // non-empty path
     Pixels,      // a whole number from 1 to 100000
     Count,       // a whole number from 0 to OptionSpec::max
+    Scale,       // a number from 0.1 to 10
     Size,        // a number of bytes, with an optional K, M or G (powers of 1024)
     Choice,      // one of `choices`, ignoring ASCII case
     ChoiceList,  // comma-separated `choices`
@@ -86,6 +93,9 @@ ParsedArgs ParseArguments(Command command, const std::vector<std::string>& args)
 // One line when an option given is not one of `format`'s (a Format bit);
 // "" when all fit.
 std::string CheckFormat(const ParsedArgs& parsed, Format format, std::string_view formatName);
+
+// A Scale value: a decimal number from 0.1 to 10; nothing when it is not one.
+std::optional<double> ParseScale(std::string_view text);
 
 // A Size value in bytes: digits with an optional K, M or G suffix (either
 // case), at least 1 byte and at most 1024G; nothing when it is not one.
