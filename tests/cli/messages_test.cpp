@@ -118,13 +118,14 @@ TEST_F(CliMessages, WrongCommandLinesPointToTheHelp) {
         {{"cat", "--bogus"}, "lumetra-cli: unknown option --bogus\nsee 'lumetra-cli cat --help'\n"},
         {{"cat"}, "lumetra-cli: no file to colour\nsee 'lumetra-cli cat --help'\n"},
         {{"convert", "--to=rtf", "--paper=a3", "x.c"},
-         "lumetra-cli: --paper is for --to pdf, xls, wk1 or wb1, not --to rtf\n"
+         "lumetra-cli: --paper is for --to pdf, xls, wk1, wb1, svg, png, jpg or bmp, not --to rtf\n"
          "see 'lumetra-cli convert --help'\n"},
         {{"convert", "--to", "pdf", "--landscape=yes", "x.c"},
          "lumetra-cli: --landscape takes no value (given \"--landscape=yes\")\n"
          "see 'lumetra-cli convert --help'\n"},
         {{"convert", "x.c"},
-         "lumetra-cli: --to is required: --to html, rtf, pdf, xls, wk1 or wb1\n"
+         "lumetra-cli: --to is required: --to html, rtf, pdf, xls, wk1, wb1, svg, png, jpg or "
+         "bmp\n"
          "see 'lumetra-cli convert --help'\n"},
         {{"indent", "--frob", "x.c"},
          "lumetra-cli: unknown option --frob\nsee 'lumetra-cli indent --help'\n"},

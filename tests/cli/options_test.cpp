@@ -46,9 +46,9 @@ TEST(ParseArguments, EveryValueOptionTakesBothSpellings) {
     // the next argument, with a value its kind accepts.
     for (const OptionSpec& o : OptionTable()) {
         if (o.kind == ValueKind::Flag) continue;
-        const bool number =
-            o.kind == ValueKind::Pixels || o.kind == ValueKind::Size || o.kind == ValueKind::Count;
-        const std::string value = number              ? "64"
+        const bool number = o.kind == ValueKind::Pixels || o.kind == ValueKind::Size ||
+                            o.kind == ValueKind::Count || o.kind == ValueKind::Scale;
+        const std::string value = number              ? "8"
                                   : o.choices.empty() ? "some value"
                                                       : o.choices.back();
         for (Command c : {Command::Cat, Command::Convert, Command::Indent}) {
@@ -102,10 +102,13 @@ TEST(ParseArguments, ProblemsAreOneLineNamingTheOption) {
         {Command::Cat, {"--scheme"}, "--scheme needs a path"},
         {Command::Cat, {"--scheme="}, "--scheme needs a path"},
         {Command::Cat, {"--dump=yes"}, "--dump takes no value (given \"--dump=yes\")"},
-        {Command::Convert, {"--to"}, "--to needs one of html, rtf, pdf, xls, wk1 or wb1"},
         {Command::Convert,
-         {"--to=svg"},
-         "--to needs one of html, rtf, pdf, xls, wk1 or wb1, not \"svg\""},
+         {"--to"},
+         "--to needs one of html, rtf, pdf, xls, wk1, wb1, svg, png, jpg or bmp"},
+        {Command::Convert,
+         {"--to=gif"},
+         "--to needs one of html, rtf, pdf, xls, wk1, wb1, svg, png, jpg or bmp, not \"gif\""},
+        {Command::Convert, {"--scale=0.05"}, "--scale needs a number from 0.1 to 10, not \"0.05\""},
         {Command::Convert,
          {"--row-spacing=65537"},
          "--row-spacing needs a whole number from 0 to 65536, not \"65537\""},
@@ -135,7 +138,7 @@ TEST(CheckFormat, OptionsBelongToTheirFormats) {
     EXPECT_EQ(CheckFormat(pdf, kPdf, "pdf"), "");
     EXPECT_EQ(CheckFormat(pdf, kXls, "xls"), "");
     EXPECT_EQ(CheckFormat(pdf, kRtf, "rtf"),
-              "--paper is for --to pdf, xls, wk1 or wb1, not --to rtf");
+              "--paper is for --to pdf, xls, wk1, wb1, svg, png, jpg or bmp, not --to rtf");
     const ParsedArgs sheet =
         ParseArguments(Command::Convert, {"--pages-per-sheet", "2", "--row-spacing", "1"});
     EXPECT_EQ(CheckFormat(sheet, kXls, "xls"), "");
@@ -171,7 +174,8 @@ TEST(OptionTable, NamesAreUniquePerCommandAndEveryOptionIsDocumented) {
             start = end + 1;
         }
     }
-    EXPECT_NE(MainHelpText().find("convert --to html|rtf|pdf|xls|wk1|wb1"), std::string::npos);
+    EXPECT_NE(MainHelpText().find("convert --to html|rtf|pdf|xls|wk1|wb1|svg|png|jpg|bmp"),
+              std::string::npos);
 }
 
 TEST(Messages, ControlCharactersAreEscapedAndLinesJoined) {
