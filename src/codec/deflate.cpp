@@ -8,10 +8,31 @@
 
 namespace lumetra::codec {
 
+namespace {
+
+// zlib's own table of level parameters (deflate.c, configuration_table):
+// good_length, max_lazy, nice_length for the levels that search lazily.
+struct LevelSearch {
+    int good, lazy, nice;
+};
+constexpr LevelSearch kLazySearch[10] = {{0, 0, 0},      {0, 0, 0},     {0, 0, 0},    {0, 0, 0},
+                                         {4, 4, 16},     {8, 16, 32},   {8, 16, 128}, {8, 32, 128},
+                                         {32, 128, 258}, {32, 258, 258}};
+
+}  // namespace
+
 std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data, int level) {
+    return Deflate(data, level, 0);
+}
+
+std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data, int level, int maxChain) {
     if (level < -1 || level > 9) throw lumetra::Error("zlib: compression level out of range");
     z_stream z{};
     if (deflateInit(&z, level) != Z_OK) throw lumetra::Error("zlib: deflateInit failed");
+    if (maxChain > 0 && level >= 4) {
+        const LevelSearch& s = kLazySearch[level];
+        deflateTune(&z, s.good, s.lazy, s.nice, maxChain);
+    }
     std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())));
     z.next_in = const_cast<Bytef*>(data.data());
     z.avail_in = static_cast<uInt>(data.size());

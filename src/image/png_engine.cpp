@@ -12,6 +12,9 @@ using detail::SurfacePixels;
 
 namespace {
 
+// Candidates zlib tries per position (see codec::Deflate).
+constexpr int kPageMatchSearch = 32;
+
 // zTXt holds Latin-1 text (PNG 11.3.4.4); what Latin-1 lacks becomes "?".
 std::string Latin1(std::u16string_view text) {
     std::string out;
@@ -131,7 +134,7 @@ std::vector<std::uint8_t> TgtPNGEngine::EncodePage(const gdi::RasterCanvas& page
         }
     }
     // IDAT: the rows deflated once, cut into chunks.
-    png.ImageData(codec::Deflate(raw, codec::kBestCompression));
+    png.ImageData(codec::Deflate(raw, codec::kBestCompression, kPageMatchSearch));
     // zTXt: the document's information, every chunk even when empty.
     const engine::TgtDocInfo& info = DocInfo();
     png.CompressedText("Title", Latin1(info.Title));

@@ -36,6 +36,27 @@ TEST(Deflate, EveryLevelRoundTripsAndBadLevelsThrow) {
     EXPECT_EQ(Deflate(std::string_view(), 9).size(), 8u);  // header, empty block, Adler-32
 }
 
+TEST(Deflate, AShorterSearchStaysAValidLevelNineStream) {
+    // Rows of a picture: repeats at many distances, as page pixels have.
+    std::vector<std::uint8_t> rows;
+    for (int y = 0; y < 200; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < 900; ++x)
+            rows.push_back(static_cast<std::uint8_t>((x * y) % 7 ? 255 : x % 251));
+    }
+    const auto full = Deflate(rows, 9);
+    for (int chain : {0, 1, 32}) {
+        const auto z = Deflate(rows, 9, chain);
+        std::vector<std::uint8_t> back(rows.size());
+        uLongf size = back.size();
+        ASSERT_EQ(uncompress(back.data(), &size, z.data(), z.size()), Z_OK);
+        EXPECT_EQ(back, rows) << chain;
+        EXPECT_EQ(z[1] >> 6, 3) << chain;  // FLEVEL: maximum compression
+        if (chain == 0) EXPECT_EQ(z, full);
+    }
+    EXPECT_EQ(Deflate(rows, 1, 32), Deflate(rows, 1));  // no lazy search to cut
+}
+
 TEST(Deflate, Crc32IsTheStandardOne) {
     const std::string check = "123456789";
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(check.data()), check.size());
