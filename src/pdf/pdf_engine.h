@@ -32,6 +32,7 @@
 #include "pdf/detail/format.h"
 #include "pdf/detail/pdf_file.h"
 #include "pdf/detail/pdf_font.h"
+#include "pdf/detail/thumbnail.h"
 
 namespace lumetra::pdf {
 
@@ -108,6 +109,10 @@ class TgtCustomPDFEngine : public engine::TgtCustomPlainsheetEngine {
     TgtViewerPreferences ViewerPreferences;
     TgtPDFFontEncoding FontEncoding = TgtPDFFontEncoding::feWinAnsiEncoding;
     TgtPDFEncryptionSettings Encryption;
+    // Page thumbnails to write (read when a document begins; the last
+    // request for a page counts). Without any, a document whose viewer is to
+    // show thumbnails (/UseThumbs) gets one of the default size per page.
+    std::vector<TgtPDFThumbnailItem> Thumbnails;
 
     TgtPDFPreferences& PDFPreferences() { return static_cast<TgtPDFPreferences&>(Preferences()); }
     const TgtPDFPreferences& PDFPreferences() const {
@@ -115,6 +120,8 @@ class TgtCustomPDFEngine : public engine::TgtCustomPlainsheetEngine {
     }
 
     bool SupportsImageFormat(engine::TgtOutputImageFormat format, std::string& message) override;
+    // Also keeps the page's metafile for its thumbnail when one is wanted.
+    void ProcessMetafile(std::span<const std::uint8_t> emf, double x, double y) override;
     std::string SetupDialogClass() const override { return "TgtPDFEngineDlg"; }
 
     // 72 / PPI.
