@@ -423,6 +423,35 @@ TEST(PdfThumbnails, ThePictureFollowsTheDrawing) {
     }
 }
 
+// Pages written as they end keep their own pictures: each page's drawing
+// goes into its thumbnail only.
+TEST(PdfThumbnails, PagesWrittenAsTheyEnd) {
+    MemoryPdf pdf;
+    pdf.engine.Preferences().ProcessAfterEachPage = true;
+    pdf.engine.Compression.Enabled = false;
+    pdf.engine.Thumbnails = {Request(1, 40, 40), Request(2, 40, 40)};
+    pdf.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
+    pdf.engine.Page().SetWidth(400);
+    pdf.engine.Page().SetHeight(400);
+    pdf.engine.BeginDoc();
+    FillBlack(pdf.Canvas(), {0, 0, 200, 400});
+    pdf.engine.NewPage();
+    FillBlack(pdf.Canvas(), {200, 0, 400, 400});
+    pdf.engine.EndDoc();
+    const std::string out = pdf.Text();
+
+    const std::vector<int> t = PageThumbs(out);
+    ASSERT_EQ(t.size(), 2U);
+    const Rgb page1 = DecodeThumbnail(out, t[0]);
+    const Rgb page2 = DecodeThumbnail(out, t[1]);
+    ASSERT_EQ(page1.width, 40);
+    ASSERT_EQ(page2.width, 40);
+    EXPECT_LT(page1.At(0.25, 0.5), 40);
+    EXPECT_GT(page1.At(0.75, 0.5), 215);
+    EXPECT_GT(page2.At(0.25, 0.5), 215);
+    EXPECT_LT(page2.At(0.75, 0.5), 40);
+}
+
 // The independent readers: qpdf checks the file (also encrypted) and
 // decodes the thumbnails; poppler draws the page, and the thumbnail looks
 // like that drawing.
