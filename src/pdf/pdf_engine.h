@@ -9,6 +9,7 @@
 //   per page: link annotations (while rendering), the page object, its
 //   content stream and the stream's length object, then the page's image
 //   XObjects (collected in a side buffer)                       EndPage
+//   page thumbnails, outline entries,
 //   2  pages tree, 5 shared resources, 4 procedure sets,
 //   patterns, fonts, encryption dictionary, 3 information,
 //   cross-reference table, trailer                              EndDocument

@@ -217,7 +217,9 @@ TEST(PdfThumbnails, PageEntryDictionaryAndSamples) {
         EXPECT_EQ(ObjectBody(out, 9),
                   "<<\r\n/Width 40/Height 56/ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
                       std::to_string(data.size()) + c.filter + "\r\n>>\r\n");
-        if (c.filter.empty()) EXPECT_EQ(data.size(), 40U * 56U * 3U);
+        if (c.filter.empty()) {
+            EXPECT_EQ(data.size(), 40U * 56U * 3U);
+        }
         // No thumbnail is an XObject of the pages.
         EXPECT_EQ(ObjectBody(out, 5).find("/XObject"), std::string::npos);
 
@@ -418,7 +420,9 @@ TEST(PdfThumbnails, ThePictureFollowsTheDrawing) {
         for (int x = 0; x < 80; ++x) {
             const int l = page3.Luminance(x, y);
             ASSERT_TRUE(l == 0 || l == 255) << x << ", " << y << ": " << l;
-            if (y < 70) ASSERT_EQ(l, x < 40 ? 0 : 255) << x << ", " << y;
+            if (y < 70) {
+                ASSERT_EQ(l, x < 40 ? 0 : 255) << x << ", " << y;
+            }
         }
     }
 }
@@ -586,7 +590,7 @@ for page in doc["pages"]:
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PdfThumbnailReaders, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Encrypted" : "Plain"; });
+                         [](const auto& param) { return param.param ? "Encrypted" : "Plain"; });
 
 }  // namespace
 }  // namespace lumetra::pdf
