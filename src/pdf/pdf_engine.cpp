@@ -162,6 +162,7 @@ struct TgtCustomPDFEngine::Document {
     int backgroundImage = 0;  // the XObject "Img0"; 0: none
     double bgW = 0, bgH = 0, bgX = 0, bgY = 0;
     int encryptDict = 0;
+    std::unique_ptr<TgtThumbnails> thumbnails;
 
     // The page being written.
     int pageNumber = 0;
@@ -170,6 +171,7 @@ struct TgtCustomPDFEngine::Document {
     std::string side;                                      // objects made while rendering
     std::vector<std::pair<std::size_t, int>> sideOffsets;  // relative offset, number
     std::vector<int> annotations;
+    int thumbnail = 0;  // the image object of the page's /Thumb; 0: none
 
     std::optional<PendingPage> pending;
     std::string spare;  // a content buffer to reuse
@@ -201,6 +203,14 @@ bool TgtCustomPDFEngine::SupportsImageFormat(TgtOutputImageFormat format, std::s
     }
 }
 
+void TgtCustomPDFEngine::ProcessMetafile(std::span<const std::uint8_t> emf, double x, double y) {
+    engine::TgtCustomPlainsheetEngine::ProcessMetafile(emf, x, y);
+    if (!DocumentInProgress() || !doc_ || !doc_->thumbnails->Wanted()) return;
+    // Where the metafile processor puts the metafile's origin.
+    doc_->thumbnails->Record(CurrentPage(), CurrentBand(), emf, x + DrawingArea().Left,
+                             y + DrawingArea().Top);
+}
+
 // ---------------------------------------------------------------------------
 // Document structure
 
@@ -219,6 +229,19 @@ void TgtCustomPDFEngine::BeginDocument() {
         [this](std::vector<std::uint8_t>& data, int number) { EncryptStream(data, number); },
         [this](std::string_view text, int number) { return EncryptString(text, number); });
     doc_ = std::make_unique<Document>();
+    {
+        const TgtViewerPreferences& v = ViewerPreferences;
+        TgtThumbnails::Options thumbs;
+        thumbs.Requests = Thumbnails;
+        thumbs.DefaultForEveryPage =
+            v.PageMode == TgtPageMode::pmUseThumbs ||
+            (v.PageMode == TgtPageMode::pmFullScreen &&
+             v.NonFullScreenPageMode == TgtNonFullScreenPageMode::nfspmUseThumbs);
+        thumbs.Background = engine::ToColorRef(BackgroundColor);
+        thumbs.PixelsPerInch = PixelsPerInch();
+        thumbs.Compression = Compression;
+        doc_->thumbnails = std::make_unique<TgtThumbnails>(std::move(thumbs));
+    }
 
     // The local time with its real offset from UTC (daylight saving
     // included, so the date names the moment the clock showed).
@@ -266,6 +289,7 @@ void TgtCustomPDFEngine::BeginPage() {
     Document& d = *doc_;
     const int number = CurrentPage();
     d.annotations.clear();
+    d.thumbnail = 0;
 
     if (!d.encryption) {
         d.encryption =
@@ -408,6 +432,7 @@ std::string TgtCustomPDFEngine::GetPageText() {
     s += "/Dur " + std::to_string(p.Duration) + "/Trans <</Type/Trans/D " +
          std::to_string(p.Duration) + "/S" + std::string(TransitionEffectText(p.TransitionEffect)) +
          " >>";
+    if (d.thumbnail) s += "/Thumb " + PdfFile::Ref(d.thumbnail);
     return s;
 }
 
@@ -422,8 +447,12 @@ void TgtCustomPDFEngine::EndPage() {
     std::string& c = content_.Buffer();
     c += "\r\nQ\r\n";
 
+    const PageInfo& info = *d.pages[static_cast<std::size_t>(d.pageNumber)];
+    d.thumbnail =
+        d.thumbnails->PageEnded(d.pageNumber, info.Width / s72_, info.Height / s72_, *file_);
+
     PendingPage page;
-    page.pageObject = d.pages[static_cast<std::size_t>(d.pageNumber)]->ObjectNumber;
+    page.pageObject = info.ObjectNumber;
     page.pageText = GetPageText() + "\r\n";
     page.contentNumber = d.contentNumber;
     page.lengthNumber = d.lengthNumber;
@@ -484,6 +513,7 @@ void TgtCustomPDFEngine::EndDocument() {
         file_->WriteObject(GetCatalogText() + "\r\n", 1);
         d.catalogWritten = true;
     }
+    d.thumbnails->Write(*file_);
     WriteOutlines();
 
     // Pages tree.

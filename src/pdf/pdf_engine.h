@@ -9,6 +9,7 @@
 //   per page: link annotations (while rendering), the page object, its
 //   content stream and the stream's length object, then the page's image
 //   XObjects (collected in a side buffer)                       EndPage
+//   page thumbnails, outline entries,
 //   2  pages tree, 5 shared resources, 4 procedure sets,
 //   patterns, fonts, encryption dictionary, 3 information,
 //   cross-reference table, trailer                              EndDocument
@@ -32,6 +33,7 @@
 #include "pdf/detail/format.h"
 #include "pdf/detail/pdf_file.h"
 #include "pdf/detail/pdf_font.h"
+#include "pdf/detail/thumbnail.h"
 
 namespace lumetra::pdf {
 
@@ -108,6 +110,10 @@ class TgtCustomPDFEngine : public engine::TgtCustomPlainsheetEngine {
     TgtViewerPreferences ViewerPreferences;
     TgtPDFFontEncoding FontEncoding = TgtPDFFontEncoding::feWinAnsiEncoding;
     TgtPDFEncryptionSettings Encryption;
+    // Page thumbnails to write (read when a document begins; the last
+    // request for a page counts). Without any, a document whose viewer is to
+    // show thumbnails (/UseThumbs) gets one of the default size per page.
+    std::vector<TgtPDFThumbnailItem> Thumbnails;
 
     TgtPDFPreferences& PDFPreferences() { return static_cast<TgtPDFPreferences&>(Preferences()); }
     const TgtPDFPreferences& PDFPreferences() const {
@@ -115,6 +121,8 @@ class TgtCustomPDFEngine : public engine::TgtCustomPlainsheetEngine {
     }
 
     bool SupportsImageFormat(engine::TgtOutputImageFormat format, std::string& message) override;
+    // Also keeps the page's metafile for its thumbnail when one is wanted.
+    void ProcessMetafile(std::span<const std::uint8_t> emf, double x, double y) override;
     std::string SetupDialogClass() const override { return "TgtPDFEngineDlg"; }
 
     // 72 / PPI.
