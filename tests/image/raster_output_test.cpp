@@ -320,6 +320,15 @@ TEST(RasterShapes, ShapesImagesAndPolyPolygonsLandOnThePage) {
     bmp.engine.Pen().Style = engine::TPenStyle::psSolid;
     bmp.engine.Pen().Width = 3;
     bmp.engine.Line(100, 150, 190, 150);
+    // Two squares, the second inside the first: alternate filling leaves a
+    // hole.
+    auto poly = std::make_unique<engine::TgtPolyPolygonItem>();
+    poly->Brush = engine::TBrush{};
+    poly->Brush->Color = 0x00FF00FF;  // magenta
+    poly->Pen = engine::ClearPen();
+    poly->PointCounts = {8, 4, 4};
+    poly->Points = {{60, 60}, {90, 60}, {90, 90}, {60, 90}, {70, 70}, {80, 70}, {80, 80}, {70, 80}};
+    bmp.engine.QueueItem(std::move(poly));
     bmp.engine.EndDoc();
     const gdi::Bitmap page = gdi::ReadBmp(bmp.sink.Data());
     EXPECT_EQ(page.GetPixel(30, 30), gdi::RGB(255, 0, 0));
@@ -330,6 +339,51 @@ TEST(RasterShapes, ShapesImagesAndPolyPolygonsLandOnThePage) {
     EXPECT_EQ(page.GetPixel(51, 161), gdi::RGB(255, 255, 255));
     EXPECT_EQ(page.GetPixel(150, 150), gdi::RGB(0, 0, 0));
     EXPECT_EQ(page.GetPixel(150, 155), gdi::RGB(255, 255, 255));
+    EXPECT_EQ(page.GetPixel(63, 63), gdi::RGB(255, 0, 255));
+    EXPECT_EQ(page.GetPixel(75, 75), gdi::RGB(255, 255, 255));
+}
+
+TEST(RasterShapes, RotatedTextAndMetafileItems) {
+    // A red square recorded as a metafile of 30 x 20 pixels.
+    gdi::EmfRecorder recorder(gdi::Rect{0, 0, 30, 20});
+    const gdi::GdiHandle red = recorder.CreateSolidBrush(gdi::RGB(255, 0, 0));
+    recorder.FillRect({0, 0, 30, 20}, red);
+    const engine::TgtMetafile picture(recorder.Finish());
+
+    MemoryRaster<TgtBMPEngine> bmp;
+    bmp.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
+    bmp.engine.Page().SetWidth(300);
+    bmp.engine.Page().SetHeight(300);
+    Pages(bmp.engine, 1, [&](engine::TgtCustomDocumentEngine& e) {
+        e.Font().Size = 16;
+        e.SetTextRotation(90);
+        e.TextOut(50, 250, u"Upwards text");
+        auto item = std::make_unique<TgtGfxMetafileItem>(picture);
+        item->X = 200;
+        item->Y = 100;
+        e.QueueItem(std::move(item));
+    });
+    const gdi::Bitmap page = gdi::ReadBmp(bmp.sink.Data());
+    // The text runs up the page: its ink is tall and narrow, left of x 80.
+    int left = 300, right = -1, top = 300, bottom = -1;
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 150; ++x) {
+            if (page.GetPixel(x, y) != gdi::RGB(0, 0, 0)) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    ASSERT_GE(right, 0);
+    EXPECT_GT(bottom - top, 3 * (right - left));
+    EXPECT_LE(bottom, 251);
+    EXPECT_GE(left, 49);
+    // The metafile stands at its place and size.
+    EXPECT_EQ(page.GetPixel(200, 100), gdi::RGB(255, 0, 0));
+    EXPECT_EQ(page.GetPixel(229, 119), gdi::RGB(255, 0, 0));
+    EXPECT_EQ(page.GetPixel(230, 119), gdi::RGB(255, 255, 255));
+    EXPECT_EQ(page.GetPixel(229, 120), gdi::RGB(255, 255, 255));
 }
 
 }  // namespace
