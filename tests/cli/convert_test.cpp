@@ -119,7 +119,7 @@ TEST_F(ConvertCommand, TheOutputOption) {
 TEST_F(ConvertCommand, BadCommandLinesAreUsageErrors) {
     const std::string a = Write("a.cpp", "int a;\n");
     for (const std::vector<std::string>& args : {std::vector<std::string>{a},
-                                                 {"--to", "svg", a},
+                                                 {"--to", "gif", a},
                                                  {"--to", "html"},
                                                  {"--to"},
                                                  {"--to", "rtf", "--bogus", a}}) {
