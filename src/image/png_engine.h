@@ -5,6 +5,7 @@
 // document's information, IEND.
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/types.h"
 #include "image/graphics_engine.h"

@@ -28,8 +28,12 @@ TEST(Deflate, EveryLevelRoundTripsAndBadLevelsThrow) {
         ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &size, z.data(), z.size()),
                   Z_OK);
         EXPECT_EQ(back, text) << level;
-        if (level == 0) EXPECT_GT(z.size(), text.size());  // stored blocks
-        if (level == 9) EXPECT_LT(z.size(), text.size() / 5);
+        if (level == 0) {
+            EXPECT_GT(z.size(), text.size());  // stored blocks
+        }
+        if (level == 9) {
+            EXPECT_LT(z.size(), text.size() / 5);
+        }
     }
     EXPECT_THROW(Deflate(text, 10), lumetra::Error);
     EXPECT_THROW(Deflate(text, -2), lumetra::Error);
@@ -52,7 +56,9 @@ TEST(Deflate, AShorterSearchStaysAValidLevelNineStream) {
         ASSERT_EQ(uncompress(back.data(), &size, z.data(), z.size()), Z_OK);
         EXPECT_EQ(back, rows) << chain;
         EXPECT_EQ(z[1] >> 6, 3) << chain;  // FLEVEL: maximum compression
-        if (chain == 0) EXPECT_EQ(z, full);
+        if (chain == 0) {
+            EXPECT_EQ(z, full);
+        }
     }
     EXPECT_EQ(Deflate(rows, 1, 32), Deflate(rows, 1));  // no lazy search to cut
 }
@@ -165,7 +171,9 @@ TEST(Jpeg, BitmapsOfEveryDepthEncodeThroughTheirColours) {
         ASSERT_EQ(samples.size(), 17u * 9 * 3);
         EXPECT_EQ(samples[(4 * 17 + 3) * 3], 255) << bpp;
         EXPECT_EQ(samples[(3 * 17 + 3) * 3], 0) << bpp;
-        if (HasDjpeg()) EXPECT_EQ(Djpeg(jpeg), "P6 17 9") << bpp;
+        if (HasDjpeg()) {
+            EXPECT_EQ(Djpeg(jpeg), "P6 17 9") << bpp;
+        }
     }
 }
 

@@ -104,7 +104,9 @@ TEST(PngEngine, ColourTypesTransparencyAndPixelDimensions) {
         EXPECT_EQ(ChunkTypes(chunks).substr(0, expected.size() + 5), expected + " IDAT");
         EXPECT_EQ(chunks[0].data[9], c.ihdrType);
         for (const auto& ch : chunks) {
-            if (ch.type == "tRNS") EXPECT_EQ(ch.data, c.trns);
+            if (ch.type == "tRNS") {
+                EXPECT_EQ(ch.data, c.trns);
+            }
             if (ch.type == "pHYs") {
                 EXPECT_EQ(ch.data, (Bytes{0, 0, 0x0E, 0xC4, 0, 0, 0x0E, 0xC3, 1}));
             }
