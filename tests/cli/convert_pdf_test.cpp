@@ -28,14 +28,6 @@ using testing::Slurp;
 
 using testing::Have;
 
-std::string StlAlgo() {
-    for (const char* version : {"14", "13", "12", "11", "10"}) {
-        const std::string p = std::string("/usr/include/c++/") + version + "/bits/stl_algo.h";
-        if (fs::exists(p)) return p;
-    }
-    return {};
-}
-
 std::vector<std::string> NonEmptyLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -117,7 +109,7 @@ class ConvertPdf : public ::testing::Test {
 
 TEST_F(ConvertPdf, SystemHeadersComeBackLineForLine) {
     std::vector<std::string> sources;
-    if (const std::string stl = StlAlgo(); !stl.empty()) sources.push_back(stl);
+    if (const std::string stl = testing::StlAlgoHeader(); !stl.empty()) sources.push_back(stl);
     for (const char* h : {"/usr/include/stdio.h", "/usr/include/zlib.h"}) {
         if (fs::exists(h)) sources.push_back(h);
     }

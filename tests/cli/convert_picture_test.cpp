@@ -23,21 +23,6 @@ using testing::RunCli;
 using testing::RunProgram;
 using testing::Slurp;
 
-const char* const kPython = "/usr/bin/python3";
-
-bool HavePil() {
-    return fs::exists(kPython) &&
-           std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0;
-}
-
-std::string StlAlgo() {
-    for (const char* version : {"14", "13", "12", "11", "10"}) {
-        const std::string p = std::string("/usr/include/c++/") + version + "/bits/stl_algo.h";
-        if (fs::exists(p)) return p;
-    }
-    return {};
-}
-
 class ConvertPicture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -67,7 +52,7 @@ class ConvertPicture : public ::testing::Test {
     CliResult Picture(const std::vector<std::string>& args) {
         std::vector<std::string> all = {LUMETRA_SOURCE_DIR "/tests/cli/read_picture.py"};
         all.insert(all.end(), args.begin(), args.end());
-        return RunProgram(kPython, all, dir_);
+        return RunProgram(testing::kSystemPython, all, dir_);
     }
     // The files of `folder` named stem + page + "." + extension, in page order.
     std::vector<std::string> Pages(const std::string& folder, const std::string& stem,
@@ -93,7 +78,7 @@ class ConvertPicture : public ::testing::Test {
 };
 
 TEST_F(ConvertPicture, EveryPageOfAHeaderIsAFileItsReaderAccepts) {
-    const std::string source = StlAlgo();
+    const std::string source = testing::StlAlgoHeader();
     if (source.empty()) GTEST_SKIP() << "no libstdc++ headers";
     const int expectedPages = PdfPages(source);
     struct Reader {
@@ -125,7 +110,7 @@ TEST_F(ConvertPicture, EveryPageOfAHeaderIsAFileItsReaderAccepts) {
                 EXPECT_EQ(check.status, 0) << page << ": " << check.out << check.err;
             }
         }
-        if (std::string(r.format) != "svg" && HavePil()) {
+        if (std::string(r.format) != "svg" && testing::HavePythonModule("PIL")) {
             // A4 at 96 pixels per inch.
             const CliResult size = Picture({"size", pages.front(), pages.back()});
             EXPECT_EQ(size.out, "794 1123\n794 1123\n") << size.err;
@@ -134,7 +119,7 @@ TEST_F(ConvertPicture, EveryPageOfAHeaderIsAFileItsReaderAccepts) {
 }
 
 TEST_F(ConvertPicture, KeywordsHaveTheirColourAndTextStaysInTheTextArea) {
-    if (!HavePil()) GTEST_SKIP() << "PIL missing";
+    if (!testing::HavePythonModule("PIL")) GTEST_SKIP() << "PIL missing";
     std::string text;
     for (int i = 0; i < 40; ++i) text += "return value" + std::to_string(i) + ";\n";
     const std::string source = Write("k.cpp", text);
@@ -157,7 +142,7 @@ TEST_F(ConvertPicture, KeywordsHaveTheirColourAndTextStaysInTheTextArea) {
 }
 
 TEST_F(ConvertPicture, OptionsScaleColourAndEncode) {
-    if (!HavePil()) GTEST_SKIP() << "PIL missing";
+    if (!testing::HavePythonModule("PIL")) GTEST_SKIP() << "PIL missing";
     const std::string source = Write("o.cpp", "int x = 1;\n");
     // Twice the size.
     ASSERT_EQ(Convert("png", {"--scale", "2", "-o", Path("big.png"), source}).status, 0);

@@ -23,21 +23,6 @@ using testing::RunCli;
 using testing::RunProgram;
 using testing::Slurp;
 
-const char* const kPython = "/usr/bin/python3";
-
-bool HaveXlrd() {
-    return fs::exists(kPython) &&
-           std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") == 0;
-}
-
-std::string StlAlgo() {
-    for (const char* version : {"14", "13", "12", "11", "10"}) {
-        const std::string p = std::string("/usr/include/c++/") + version + "/bits/stl_algo.h";
-        if (fs::exists(p)) return p;
-    }
-    return {};
-}
-
 std::string WithoutSpace(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -112,7 +97,7 @@ class ConvertSheet : public ::testing::Test {
         return RunCli(args, dir_, {"LUMETRA_DATA_DIR=" + (dir_ / "data").string()});
     }
     std::vector<Sheet> ReadXlrd(const std::string& file) {
-        const CliResult r = RunProgram(kPython, {Reader(), "xlrd", file}, dir_);
+        const CliResult r = RunProgram(testing::kSystemPython, {Reader(), "xlrd", file}, dir_);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << "xlrd: " << r.out;
         return ParseSheets(r.out);
@@ -133,7 +118,7 @@ class ConvertSheet : public ::testing::Test {
             return a.size() != b.size() ? a.size() < b.size() : a < b;
         });
         args.insert(args.end(), csvs.begin(), csvs.end());
-        const CliResult r = RunProgram(kPython, args, dir_);
+        const CliResult r = RunProgram(testing::kSystemPython, args, dir_);
         EXPECT_EQ(r.status, 0) << r.err;
         return ParseSheets(r.out);
     }
@@ -143,10 +128,10 @@ class ConvertSheet : public ::testing::Test {
 };
 
 TEST_F(ConvertSheet, SystemHeaderComesBackInReadingOrder) {
-    const std::string source = StlAlgo();
+    const std::string source = testing::StlAlgoHeader();
     if (source.empty()) GTEST_SKIP() << "no libstdc++ headers";
     const std::string expected = WithoutSpace(Slurp(source));
-    const bool xlrd = HaveXlrd();
+    const bool xlrd = testing::HavePythonModule("xlrd");
     const bool gnumeric = Have("ssconvert");
     if (!xlrd && !gnumeric) GTEST_SKIP() << "neither xlrd nor ssconvert";
     for (const char* format : {"xls", "wk1", "wb1"}) {
@@ -166,22 +151,24 @@ TEST_F(ConvertSheet, SystemHeaderComesBackInReadingOrder) {
 }
 
 TEST_F(ConvertSheet, KeywordCellsCarryTheSchemesFontAndColour) {
-    if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing";
+    if (!testing::HavePythonModule("xlrd")) GTEST_SKIP() << "xlrd missing";
     const std::string source = Write("k.cpp", "int main() {\n    return 0;\n}\n");
     const std::string out = Path("k.xls");
     ASSERT_EQ(Convert("xls", {"-o", out, source}).status, 0);
-    const CliResult keyword = RunProgram(kPython, {Reader(), "font", out, "return"}, dir_);
+    const CliResult keyword =
+        RunProgram(testing::kSystemPython, {Reader(), "font", out, "return"}, dir_);
     // The default scheme shows keywords bold and blue in Courier New.
     EXPECT_EQ(keyword.out.substr(0, keyword.out.find(" cell=")),
               "Courier New bold=1 italic=0 colour=0000FF")
         << keyword.out << keyword.err;
-    const CliResult plain = RunProgram(kPython, {Reader(), "font", out, "main() {"}, dir_);
+    const CliResult plain =
+        RunProgram(testing::kSystemPython, {Reader(), "font", out, "main() {"}, dir_);
     EXPECT_NE(plain.out.find("bold=0"), std::string::npos) << plain.out;
     EXPECT_NE(keyword.out, plain.out);
 }
 
 TEST_F(ConvertSheet, OneWorksheetPerPageWhenAsked) {
-    if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing";
+    if (!testing::HavePythonModule("xlrd")) GTEST_SKIP() << "xlrd missing";
     std::string text;
     for (int i = 0; i < 130; ++i) text += "int line" + std::to_string(i) + ";\n";
     const std::string source = Write("pages.cpp", text);
@@ -205,7 +192,7 @@ TEST_F(ConvertSheet, LongerThanASheetSplitsOrIsRefused) {
     std::string text;
     for (int i = 0; i < 7000; ++i) text += "x" + std::to_string(i) + "\n";
     const std::string source = Write("long.cpp", text);
-    if (HaveXlrd()) {
+    if (testing::HavePythonModule("xlrd")) {
         const std::string out = Path("long.xls");
         const CliResult r = Convert("xls", {"--row-spacing", "10", "-o", out, source});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -225,7 +212,7 @@ TEST_F(ConvertSheet, LongerThanASheetSplitsOrIsRefused) {
 }
 
 TEST_F(ConvertSheet, TextBeyondAsciiReadsBackAsWritten) {
-    const bool xlrd = HaveXlrd();
+    const bool xlrd = testing::HavePythonModule("xlrd");
     const bool gnumeric = Have("ssconvert");
     if (!xlrd && !gnumeric) GTEST_SKIP() << "neither xlrd nor ssconvert";
     struct Case {
@@ -286,7 +273,7 @@ TEST_F(ConvertSheet, LotusAndQuattroProTextReadsBackOrIsWarnedAbout) {
 }
 
 TEST_F(ConvertSheet, TextNoCodePageHoldsIsWrittenWithAWarning) {
-    if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing";
+    if (!testing::HavePythonModule("xlrd")) GTEST_SKIP() << "xlrd missing";
     const std::string text = "// café\n// Привет\n";
     const std::string source = Write("mixed.cpp", text);
     const std::string out = Path("mixed.xls");
@@ -310,7 +297,7 @@ TEST_F(ConvertSheet, TextNoCodePageHoldsIsWrittenWithAWarning) {
 }
 
 TEST_F(ConvertSheet, AutoFormatMakesNumbersNumericCells) {
-    if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing";
+    if (!testing::HavePythonModule("xlrd")) GTEST_SKIP() << "xlrd missing";
     const std::string source = Write("n.txt", "12345\n");
     const std::string out = Path("n.xls");
     ASSERT_EQ(Convert("xls", {"--auto-format", "-o", out, source}).status, 0);
@@ -324,7 +311,7 @@ TEST_F(ConvertSheet, AutoFormatMakesNumbersNumericCells) {
 }
 
 TEST_F(ConvertSheet, SpacingOptionsPlaceRowsAndColumns) {
-    if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing";
+    if (!testing::HavePythonModule("xlrd")) GTEST_SKIP() << "xlrd missing";
     const std::string source = Write("s.cpp", "int a;\nint b;\nint c;\n");
     const std::string out = Path("s.xls");
     ASSERT_EQ(

@@ -72,6 +72,27 @@ inline CliResult RunProgram(const std::string& exe, const std::vector<std::strin
     return r;
 }
 
+// The Debian python3 whose modules (xlrd, PIL) the readers of our outputs
+// use; the python3 first on PATH may not see them.
+inline const char* const kSystemPython = "/usr/bin/python3";
+
+// True when the system python3 can import `module`.
+inline bool HavePythonModule(const std::string& module) {
+    if (!std::filesystem::exists(kSystemPython)) return false;
+    const std::string command =
+        std::string(kSystemPython) + " -c 'import " + module + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// libstdc++'s stl_algo.h, a real header of some size; "" when not installed.
+inline std::string StlAlgoHeader() {
+    for (const char* version : {"14", "13", "12", "11", "10"}) {
+        const std::string p = std::string("/usr/include/c++/") + version + "/bits/stl_algo.h";
+        if (std::filesystem::exists(p)) return p;
+    }
+    return {};
+}
+
 // Fills `data` (made when missing) as a data folder of a test's own: the
 // shipped schemes and cleaner configuration, and a link to the build's
 // cleaner when it has one.
