@@ -10,6 +10,7 @@ namespace lumetra::image {
 class TgtBMPEngine : public TgtCustomGraphicsEngine {
   public:
     TgtBMPEngine();
+    ~TgtBMPEngine() override { WaitForEncoding(); }
 
     // pf32bit and pfDevice give 32 bits per pixel, pf1bit one bit, every
     // other format 24 bits (the bitmaps keep no 15- or 16-bit pixels, and a

@@ -1,7 +1,10 @@
 #include "image/graphics_engine.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "engine/errors.h"
 #include "platform/color.h"
@@ -117,14 +120,50 @@ TgtCustomGraphicsEngine::TgtCustomGraphicsEngine(
     std::unique_ptr<engine::TgtPreferences> preferences)
     : TgtCustomDocumentEngine(std::move(preferences)) {}
 
-TgtCustomGraphicsEngine::~TgtCustomGraphicsEngine() = default;
+struct TgtCustomGraphicsEngine::PendingPage {
+    int pageNo = 0;
+    std::unique_ptr<gdi::RasterCanvas> raster;
+    // Declared last, so destroyed first: a page dropped unfinished (a
+    // failed document) is waited for before its canvas goes.
+    std::future<std::vector<std::uint8_t>> bytes;
+};
+
+namespace {
+
+// More than one CPU this process may run on (taskset and cgroups' cpusets
+// count, the machine's total does not).
+bool SeveralCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+    return CPU_COUNT(&set) > 1;
+}
+
+}  // namespace
+
+TgtCustomGraphicsEngine::~TgtCustomGraphicsEngine() {
+    WaitForEncoding();
+}
+
+void TgtCustomGraphicsEngine::WaitForEncoding() {
+    if (pending_ && pending_->bytes.valid()) pending_->bytes.wait();
+}
 
 void TgtCustomGraphicsEngine::BeginDocument() {
+    pending_.reset();
     canvas_.reset();
 }
 
 void TgtCustomGraphicsEngine::EndDocument() {
+    FinishPendingPage();
     canvas_.reset();
+}
+
+void TgtCustomGraphicsEngine::FinishPendingPage() {
+    if (!pending_) return;
+    const std::unique_ptr<PendingPage> page = std::move(pending_);
+    const std::vector<std::uint8_t> bytes = page->bytes.get();  // rethrows
+    WritePage(bytes, page->pageNo);
 }
 
 // ---------------------------------------------------------------------------
@@ -202,18 +241,30 @@ void TgtCustomGraphicsEngine::EndPage() {
     const int height = std::max(1, RoundToInt(pageHeight_ * ScaleY));
     gdi::RasterOptions options;
     options.pixelsPerInch = PixelsPerInch();
-    gdi::RasterCanvas raster({width, height}, options);
+    auto raster = std::make_unique<gdi::RasterCanvas>(gdi::Size{width, height}, options);
     const gdi::EmfReader reader(emf);
-    gdi::EmfPlayer(reader).Play(raster, gdi::Rect{0, 0, width, height});
-    WritePage(EncodePage(raster));
+    gdi::EmfPlayer(reader).Play(*raster, gdi::Rect{0, 0, width, height});
+
+    // The page before goes out first: files are written in page order.
+    FinishPendingPage();
+    static const bool severalCpus = SeveralCpus();
+    if (!EncodeAside || !severalCpus) {
+        WritePage(EncodePage(*raster), CurrentPage());
+        return;
+    }
+    auto page = std::make_unique<PendingPage>();
+    page->pageNo = CurrentPage();
+    page->raster = std::move(raster);
+    page->bytes = std::async(std::launch::async,
+                             [this, &canvas = *page->raster] { return EncodePage(canvas); });
+    pending_ = std::move(page);
 }
 
-void TgtCustomGraphicsEngine::WritePage(std::span<const std::uint8_t> bytes) {
+void TgtCustomGraphicsEngine::WritePage(std::span<const std::uint8_t> bytes, int pageNo) {
     if (Preferences().OutputToUserStream && UserStream != nullptr) {
         UserStream->Write(bytes);
         return;
     }
-    const int pageNo = CurrentPage();
     std::string path;
     if (OnNeedFileName) {
         std::string name = FileName() + std::to_string(pageNo);

@@ -66,12 +66,23 @@ class TgtCustomGraphicsEngine : public engine::TgtCustomDocumentEngine {
     double ScaleX = 1.0;
     double ScaleY = 1.0;
     TgtOnNeedFileNameEvent OnNeedFileName;
+    // Encode each page on a second core while the next one is drawn, when
+    // the process may run on more than one. The files are still written
+    // here, one after the other in page order, and their bytes are the same
+    // either way.
+    bool EncodeAside = true;
 
   protected:
     explicit TgtCustomGraphicsEngine(std::unique_ptr<engine::TgtPreferences> preferences = nullptr);
 
-    // The file's bytes for one finished page (a Cairo RGB24 surface).
+    // The file's bytes for one finished page (a Cairo RGB24 surface). May
+    // run on another thread than the engine's while the next page is drawn:
+    // it reads only the page and the writer's settings. A writer's
+    // destructor calls WaitForEncoding first, so no page is still being
+    // encoded with its settings once they are gone (a failed document can
+    // leave one behind).
     virtual std::vector<std::uint8_t> EncodePage(const gdi::RasterCanvas& page) = 0;
+    void WaitForEncoding();
 
     void BeginDocument() override;
     void EndDocument() override;
@@ -109,9 +120,13 @@ class TgtCustomGraphicsEngine : public engine::TgtCustomDocumentEngine {
     void WithPenAndBrush(const engine::TPen& pen, const engine::TBrush* brush,
                          const std::function<void(gdi::Canvas&)>& draw);
     void DrawBackground();
-    void WritePage(std::span<const std::uint8_t> bytes);
+    void WritePage(std::span<const std::uint8_t> bytes, int pageNo);
+    // Waits for the page being encoded aside and writes it.
+    void FinishPendingPage();
 
+    struct PendingPage;
     std::unique_ptr<gdi::EmfRecorder> canvas_;  // the page being rendered
+    std::unique_ptr<PendingPage> pending_;      // the page being encoded aside
     int pageWidth_ = 0;
     int pageHeight_ = 0;
 };

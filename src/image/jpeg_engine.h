@@ -9,6 +9,7 @@ namespace lumetra::image {
 class TgtJPEGEngine : public TgtCustomGraphicsEngine {
   public:
     TgtJPEGEngine();
+    ~TgtJPEGEngine() override { WaitForEncoding(); }
 
     // 1..100; values outside are taken as the nearest end.
     int Quality = 100;

@@ -46,6 +46,7 @@ class TgtPNGEngine : public TgtCustomGraphicsEngine {
         "Made with Lumetra. The rights to the text shown belong to its author.";
 
     TgtPNGEngine();
+    ~TgtPNGEngine() override { WaitForEncoding(); }
 
     TgtPNGColorType ColorType = TgtPNGColorType::ctRGB;
     TgtPNGTransparency Transparency;

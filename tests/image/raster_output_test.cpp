@@ -98,6 +98,53 @@ TEST(RasterFiles, APageThatCannotBeWrittenRemovesTheOthers) {
     EXPECT_TRUE(bmp.engine.LastOutputFiles().empty());
 }
 
+// Pages encoded beside the drawing of the next one come out byte for byte
+// as when every page is encoded in turn, in page order; a page that fails
+// while the next is being encoded still fails the document cleanly.
+template <class Engine>
+std::vector<Bytes> PagesEncoded(bool aside, const std::string& folder) {
+    MemoryRaster<Engine> raster(false);
+    raster.engine.EncodeAside = aside;
+    raster.engine.SetFileName(folder + "/code");
+    raster.engine.SetReferencePoint(engine::TgtReferencePoint::rpPage);
+    raster.engine.BeginDoc();
+    for (int page = 1; page <= 4; ++page) {
+        if (page > 1) raster.engine.NewPage();
+        raster.engine.TextOut(40, 40 * page, u"page " + std::u16string(1, u'0' + page));
+    }
+    raster.engine.EndDoc();
+    std::vector<Bytes> pages;
+    for (const std::string& file : raster.engine.LastOutputFiles()) pages.push_back(ReadFile(file));
+    return pages;
+}
+
+TEST(RasterFiles, PagesEncodedAsideAreTheSameBytesInPageOrder) {
+    lumetra::testing::TempDir dir;
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    const auto png = PagesEncoded<TgtPNGEngine>(true, dir / "a");
+    ASSERT_EQ(png.size(), 4U);
+    EXPECT_EQ(png, PagesEncoded<TgtPNGEngine>(false, dir / "b"));
+    EXPECT_NE(png[0], png[1]);
+    const auto jpeg = PagesEncoded<TgtJPEGEngine>(true, dir / "a");
+    ASSERT_EQ(jpeg.size(), 4U);
+    EXPECT_EQ(jpeg, PagesEncoded<TgtJPEGEngine>(false, dir / "b"));
+
+    // Page 2 cannot be written while page 3 is encoded: nothing is left.
+    MemoryRaster<TgtPNGEngine> failing(false);
+    failing.engine.SetFileName(dir / "c");
+    failing.engine.OnNeedFileName = [&](TgtCustomGraphicsEngine&, std::string& name, int page) {
+        if (page == 2) name = dir / "missing/c2";
+    };
+    failing.engine.BeginDoc();
+    failing.engine.NewPage();
+    failing.engine.NewPage();
+    failing.engine.NewPage();
+    EXPECT_THROW(failing.engine.EndDoc(), engine::EFileCreateError);
+    EXPECT_FALSE(fs::exists(dir / "c1.png"));
+    EXPECT_FALSE(fs::exists(dir / "c3.png"));
+}
+
 TEST(RasterSize, ScaleMultipliesThePageSize) {
     const struct {
         double scaleX, scaleY;
