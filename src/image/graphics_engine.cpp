@@ -130,13 +130,13 @@ struct TgtCustomGraphicsEngine::PendingPage {
 
 namespace {
 
-// More than one CPU this process may run on (taskset and cgroups' cpusets
-// count, the machine's total does not).
-bool SeveralCpus() {
+// The CPUs this process may run on (taskset and cgroups' cpusets count, the
+// machine's total does not).
+int UsableCpus() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
-    return CPU_COUNT(&set) > 1;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
 }
 
 }  // namespace
@@ -146,22 +146,25 @@ TgtCustomGraphicsEngine::~TgtCustomGraphicsEngine() {
 }
 
 void TgtCustomGraphicsEngine::WaitForEncoding() {
-    if (pending_ && pending_->bytes.valid()) pending_->bytes.wait();
+    for (const auto& page : pending_) {
+        if (page->bytes.valid()) page->bytes.wait();
+    }
 }
 
 void TgtCustomGraphicsEngine::BeginDocument() {
-    pending_.reset();
+    pending_.clear();
     canvas_.reset();
 }
 
 void TgtCustomGraphicsEngine::EndDocument() {
-    FinishPendingPage();
+    while (!pending_.empty()) FinishPendingPage();
     canvas_.reset();
 }
 
 void TgtCustomGraphicsEngine::FinishPendingPage() {
-    if (!pending_) return;
-    const std::unique_ptr<PendingPage> page = std::move(pending_);
+    if (pending_.empty()) return;
+    const std::unique_ptr<PendingPage> page = std::move(pending_.front());
+    pending_.pop_front();
     const std::vector<std::uint8_t> bytes = page->bytes.get();  // rethrows
     WritePage(bytes, page->pageNo);
 }
@@ -245,19 +248,20 @@ void TgtCustomGraphicsEngine::EndPage() {
     const gdi::EmfReader reader(emf);
     gdi::EmfPlayer(reader).Play(*raster, gdi::Rect{0, 0, width, height});
 
-    // The page before goes out first: files are written in page order.
-    FinishPendingPage();
-    static const bool severalCpus = SeveralCpus();
-    if (!EncodeAside || !severalCpus) {
+    // One page is encoded aside per CPU at most; the oldest goes out first,
+    // so files are written in page order.
+    static const int cpus = UsableCpus();
+    if (!EncodeAside || cpus < 2) {
         WritePage(EncodePage(*raster), CurrentPage());
         return;
     }
+    while (static_cast<int>(pending_.size()) >= cpus) FinishPendingPage();
     auto page = std::make_unique<PendingPage>();
     page->pageNo = CurrentPage();
     page->raster = std::move(raster);
     page->bytes = std::async(std::launch::async,
                              [this, &canvas = *page->raster] { return EncodePage(canvas); });
-    pending_ = std::move(page);
+    pending_.push_back(std::move(page));
 }
 
 void TgtCustomGraphicsEngine::WritePage(std::span<const std::uint8_t> bytes, int pageNo) {

@@ -26,6 +26,7 @@
 // - Single-threaded, like the frame.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -66,10 +67,10 @@ class TgtCustomGraphicsEngine : public engine::TgtCustomDocumentEngine {
     double ScaleX = 1.0;
     double ScaleY = 1.0;
     TgtOnNeedFileNameEvent OnNeedFileName;
-    // Encode each page on a second core while the next one is drawn, when
-    // the process may run on more than one. The files are still written
-    // here, one after the other in page order, and their bytes are the same
-    // either way.
+    // Encode pages on the other cores while the next ones are drawn, when
+    // the process may run on more than one (one page in flight per core).
+    // The files are still written here, one after the other in page order,
+    // and their bytes are the same either way.
     bool EncodeAside = true;
 
   protected:
@@ -121,12 +122,13 @@ class TgtCustomGraphicsEngine : public engine::TgtCustomDocumentEngine {
                          const std::function<void(gdi::Canvas&)>& draw);
     void DrawBackground();
     void WritePage(std::span<const std::uint8_t> bytes, int pageNo);
-    // Waits for the page being encoded aside and writes it.
+    // Waits for the oldest page being encoded aside and writes it.
     void FinishPendingPage();
 
     struct PendingPage;
     std::unique_ptr<gdi::EmfRecorder> canvas_;  // the page being rendered
-    std::unique_ptr<PendingPage> pending_;      // the page being encoded aside
+    // Pages being encoded aside, oldest first.
+    std::deque<std::unique_ptr<PendingPage>> pending_;
     int pageWidth_ = 0;
     int pageHeight_ = 0;
 };
