@@ -19,10 +19,10 @@ std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data, int level)
 std::vector<std::uint8_t> Deflate(std::string_view data, int level);
 
 // The same, with zlib's search for matches cut to maxChain candidates per
-// position (deflateTune) while the level's other parameters stay. Raster
-// pages need it: on a page of anti-aliased text zlib's full level-9 search
-// (4096 candidates) takes ten times as long as 32 candidates for data about
-// 2 % smaller. maxChain 0 keeps the level's own search.
+// position (deflateTune) while the level's other parameters stay: on a page
+// of anti-aliased text zlib's full level-9 search (4096 candidates) takes ten
+// times as long as 32 candidates for data about 2 % smaller. maxChain 0
+// keeps the level's own search.
 std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data, int level, int maxChain);
 
 // CRC-32 (ISO 3309, polynomial 0xEDB88320) continued from crc; start with 0.

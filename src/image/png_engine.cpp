@@ -12,8 +12,13 @@ using detail::SurfacePixels;
 
 namespace {
 
-// Candidates zlib tries per position (see codec::Deflate).
-constexpr int kPageMatchSearch = 32;
+// zlib's level for the rows of a page. A page of code is 2.7 MB of samples,
+// mostly white: level 3 (zlib's fast matcher) deflates one in about 8 ms on
+// our machine, for some 11% more bytes than level 9 with a short match
+// search, which takes about 18 ms (the full level-9 search ten times that);
+// pages are drawn in well under 5 ms, so the deflate decides how many pages
+// a second a core makes.
+constexpr int kPageLevel = 3;
 
 // zTXt holds Latin-1 text (PNG 11.3.4.4); what Latin-1 lacks becomes "?".
 std::string Latin1(std::u16string_view text) {
@@ -134,7 +139,7 @@ std::vector<std::uint8_t> TgtPNGEngine::EncodePage(const gdi::RasterCanvas& page
         }
     }
     // IDAT: the rows deflated once, cut into chunks.
-    png.ImageData(codec::Deflate(raw, codec::kBestCompression, kPageMatchSearch));
+    png.ImageData(codec::Deflate(raw, kPageLevel));
     // zTXt: the document's information, every chunk even when empty.
     const engine::TgtDocInfo& info = DocInfo();
     png.CompressedText("Title", Latin1(info.Title));
