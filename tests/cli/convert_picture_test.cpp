@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "convert_fixture.h"
 #include "run_cli.h"
 
 namespace lumetra {
@@ -23,29 +24,10 @@ using testing::RunCli;
 using testing::RunProgram;
 using testing::Slurp;
 
-class ConvertPicture : public ::testing::Test {
+class ConvertPicture : public testing::ConvertFixture {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-picture-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        testing::MakeTestDataFolder(dir_ / "data");
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
+    ConvertPicture() : ConvertFixture("lumetra-picture") {}
 
-    std::string Write(const std::string& name, const std::string& text) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    CliResult Convert(const std::string& format, std::vector<std::string> args) {
-        args.insert(args.begin(), {"convert", "--to", format});
-        return RunCli(args, dir_, {"LUMETRA_DATA_DIR=" + (dir_ / "data").string()});
-    }
     CliResult Tool(const std::string& exe, const std::vector<std::string>& args) {
         return RunProgram(exe, args, dir_);
     }
@@ -73,8 +55,6 @@ class ConvertPicture : public ::testing::Test {
         const std::size_t at = info.find("Pages:");
         return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
     }
-
-    fs::path dir_;
 };
 
 TEST_F(ConvertPicture, EveryPageOfAHeaderIsAFileItsReaderAccepts) {

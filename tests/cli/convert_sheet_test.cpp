@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "convert_fixture.h"
 #include "run_cli.h"
 
 namespace lumetra {
@@ -73,29 +74,10 @@ std::string AllText(const std::vector<Sheet>& sheets) {
     return text;
 }
 
-class ConvertSheet : public ::testing::Test {
+class ConvertSheet : public testing::ConvertFixture {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-sheet-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        testing::MakeTestDataFolder(dir_ / "data");
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
+    ConvertSheet() : ConvertFixture("lumetra-sheet") {}
 
-    std::string Write(const std::string& name, const std::string& text) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    CliResult Convert(const std::string& format, std::vector<std::string> args) {
-        args.insert(args.begin(), {"convert", "--to", format});
-        return RunCli(args, dir_, {"LUMETRA_DATA_DIR=" + (dir_ / "data").string()});
-    }
     std::vector<Sheet> ReadXlrd(const std::string& file) {
         const CliResult r = RunProgram(testing::kSystemPython, {Reader(), "xlrd", file}, dir_);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -123,8 +105,6 @@ class ConvertSheet : public ::testing::Test {
         return ParseSheets(r.out);
     }
     static std::string Reader() { return LUMETRA_SOURCE_DIR "/tests/cli/read_sheet.py"; }
-
-    fs::path dir_;
 };
 
 TEST_F(ConvertSheet, SystemHeaderComesBackInReadingOrder) {
