@@ -81,6 +81,19 @@ class TgtImageItem : public TgtDocumentItem {
     TgtRect Bounds;
 };
 
+// Whether the picture a writer made for an earlier placement of the same
+// image serves `item` too, as far as its size goes (the writer compares the
+// settings that shape the picture itself). The earlier item had `earlier`
+// settings and was earlierWidth x earlierHeight; naturalWidth x
+// naturalHeight is the image's own size. For a writer that scales pictures
+// itself, a stretched item, or one not sized by source DPI, gets its
+// picture at the natural size, whatever size it asks for. When just one of
+// the two is made at the natural size, that size must match the other's in
+// both sides with `bothSides`, else in either.
+bool PictureSizeServes(const TgtImageSettings& earlier, double earlierWidth, double earlierHeight,
+                       const TgtImageItem& item, double naturalWidth, double naturalHeight,
+                       bool bothSides);
+
 // A picture given as encoded bytes (a JPEG, PNG, ... stream) that the
 // writer embeds as it is.
 class TgtImageStream : public TgtImageItem {

@@ -474,23 +474,8 @@ void TgtSVGEngine::RenderImage(engine::TgtImageItem& item) {
         if (!SameImageSettings(p.Settings, is)) continue;
         // The file holds the picture at its natural size unless it is sized
         // by source DPI, whatever size the item asks for.
-        const bool a = p.Settings.Stretch, b = is.Stretch || !is.SizeBySourceDPI;
-        bool match = false;
-        if (a && b) {
-            match = true;
-        } else if (!a && !b) {
-            match = item.Width == p.ImageWidth && item.Height == p.ImageHeight;
-            if (match && p.Settings.Centre != is.Centre) {
-                match = naturalW == p.ImageWidth && naturalH == p.ImageHeight;
-            } else if (match && p.Settings.Centre && is.Centre && naturalW == p.ImageWidth &&
-                       naturalH == p.ImageHeight) {
-                match = naturalW <= item.Width && naturalH <= item.Height;
-            }
-        } else {
-            const double w = a ? item.Width : p.ImageWidth;
-            const double h = a ? item.Height : p.ImageHeight;
-            match = naturalW == w && naturalH == h;
-        }
+        const bool match = engine::PictureSizeServes(p.Settings, p.ImageWidth, p.ImageHeight, item,
+                                                     naturalW, naturalH, /*bothSides=*/true);
         if (match) {
             found = &p;
             break;

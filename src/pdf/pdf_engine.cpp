@@ -882,26 +882,11 @@ std::string TgtCustomPDFEngine::FindOrWriteImage(TgtImageItem& item) {
     const engine::TgtImageSettings& s = item.ImageSettings;
     for (const ImagePlacement& p : placements) {
         if (!SameImageSettings(p.Settings, s)) continue;
-        // The new item counts as stretched when its picture will be made at
-        // its natural size (this writer scales pictures itself): what the
-        // object holds does not depend on the item's size then.
-        const bool a = p.Settings.Stretch, b = s.Stretch || !s.SizeBySourceDPI;
-        bool match = false;
-        if (a && b) {
-            match = true;
-        } else if (!a && !b) {
-            match = item.Width == p.Width && item.Height == p.Height;
-            if (match && p.Settings.Centre != s.Centre) {
-                match = naturalW == p.Width && naturalH == p.Height;
-            } else if (match && p.Settings.Centre && s.Centre && naturalW == p.Width &&
-                       naturalH == p.Height) {
-                match = naturalW <= item.Width && naturalH <= item.Height;
-            }
-        } else {
-            const double w = a ? item.Width : p.Width;
-            const double h = a ? item.Height : p.Height;
-            match = naturalW == w || naturalH == h;
-        }
+        // What the object holds does not depend on a stretched item's size
+        // (this writer scales pictures itself); a natural size that matches
+        // in one side is enough here.
+        const bool match = engine::PictureSizeServes(p.Settings, p.Width, p.Height, item, naturalW,
+                                                     naturalH, /*bothSides=*/false);
         if (match) return p.Name;
     }
 
