@@ -159,6 +159,7 @@ void TgtCustomGraphicsEngine::BeginDocument() {
 void TgtCustomGraphicsEngine::EndDocument() {
     while (!pending_.empty()) FinishPendingPage();
     canvas_.reset();
+    spare_.reset();
 }
 
 void TgtCustomGraphicsEngine::FinishPendingPage() {
@@ -166,6 +167,7 @@ void TgtCustomGraphicsEngine::FinishPendingPage() {
     const std::unique_ptr<PendingPage> page = std::move(pending_.front());
     pending_.pop_front();
     const std::vector<std::uint8_t> bytes = page->bytes.get();  // rethrows
+    spare_ = std::move(page->raster);
     WritePage(bytes, page->pageNo);
 }
 
@@ -186,10 +188,8 @@ void TgtCustomGraphicsEngine::BeginPage() {
 
 void TgtCustomGraphicsEngine::DrawBackground() {
     gdi::Canvas& c = *canvas_;
-    const gdi::GdiHandle fill = c.CreateSolidBrush(ToColorRef(BackgroundColor));
-    c.FillRect({0, 0, pageWidth_, pageHeight_}, fill);
-    c.DeleteObject(fill);
-
+    // The background colour is the raster's own: the page's pixels start
+    // with it (EndPage).
     if (!BackgroundImage) return;
     const engine::TGraphic& picture = *BackgroundImage;
     const int w = picture.Width(), h = picture.Height();
@@ -244,7 +244,11 @@ void TgtCustomGraphicsEngine::EndPage() {
     const int height = std::max(1, RoundToInt(pageHeight_ * ScaleY));
     gdi::RasterOptions options;
     options.pixelsPerInch = PixelsPerInch();
-    auto raster = std::make_unique<gdi::RasterCanvas>(gdi::Size{width, height}, options);
+    options.background = ToColorRef(BackgroundColor);
+    const gdi::Size size{width, height};
+    auto raster = spare_ ? std::make_unique<gdi::RasterCanvas>(size, options, std::move(*spare_))
+                         : std::make_unique<gdi::RasterCanvas>(size, options);
+    spare_.reset();
     const gdi::EmfReader reader(emf);
     gdi::EmfPlayer(reader).Play(*raster, gdi::Rect{0, 0, width, height});
 
@@ -253,6 +257,7 @@ void TgtCustomGraphicsEngine::EndPage() {
     static const int cpus = UsableCpus();
     if (!EncodeAside || cpus < 2) {
         WritePage(EncodePage(*raster), CurrentPage());
+        spare_ = std::move(raster);
         return;
     }
     while (static_cast<int>(pending_.size()) >= cpus) FinishPendingPage();

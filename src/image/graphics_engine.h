@@ -129,6 +129,9 @@ class TgtCustomGraphicsEngine : public engine::TgtCustomDocumentEngine {
     std::unique_ptr<gdi::EmfRecorder> canvas_;  // the page being rendered
     // Pages being encoded aside, oldest first.
     std::deque<std::unique_ptr<PendingPage>> pending_;
+    // A written page's canvas, whose pixels the next page of its size
+    // draws on.
+    std::unique_ptr<gdi::RasterCanvas> spare_;
     int pageWidth_ = 0;
     int pageHeight_ = 0;
 };

@@ -152,6 +152,29 @@ TEST(RasterCanvas, StartsFilledAndRefusesImpossibleSizes) {
     EXPECT_EQ(glass.Alpha(2, 1), 0);
 }
 
+TEST(RasterCanvas, ANewPageOnThePreviousPixelsStartsClean) {
+    RasterOptions options;
+    options.fonts = &Fonts();
+    RasterCanvas first({4, 3}, options);
+    first.PatBlt(0, 0, 4, 3, BLACKNESS);
+    first.IntersectClipRect(0, 0, 1, 1);  // state that must not carry over
+
+    options.background = kBlue;
+    RasterCanvas second({4, 3}, options, std::move(first));
+    EXPECT_EQ(Picture(second, kBlack, kBlue), "....\n....\n....\n");
+    second.PatBlt(0, 0, 4, 3, BLACKNESS);  // no clip: every pixel
+    EXPECT_EQ(Picture(second, kBlack, kBlue), "####\n####\n####\n");
+
+    // Another size or format makes pixels of its own.
+    RasterCanvas taller({4, 5}, options, std::move(second));
+    EXPECT_EQ(taller.Height(), 5);
+    EXPECT_EQ(Picture(taller, kBlack, kBlue), "....\n....\n....\n....\n....\n");
+    options.format = RasterFormat::Argb32;
+    options.transparent = true;
+    RasterCanvas glass({4, 5}, options, std::move(taller));
+    EXPECT_EQ(glass.Alpha(3, 4), 0);
+}
+
 TEST(RasterCanvas, ToBitmapRoundTripsThroughBmp) {
     RasterCanvas c = Make(7, 5);
     c.SelectObject(c.CreateSolidBrush(RGB(10, 200, 30)));

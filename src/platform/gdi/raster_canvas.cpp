@@ -530,10 +530,29 @@ Rect DeviceBounds(const Mapping& map, double left, double top, double right, dou
 // ---------------------------------------------------------------------------
 
 RasterCanvas::RasterCanvas(gdi::Size size, const RasterOptions& options)
+    : RasterCanvas(size, options, nullptr) {}
+
+RasterCanvas::RasterCanvas(gdi::Size size, const RasterOptions& options, RasterCanvas&& previous)
+    : RasterCanvas(size, options,
+                   previous.cairo_ && previous.size_.cx == size.cx &&
+                           previous.size_.cy == size.cy &&
+                           previous.options_.format == options.format
+                       ? &previous
+                       : nullptr) {}
+
+RasterCanvas::RasterCanvas(gdi::Size size, const RasterOptions& options, RasterCanvas* reused)
     : Canvas(options.pixelsPerInch),
       size_(size),
       options_(options),
       fonts_(options.fonts != nullptr ? options.fonts : &FontSystem::Instance()) {
+    if (reused != nullptr) {
+        cairo_surface_t* pixels = reused->cairo_->Surface();
+        cairo_surface_reference(pixels);
+        reused->cairo_.reset();
+        cairo_ = std::make_unique<CairoContext>(SurfacePtr(pixels), options.antialias);
+        PaintBackground();
+        return;
+    }
     if (size.cx < 0 || size.cy < 0 || size.cx > kMaxSide || size.cy > kMaxSide ||
         static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy) * 4 >
             Bitmap::kMaxBytes) {
@@ -548,12 +567,16 @@ RasterCanvas::RasterCanvas(gdi::Size size, const RasterOptions& options)
                           cairo_status_to_string(cairo_surface_status(surface.get())));
     }
     cairo_ = std::make_unique<CairoContext>(std::move(surface), options.antialias);
+    PaintBackground();
+}
+
+void RasterCanvas::PaintBackground() {
     cairo_t* cr = cairo_->Get();
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    if (argb && options.transparent)
+    if (options_.format == RasterFormat::Argb32 && options_.transparent)
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
     else
-        SetColor(cr, options.background & kColorMask);
+        SetColor(cr, options_.background & kColorMask);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }

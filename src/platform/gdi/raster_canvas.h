@@ -152,6 +152,10 @@ class RasterCanvas final : public Canvas {
     static constexpr int kMaxSide = 32767;
 
     explicit RasterCanvas(gdi::Size size, const RasterOptions& options = {});
+    // The same, painting over the pixels of `previous` when it has the same
+    // size and format (a page after a page saves making and clearing a new
+    // surface); `previous` is left without pixels and may only be destroyed.
+    RasterCanvas(gdi::Size size, const RasterOptions& options, RasterCanvas&& previous);
     ~RasterCanvas() override;
 
     int Width() const { return size_.cx; }
@@ -186,6 +190,8 @@ class RasterCanvas final : public Canvas {
     void OnStateChanged(const StateChange& change) override;
 
   private:
+    RasterCanvas(gdi::Size size, const RasterOptions& options, RasterCanvas* reused);
+    void PaintBackground();
     // Applies the state's clip region to the context when it changed;
     // false when nothing can be drawn.
     bool PrepareClip();
