@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "../platform/temp_dir.h"
 #include "export_fixture.h"
 
 namespace lumetra::exporting {
@@ -42,7 +43,8 @@ TEST(HtmlExport, TheIntExampleByteForByte) {
 TEST(HtmlExport, TitleIsTheDocumentNameEscaped) {
     // A file name is text, never markup; blanks stay blanks.
     CppMemo m;
-    const std::string dir = std::string(::testing::TempDir());
+    const lumetra::testing::TempDir temp;
+    const std::string& dir = temp.Path();
     const std::string path = dir + "/a&b <img src=x onerror=\"alert(1)\">.cpp";
     { std::ofstream(path) << ""; }
     m.memo.LoadFromFile(path);
@@ -88,12 +90,12 @@ TEST(HtmlExport, BytesThatAreNoUtf8AreWindows1252) {
 
     // Through the walk: the text and the title (the document's name).
     CppMemo m;
-    const std::string path = std::string(::testing::TempDir()) + "/caf\xE9.cpp";
+    const lumetra::testing::TempDir temp;
+    const std::string path = temp.Path() + "/caf\xE9.cpp";
     { std::ofstream(path, std::ios::binary) << "// caf\xE9 \x80\n"; }
     m.memo.LoadFromFile(path);
     const std::string page = Html(m.memo);
-    EXPECT_EQ(page.rfind(Head(std::string(::testing::TempDir()) + "/caf\xC3\xA9.cpp"), 0), 0u)
-        << page;
+    EXPECT_EQ(page.rfind(Head(temp.Path() + "/caf\xC3\xA9.cpp"), 0), 0u) << page;
     EXPECT_NE(page.find("caf\xC3\xA9&nbsp;\xE2\x82\xAC"), std::string::npos) << page;
     EXPECT_EQ(page.find("\xE9."), std::string::npos);
 }

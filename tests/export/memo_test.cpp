@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "../platform/temp_dir.h"
 #include "export/url_scan.h"
 #include "export_fixture.h"
 
@@ -43,7 +44,8 @@ TEST(Memo, SplitsLinesAtEveryKindOfLineEnd) {
 }
 
 TEST(Memo, LoadingAndSavingSetTheDocumentName) {
-    const std::string dir = ::testing::TempDir();
+    const lumetra::testing::TempDir temp;
+    const std::string& dir = temp.Path();
     { std::ofstream(dir + "/in.cpp") << "x\n"; }
     TDCMemo memo;
     EXPECT_EQ(memo.DocumentName(), "");

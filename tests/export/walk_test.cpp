@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "../platform/temp_dir.h"
 #include "export/html_exporter.h"
 #include "export_fixture.h"
 #include "platform/error.h"
@@ -127,8 +128,8 @@ TEST(ExportWalk, AFailureStillClosesTheDocumentAndReachesTheCaller) {
 }
 
 TEST(SaveToFile, AFailedExportLeavesTheTargetAlone) {
-    const std::string dir = ::testing::TempDir();
-    const std::string target = dir + "/kept.html";
+    const lumetra::testing::TempDir dir;
+    const std::string target = dir / "kept.html";
     { std::ofstream(target) << "old"; }
     CppMemo m("int x;");
     m.memo.OnExportString = [](TDCExporter&, std::string& t) {
@@ -144,7 +145,7 @@ TEST(SaveToFile, AFailedExportLeavesTheTargetAlone) {
     std::ifstream again(target);
     content.assign((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content.substr(0, 6), "<Html>");
-    EXPECT_THROW(m.memo.SaveToRTFFile(dir + "/no/such/folder/x.rtf"), EFCreateError);
+    EXPECT_THROW(m.memo.SaveToRTFFile(dir / "no/such/folder/x.rtf"), EFCreateError);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/temp_dir.h"
 #include "hand_pdf.h"
 #include "pdf/detail/format.h"
 
@@ -799,8 +800,8 @@ TEST(PdfContentReader, APageOfEveryKindReadsAndRenders) {
         "q 1.0000 0 0 1.0000 0 0 cm\r\n\r\nq\r\n1.0000 1.0000 1.0000 rg n "
         "0.0000 0.0000 595.2756 841.8898 re f \r\n\r\nQ" +
         c.Buffer() + "\r\nQ\r\n";
-    const fs::path dir = fs::path(::testing::TempDir()) / "pdf_content_reader";
-    fs::create_directories(dir);
+    const lumetra::testing::TempDir temp;
+    const fs::path dir = temp.Path();
     const fs::path pdf = dir / "shapes.pdf";
     {
         std::ofstream out(pdf, std::ios::binary);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/temp_dir.h"
 #include "engine/output_file.h"
 #include "pdf/detail/pdf_file.h"
 #include "pdf/detail/pdf_font.h"
@@ -133,7 +134,9 @@ std::vector<std::uint8_t> WithoutTables(const std::vector<std::uint8_t>& font,
 }
 
 std::string TempPath(const std::string& name) {
-    return (std::filesystem::path(testing::TempDir()) / name).string();
+    // One folder of this process's own: runs side by side never share a file.
+    static const lumetra::testing::TempDir dir;
+    return dir / name;
 }
 
 void Save(const std::string& path, const std::vector<std::uint8_t>& data) {
@@ -294,7 +297,7 @@ TEST(PdfFont, EmbeddingPrefixAndExclusion) {
                         false, Fonts());
         font.AddUsed(u"Hi");
         const std::string out = WriteFont(font, {c.embedding, c.excluded});
-        const auto tag = testing::Message() << int(c.embedding) << " " << c.excluded;
+        const auto tag = ::testing::Message() << int(c.embedding) << " " << c.excluded;
         EXPECT_EQ(out.find("/FontFile2 8 0 R") != std::string::npos, c.fontFile) << tag;
         EXPECT_EQ(out.find("/BaseFont /WYOIAS+Arial ") != std::string::npos, c.prefix) << tag;
         EXPECT_EQ(out.find("/FontName /WYOIAS+Arial ") != std::string::npos, c.prefix) << tag;
@@ -515,7 +518,7 @@ TEST(PdfFont, GlyphCodesKeepWhatTheMapLacksAsCodesPastTheGlyphs) {
 // ---------------------------------------------------------------------------
 // Subsets
 
-struct SubsetOfA : testing::Test {
+struct SubsetOfA : ::testing::Test {
     void SetUp() override {
         font = std::make_unique<TgtPDFFont>(MakeFont("Arial"), true, true, 6, false, Fonts());
         face = Fonts().CreateFont(gdi::LogFontFromDesc(MakeFont("Arial"), 96));
