@@ -38,10 +38,46 @@ void SplitText(const std::string& text, int line, std::vector<Token>& out) {
     }
 }
 
+// The word of a preprocessor line: "if", "else", "endif", ...
+std::string DirectiveWord(const std::string& text) {
+    std::size_t i = text.find('#');
+    if (i == std::string::npos) return "";
+    ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::size_t end = i;
+    while (end < text.size() && IsWordChar(text[end])) ++end;
+    return text.substr(i, end - i);
+}
+
 std::vector<Token> Tokenize(exporting::TDCMemo& memo, syntax::TSyntaxParser& parser) {
     std::vector<Token> tokens;
     int line = 0;
+    // Only the first branch of each #if ... #else ... #endif is read: the
+    // branches often open the same brace twice.
+    int skipDepth = 0;  // > 0: inside a later branch, at this nesting
+    int depth = 0;      // #if nesting
     parser.OnGetToken = [&](int kind, const std::string& text) {
+        // A directive line is handed over whole once its state ends, under
+        // the kind of its last piece (a comment after "#endif"): known by
+        // its '#'.
+        const std::size_t first = text.find_first_not_of(" \t");
+        const bool directive =
+            kind == syntax::kTokenDirective ||
+            (kind != syntax::kTokenSingleLineString && kind != syntax::kTokenMultiLineString &&
+             first != std::string::npos && text[first] == '#');
+        if (directive) {
+            const std::string word = DirectiveWord(text);
+            if (word == "if" || word == "ifdef" || word == "ifndef") {
+                ++depth;
+            } else if ((word == "else" || word == "elif") && skipDepth == 0 && depth > 0) {
+                skipDepth = depth;
+            } else if (word == "endif" && depth > 0) {
+                if (skipDepth == depth) skipDepth = 0;
+                --depth;
+            }
+            return;
+        }
+        if (skipDepth > 0) return;
         switch (kind) {
             case syntax::kTokenIdentifier:
                 tokens.push_back({Token::Kind::Word, text, line});
@@ -144,21 +180,33 @@ class OutlineBuilder {
         for (std::size_t k = i; k < s.size(); ++k) {
             if (Is(s[k], "(")) ++paren;
             if (Is(s[k], ")")) --paren;
-            if (paren == 0 && Is(s[k], "=") && !(k + 1 < s.size() && Is(s[k + 1], "="))) {
+            // "operator==" and "operator=" name a function; "==", "<=", ...
+            // compare.
+            const bool partOfOperator =
+                k > i && (Is(s[k - 1], "operator") ||
+                          (s[k - 1].text.size() == 1 &&
+                           std::string_view("=!<>+-*/%&|^").find(s[k - 1].text[0]) !=
+                               std::string_view::npos));
+            if (paren == 0 && Is(s[k], "=") && !partOfOperator &&
+                !(k + 1 < s.size() && Is(s[k + 1], "="))) {
                 assignment = true;
             }
         }
         // namespace NAME {  /  inline namespace NAME {  /  namespace {
         for (std::size_t k = i; k < s.size(); ++k) {
             if (!Is(s[k], "namespace")) continue;
+            // NAME, a::b::c; what follows (a visibility macro) is not part of it.
             std::string name;
-            for (std::size_t n = k + 1; n < s.size(); ++n) {
-                if (IsName(s[n]))
-                    name += s[n].text;
-                else if (Is(s[n], ":"))
-                    name += ":";
-                else
+            std::size_t n = k + 1;
+            while (n < s.size() && IsName(s[n])) {
+                name += s[n].text;
+                if (n + 3 < s.size() && Is(s[n + 1], ":") && Is(s[n + 2], ":") &&
+                    IsName(s[n + 3])) {
+                    name += "::";
+                    n += 3;
+                } else {
                     break;
+                }
             }
             if (name.empty()) return {Scope::Open, parent};
             return {Scope::Open,
