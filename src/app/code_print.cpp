@@ -19,6 +19,7 @@
 #include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "sheet/spreadsheet_engine.h"
 
 namespace lumetra::app {
 
@@ -153,6 +154,10 @@ PageFrame MakeFrame(const exporting::TDCMemo& memo, const engine::TgtCustomDocum
     layout.NumberFont = memo.Font();
     layout.NumberColor = exporting::kLineNumberColor;
     layout.Wrap = options.wrap;
+    // A spreadsheet holds one 8-bit character set: a mark all of them have.
+    if (dynamic_cast<const sheet::TgtCustomSpreadSheetEngine*>(&engine) != nullptr) {
+        layout.ContinuationMark = u"\u00BB";
+    }
     frame.left = origin;
     frame.headerTop = origin;
     frame.footerTop = area.height * toScreen - lineHeight;

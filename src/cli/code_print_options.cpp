@@ -1,5 +1,7 @@
 #include "cli/code_print_options.h"
 
+#include <filesystem>
+
 #include "engine/errors.h"
 #include "platform/error.h"
 #include "platform/font_desc.h"
@@ -21,8 +23,13 @@ std::string ReadCodePrintOptions(const ParsedArgs& opt, app::CodePrintOptions& o
     if (opt.Has("--tab-size") && opt.Get("--tab-size") == "0") {
         return "--tab-size needs a whole number from 1 to 32, not \"0\"";
     }
-    if (opt.Has("--merge") && opt.Get("--output").empty()) {
-        return "--merge needs -o FILE.pdf, the one document every file goes into";
+    if (opt.Has("--merge")) {
+        std::error_code ec;
+        const std::string output = opt.Get("--output");
+        if (output.empty() || std::filesystem::is_directory(output, ec)) {
+            return "--merge needs -o FILE.pdf, the one document every file goes into" +
+                   std::string(output.empty() ? "" : ", not a folder");
+        }
     }
     return "";
 }

@@ -274,6 +274,11 @@ TEST_F(CodePrint, MergeNeedsOneOutputAndPdf) {
     const CliResult noOutput = Convert("pdf", {"--merge", source});
     EXPECT_EQ(noOutput.status, 2);
     EXPECT_NE(noOutput.err.find("--merge needs -o"), std::string::npos) << noOutput.err;
+    std::filesystem::create_directories(Path("folder"));
+    const CliResult folder = Convert("pdf", {"--merge", source, "-o", Path("folder")});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_NE(folder.err.find("not a folder"), std::string::npos) << folder.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("folder.pdf")));
     const CliResult html = Convert("html", {"--merge", source, "-o", Path("a.html")});
     EXPECT_EQ(html.status, 2);
     const CliResult self = Convert("pdf", {"--merge", source, "-o", source});
