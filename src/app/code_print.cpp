@@ -156,7 +156,7 @@ PageFrame MakeFrame(const exporting::TDCMemo& memo, const engine::TgtCustomDocum
     layout.Wrap = options.wrap;
     // A spreadsheet holds one 8-bit character set: a mark all of them have.
     if (dynamic_cast<const sheet::TgtCustomSpreadSheetEngine*>(&engine) != nullptr) {
-        layout.ContinuationMark = u"\u00BB";
+        layout.ContinuationMark = std::u16string(1, u'\u00BB');
     }
     frame.left = origin;
     frame.headerTop = origin;

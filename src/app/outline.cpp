@@ -136,16 +136,14 @@ bool IsClassKey(const Token& t) {
 // The qualified name ending at tokens[end] (a name): "a::b::c", with "~"
 // of a destructor.
 std::string QualifiedName(const std::vector<Token>& s, std::size_t end) {
-    std::string name = s[end].text;
-    std::size_t i = end;
-    if (i >= 1 && Is(s[i - 1], "~")) {
-        name.insert(0, "~");
-        --i;
+    std::size_t first = end;
+    if (first >= 1 && Is(s[first - 1], "~")) --first;
+    while (first >= 3 && Is(s[first - 1], ":") && Is(s[first - 2], ":") && IsName(s[first - 3])) {
+        first -= 3;
     }
-    while (i >= 3 && Is(s[i - 1], ":") && Is(s[i - 2], ":") && IsName(s[i - 3])) {
-        name.insert(0, s[i - 3].text + "::");
-        i -= 3;
-    }
+    // The tokens are single names and symbols: joined, they are the name.
+    std::string name;
+    for (std::size_t k = first; k <= end; ++k) name += s[k].text;
     return name;
 }
 
@@ -264,7 +262,7 @@ class OutlineBuilder {
                     name = "operator";
                     for (std::size_t m = op + 1; m <= k; ++m) name += s[m].text;
                     if (op >= 3 && Is(s[op - 1], ":") && Is(s[op - 2], ":") && IsName(s[op - 3])) {
-                        name.insert(0, QualifiedName(s, op - 3) + "::");
+                        name = QualifiedName(s, op - 3) + "::" + name;
                     }
                     line = s[op].line;
                 }
