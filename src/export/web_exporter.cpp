@@ -121,9 +121,8 @@ void TDCWebExporter::EndExport() {
         out += "</head>\n<body>\n";
     }
     Stream().Write(out);
-    // A line end right after <pre> is dropped by every reader: an empty
-    // first line needs one more.
-    if (!body_.empty() && body_.front() == '\n') block += '\n';
+    // A line end right after <pre> would be dropped by every reader; the
+    // walk opens the editor's spans first, so an empty first line stays.
     Stream().Write(block);
     Stream().Write(body_);
     Stream().Write("</pre>\n");
