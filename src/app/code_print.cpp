@@ -24,6 +24,12 @@
 namespace lumetra::app {
 
 std::string CheckPageTemplate(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return "a page line holds no control characters (line ends, tabs)";
+        }
+    }
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') continue;
         if (i + 1 == text.size()) {

@@ -37,7 +37,8 @@ struct CodePrintOptions {
 };
 
 // "" when `text` is a valid page template, else one line naming the first
-// field that is not one ("%x") or a '%' that ends the text.
+// field that is not one ("%x"), a '%' that ends the text, or a control
+// character (the template is one line).
 std::string CheckPageTemplate(std::string_view text);
 
 struct PageFields {

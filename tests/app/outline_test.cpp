@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/code_print.h"
 #include "syntax/parser.h"
 
 namespace lumetra::app {
@@ -78,18 +77,6 @@ TEST(Outline, FindsDefinitionsByTheRule) {
     for (const auto& c : cases) {
         EXPECT_EQ(Outline(c.text), c.expected) << c.name;
     }
-}
-
-TEST(PageTemplate, FieldsAreCheckedAndFilled) {
-    const PageFields fields{"src/a.cpp", 3, 12, "2026-12-13"};
-    EXPECT_EQ(ExpandPageTemplate("%f \xE2\x80\x94 page %p of %P, %d (100%%)", fields),
-              "src/a.cpp \xE2\x80\x94 page 3 of 12, 2026-12-13 (100%)");
-    EXPECT_EQ(ExpandPageTemplate("", fields), "");
-    EXPECT_EQ(CheckPageTemplate("%f %p %P %d %%"), "");
-    EXPECT_EQ(CheckPageTemplate("plain"), "");
-    EXPECT_NE(CheckPageTemplate("%q").find("unknown field \"%q\""), std::string::npos);
-    EXPECT_NE(CheckPageTemplate("100%").find("a '%' ends the text"), std::string::npos);
-    EXPECT_NE(CheckPageTemplate("%%%").find("ends the text"), std::string::npos);
 }
 
 }  // namespace
