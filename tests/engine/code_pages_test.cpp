@@ -164,8 +164,8 @@ TEST(RenderCodePages, PagesFillToTheBottomAndDecorationKnowsTheCount) {
         const auto found = std::find_if(
             writer.Items.begin(), writer.Items.end(),
             [&](const auto& i) { return i.page == p && i.text == "page " + std::to_string(p); });
-        EXPECT_NE(found, writer.Items.end()) << p;
-        if (found != writer.Items.end()) EXPECT_FALSE(found->artifact);
+        ASSERT_NE(found, writer.Items.end()) << p;
+        EXPECT_FALSE(found->artifact);
     }
 }
 
