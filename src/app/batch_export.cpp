@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 
+#include "app/code_print.h"
 #include "app/page_cleaner.h"
 #include "app/settings.h"
 #include "engine/document_engine.h"
@@ -171,7 +172,7 @@ bool ExportPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engi
 std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
                           const std::string& source, const std::string& output,
                           const std::string& dataFolder, const PagedTextArea& area,
-                          WorkFiles workFiles) {
+                          WorkFiles workFiles, const CodePrintOptions* codePrint) {
     memo.LoadFromFile(source);
     if (memo.IsEmpty()) return "";
     const std::string target = OutputTarget(output, "." + engine.FileExtension());
@@ -179,7 +180,11 @@ std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEng
     if (std::filesystem::equivalent(source, target, ec)) {
         throw Error("\"" + source + "\" is not exported: the output would replace the source file");
     }
-    if (!ExportPaged(memo, engine, target, dataFolder, area, workFiles)) return "";
+    if (codePrint != nullptr && codePrint->Any()) {
+        if (!ExportCodePaged(memo, engine, target, area, *codePrint, source)) return "";
+    } else if (!ExportPaged(memo, engine, target, dataFolder, area, workFiles)) {
+        return "";
+    }
     // A writer of one file a page names them itself: x1.png, x2.png, ...
     const std::vector<std::string>& files = engine.LastOutputFiles();
     return files.empty() ? target : files.front();
@@ -213,9 +218,13 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
         try {
             const std::string written =
                 paged ? ExportToPaged(memo, *options.pagedEngine, source, outputFor(source),
-                                      options.dataFolder, options.area, options.workFiles)
-                : options.type == ExportType::HTML ? ExportToHTML(memo, source, outputFor(source))
-                                                   : ExportToRTF(memo, source, outputFor(source));
+                                      options.dataFolder, options.area, options.workFiles,
+                                      options.codePrint)
+                : options.type == ExportType::HTML
+                    ? (options.codePrint != nullptr && options.codePrint->WebHtml()
+                           ? ExportToWebHTML(memo, source, outputFor(source), *options.codePrint)
+                           : ExportToHTML(memo, source, outputFor(source)))
+                    : ExportToRTF(memo, source, outputFor(source));
             if (written.empty()) {
                 ++result.skipped;
                 listener.FileSkipped(source, IBatchListener::Skip::Empty);
@@ -255,7 +264,10 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
         }
     }
 
-    if (options.type == ExportType::HTML && options.clean) {
+    // HTML for the web is valid as written: the cleaner would make a
+    // fragment a page again.
+    const bool webHtml = options.codePrint != nullptr && options.codePrint->WebHtml();
+    if (options.type == ExportType::HTML && options.clean && !webHtml) {
         // Every entry's page that exists, whether made now or by an earlier run.
         std::vector<std::string> pages;
         for (const std::string& entry : list) {

@@ -19,6 +19,8 @@ class TgtCustomDocumentEngine;
 
 namespace lumetra::app {
 
+struct CodePrintOptions;
+
 // The batch format codes (ExportType).
 enum class ExportType : int {
     HTML = 0,
@@ -89,10 +91,13 @@ bool ExportPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engi
 // ExportPaged to OutputTarget(output, the engine's extension). Returns the
 // path written, the first page's for a writer of one file a page ("" for an
 // empty source or a cancelled setup dialog).
+// With `codePrint` asking for anything, the pages are laid out by
+// ExportCodePaged instead (always in memory).
 std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
                           const std::string& source, const std::string& output,
                           const std::string& dataFolder, const PagedTextArea& area,
-                          WorkFiles workFiles = WorkFiles::Private);
+                          WorkFiles workFiles = WorkFiles::Private,
+                          const CodePrintOptions* codePrint = nullptr);
 
 // What went wrong with one entry: the exception's text, and, when the error
 // named them, the file that could not be read or written and the system's
@@ -146,6 +151,9 @@ struct BatchOptions {
     PagedTextArea area;
     // Asked after each paged entry is written: a line for FileWarned, or "".
     std::function<std::string(const engine::TgtCustomDocumentEngine&)> warningAfter;
+    // Paged formats: line numbers, wrapping, header and footer (not owned;
+    // null or asking nothing: the plain pages).
+    const CodePrintOptions* codePrint = nullptr;
     // Private unless a desktop window runs the batch: a headless batch then
     // never meets another run's work files.
     WorkFiles workFiles = WorkFiles::Private;

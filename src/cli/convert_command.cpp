@@ -14,6 +14,7 @@
 #include "app/colouring_scheme.h"
 #include "app/output_naming.h"
 #include "app/paged_setup.h"
+#include "cli/code_print_options.h"
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -281,6 +282,12 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     batch.type = type;
     batch.clean = !opt.Has("--no-clean");
     batch.dataFolder = platform::DataFolder();
+    app::CodePrintOptions codePrint;
+    if (const std::string problem = ReadCodePrintOptions(opt, codePrint); !problem.empty()) {
+        return usage(problem);
+    }
+    batch.codePrint = &codePrint;
+    const bool merge = opt.Has("--merge");
     std::unique_ptr<pdf::TgtPDFEngine> pdfEngine;
     if (type == app::ExportType::PDF) {
         app::PdfSetup setup;
@@ -324,7 +331,8 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     const std::string output = opt.Get("--output");
-    app::OutputNaming naming = app::NameOutputs(output, files.size(), app::OutputExtension(type));
+    app::OutputNaming naming =
+        app::NameOutputs(output, merge ? 1 : files.size(), app::OutputExtension(type));
     switch (naming.problem) {
         case app::OutputNaming::Problem::NoSuchFolder:
             err << "lumetra-cli: cannot write into " << Quoted(output) << ": no such folder\n";
@@ -337,7 +345,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     batch.outputFor = std::move(naming.outputFor);
     // Outputs that would overwrite each other: refuse before writing any.
     if (const auto clashes = app::OutputClashes(files, batch.outputFor, app::OutputExtension(type));
-        !clashes.empty()) {
+        !merge && !clashes.empty()) {
         std::string names;
         for (const std::string& source : clashes.front()) {
             names += (names.empty() ? "" : ", ") + Quoted(source);
@@ -360,6 +368,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (!schemeWarning.empty()) err << "lumetra-cli: warning: " << OneLine(schemeWarning) << "\n";
     exporting::TDCMemo memo;
     memo.SetSyntaxParser(&parser);
+    ApplyCodePrintOptions(opt, batch.pagedEngine != nullptr, memo);
 
     const bool progress = files.size() > 1 && ::isatty(STDERR_FILENO) == 1;
     std::function<std::string()> target;
@@ -376,7 +385,9 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
             listener.PageWritten(e.CurrentPage(), e.PageCount());
         };
     }
-    const app::BatchResult result = app::ExportFiles(files, memo, batch, listener);
+    const app::BatchResult result =
+        merge ? ExportMergedFiles(files, memo, batch, app::OutputTarget(output, ".pdf"), listener)
+              : app::ExportFiles(files, memo, batch, listener);
     listener.EndProgress();
 
     if (result.cleanerRun) {

@@ -52,6 +52,9 @@ class TgtTextItem : public TgtDocumentItem {
     // The advance of each character in pixels (metafile text); empty
     // otherwise.
     std::vector<double> CharAdvances;
+    // Decoration drawn for the reader's eye only (line numbers, wrap marks):
+    // a writer that can keep it out of copied text does.
+    bool Artifact = false;
 };
 
 using TgtTextItemList = std::vector<std::unique_ptr<TgtTextItem>>;

@@ -143,6 +143,7 @@ TgtMetafileProcessor::TgtMetafileProcessor(TgtItemQueue& engine)
 void TgtMetafileProcessor::Process(std::span<const std::uint8_t> emf, double x, double y) {
     originX_ = x;
     originY_ = y;
+    artifact_ = false;
     const gdi::EmfReader reader(emf);
     // The metafile's device pixels become the engine's: a page recorded at
     // another resolution than the screen's keeps its size in inches.
@@ -395,6 +396,8 @@ void TgtMetafileProcessor::HandleState(const gdi::EmfRecord& record) {
                 if (c >= 0x80 || !std::isalnum(c)) break;
                 comment_.push_back(static_cast<char>(c));
             }
+            if (comment_ == kArtifactBegin) artifact_ = true;
+            if (comment_ == kArtifactEnd) artifact_ = false;
             break;
         }
         default:
@@ -927,6 +930,7 @@ void TgtMetafileProcessor::TextOut(const gdi::EmfRecord& record) {
 
     auto item = std::make_unique<TgtTextItem>();
     item->FromMetafile = true;
+    item->Artifact = artifact_;
     if (advances.size() == text.size()) item->CharAdvances = std::move(advances);
 
     const bool followCp = updateCp_ && engineCall_;

@@ -134,6 +134,11 @@ class TgtMetafileProcessor {
     // The leading letters and digits of the last GDICOMMENT.
     const std::string& LastComment() const { return comment_; }
 
+    // Text between GDICOMMENTs of these two texts becomes artifact text
+    // (TgtTextItem::Artifact); a metafile ends any such stretch.
+    static constexpr std::string_view kArtifactBegin = "LumetraArtifactBegin";
+    static constexpr std::string_view kArtifactEnd = "LumetraArtifactEnd";
+
   private:
     struct Mapping {
         int MapMode = 0;
@@ -219,6 +224,7 @@ class TgtMetafileProcessor {
     std::vector<TgtGDIOBJ> objects_;
     std::vector<TgtMetaState> states_;
     std::string comment_;
+    bool artifact_ = false;
 };
 
 }  // namespace lumetra::engine

@@ -47,6 +47,14 @@ class TDCExporter {
     virtual std::string EscapeText(std::string_view text) const = 0;
     virtual void WriteText(std::string_view text) = 0;
     virtual void NewLine() = 0;
+    // A line's number before its text, already padded to the width of the
+    // widest: in `color`, plain, and where the format allows kept out of
+    // what a reader selects. By default a run of text in that colour.
+    virtual void WriteLineNumber(std::string_view number, platform::TColor color) {
+        BeginTextColor(color);
+        WriteText(EscapeText(number));
+        EndTextColor();
+    }
     virtual void EndBody() = 0;
     virtual void EndExport() = 0;
 

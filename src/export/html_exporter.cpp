@@ -68,6 +68,10 @@ std::string EscapeTitle(std::string_view title) {
 
 }  // namespace
 
+std::string HtmlPageText(std::string_view text) {
+    return IsAscii(text) ? std::string(text) : ToUtf8(text);
+}
+
 std::string HtmlColorText(platform::TColor color) {
     // Runs repeat a handful of colours; remember the last one.
     thread_local platform::TColor lastColor = 0xFFFFFFFF;
@@ -238,6 +242,14 @@ std::string TDCHTMLExporter::EscapeText(std::string_view text) const {
 void TDCHTMLExporter::NewLine() {
     OpenTag("BR");
     WriteText(kCrLf);
+}
+
+void TDCHTMLExporter::WriteLineNumber(std::string_view number, platform::TColor color) {
+    WriteText("<span style=\"color:" + HtmlColorText(color) +
+              ";font-weight:normal;font-style:normal;-webkit-user-select:none;"
+              "user-select:none\">");
+    WriteText(EscapeText(number));
+    WriteText("</span>");
 }
 
 void TDCHTMLExporter::EndBody() {

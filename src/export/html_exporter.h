@@ -11,6 +11,9 @@ namespace lumetra::exporting {
 
 // "#RRGGBB", upper-case digits; system colours by their current values.
 std::string HtmlColorText(platform::TColor color);
+// Text for a UTF-8 page: valid UTF-8 unchanged, any other byte read as
+// Windows-1252.
+std::string HtmlPageText(std::string_view text);
 // The HTML font size (1..7) of a size in points.
 int HtmlFontSize(int points);
 
@@ -41,6 +44,8 @@ class TDCHTMLExporter : public TDCExporter {
     std::string EscapeText(std::string_view text) const override;
     void WriteText(std::string_view text) override;
     void NewLine() override;
+    // A span the reader cannot select, in its own colour and plain style.
+    void WriteLineNumber(std::string_view number, platform::TColor color) override;
     void EndBody() override;
     void EndExport() override;
 

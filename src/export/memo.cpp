@@ -416,6 +416,14 @@ void TDCMemo::ExportWalk(TDCExporter& e) {
 
     try {
         const int count = LineCount();
+        const std::size_t numberWidth = std::to_string(count).size();
+        auto number = [&](int i) {
+            if (!exportLineNumbers_) return;
+            std::string text = std::to_string(i + 1);
+            text.insert(0, numberWidth - text.size(), ' ');
+            text += ' ';
+            e.WriteLineNumber(text, kLineNumberColor);
+        };
         if (colouring) {
             // 3. Runs of one look, line by line.
             const LookTable looks = ResolveLooks(*this);
@@ -425,6 +433,7 @@ void TDCMemo::ExportWalk(TDCExporter& e) {
             std::string displayAttrs;
             for (int i = 0; i < count; ++i) {
                 if (i > 0) e.NewLine();
+                number(i);
                 std::string_view text;
                 std::string_view attrs;
                 if (raw) {
@@ -440,6 +449,7 @@ void TDCMemo::ExportWalk(TDCExporter& e) {
                     while (i < count - 1 && StoredLine(i + 1).empty()) {
                         e.NewLine();
                         ++i;
+                        number(i);
                     }
                 });
             }
@@ -447,6 +457,7 @@ void TDCMemo::ExportWalk(TDCExporter& e) {
             // 4. Without colouring each line is written whole.
             for (int i = 0; i < count; ++i) {
                 if (i > 0) e.NewLine();
+                number(i);
                 if (raw) {
                     writeRun(StoredLine(i));
                 } else {

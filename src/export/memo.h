@@ -28,6 +28,9 @@ namespace lumetra::exporting {
 
 class TDCExporter;
 
+// The colour of line numbers in exports: the editor gutter's grey.
+inline constexpr platform::TColor kLineNumberColor = platform::clGray;
+
 class TDCMemo : private syntax::IParserClient {
   public:
     // `options` are the global options the memo follows while
@@ -71,6 +74,11 @@ class TDCMemo : private syntax::IParserClient {
     void SetColorSyntax(bool value);
     bool HighlightUrls() const { return highlightUrls_; }
     void SetHighlightUrls(bool value);
+
+    // The export walk writes each line's number before it (right-aligned to
+    // the widest, one blank after) in kLineNumberColor; off by default.
+    bool ExportLineNumbers() const { return exportLineNumbers_; }
+    void SetExportLineNumbers(bool value) { exportLineNumbers_ = value; }
 
     syntax::TSyntaxParser* SyntaxParser() const { return parser_; }
     void SetSyntaxParser(syntax::TSyntaxParser* parser);
@@ -126,6 +134,7 @@ class TDCMemo : private syntax::IParserClient {
     mutable std::string globalTabStopsText_ = "9,17";
     bool colorSyntax_ = true;
     bool highlightUrls_ = false;
+    bool exportLineNumbers_ = false;
     syntax::TSyntaxParser* parser_ = nullptr;
     mutable platform::FontDesc urlFont_;
 };

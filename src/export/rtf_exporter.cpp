@@ -296,6 +296,13 @@ void TDCRTFExporter::WriteText(std::string_view text) {
     list_.AppendText(text);
 }
 
+void TDCRTFExporter::WriteLineNumber(std::string_view number, platform::TColor color) {
+    list_.OpenColorGroup(color);
+    list_.Append("\\b0\\i0\\ul0\\strike0 ");
+    list_.AppendText(EscapeText(number));
+    list_.CloseGroup();
+}
+
 void TDCRTFExporter::NewLine() {
     list_.OpenGroup("line");
     list_.CloseGroup();

@@ -89,6 +89,8 @@ class TDCRTFExporter : public TDCExporter {
     std::string EscapeText(std::string_view text) const override;
     void WriteText(std::string_view text) override;
     void NewLine() override;
+    // A group in the colour that switches the run's styles off.
+    void WriteLineNumber(std::string_view number, platform::TColor color) override;
     void EndBody() override {}
     void EndExport() override;
 

@@ -1307,6 +1307,9 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
     if (item.Brush.Style != TBrushStyle::bsClear) {
         AppendTextBackground(out, content_, item.Brush, at);
     }
+    // Decoration stays out of copied and extracted text: a span whose
+    // replacement text is empty (ISO 32000-1, 14.9.4).
+    if (item.Artifact) out += "\r\n/Span <</ActualText ()>> BDC";
     out += "\r\n\r\n q ";
     if (item.Clipped) {
         AppendPDFNumbers(out, {g.X(item.ClipRect.Left), g.Y(item.ClipRect.Bottom),
@@ -1334,6 +1337,7 @@ void TgtCustomPDFEngine::RenderText(const engine::TgtTextItem& item) {
                       info.StrikeoutPosition);
     }
     out += "\r\n";
+    if (item.Artifact) out += "EMC\r\n";
 
     if (PlainSheetPreferences().ActiveHyperLinks && item.Rotation % 360 == 0) {
         if (own) {

@@ -1,0 +1,310 @@
+#include "app/code_print.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "app/document_date.h"
+#include "app/outline.h"
+#include "app/paged_setup.h"
+#include "engine/code_pages.h"
+#include "engine/document_engine.h"
+#include "engine/errors.h"
+#include "engine/plain_sheet_engine.h"
+#include "engine/rich_render.h"
+#include "export/output_stream.h"
+#include "export/rtf_exporter.h"
+#include "export/web_exporter.h"
+#include "pdf/pdf_engine.h"
+#include "platform/codepage.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "sheet/spreadsheet_engine.h"
+
+namespace lumetra::app {
+
+std::string CheckPageTemplate(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return "a page line holds no control characters (line ends, tabs)";
+        }
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (i + 1 == text.size()) {
+            return "a '%' ends the text; write %% for a percent sign";
+        }
+        const char field = text[i + 1];
+        if (field != 'f' && field != 'p' && field != 'P' && field != 'd' && field != '%') {
+            std::string shown = "%";
+            // The whole UTF-8 character after the '%'.
+            std::size_t length = platform::Utf8SequenceLength(text, i + 1);
+            shown += text.substr(i + 1, length == 0 ? 1 : length);
+            return "unknown field \"" + shown +
+                   "\" (the fields are %f file name, %p page, %P page count, %d date, %% a "
+                   "percent sign)";
+        }
+        ++i;
+    }
+    return "";
+}
+
+std::string ExpandPageTemplate(std::string_view text, const PageFields& fields) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        switch (text[i + 1]) {
+            case 'f':
+                out += fields.fileName;
+                break;
+            case 'p':
+                out += std::to_string(fields.page);
+                break;
+            case 'P':
+                out += std::to_string(fields.pageCount);
+                break;
+            case 'd':
+                out += fields.date;
+                break;
+            case '%':
+                out += '%';
+                break;
+            default:
+                out += text.substr(i, 2);
+                break;
+        }
+        ++i;
+    }
+    return out;
+}
+
+std::string StyleSheetPath(const std::string& page) {
+    const std::string extension = FileExtension(page);
+    return page.substr(0, page.size() - extension.size()) + ".css";
+}
+
+std::string ExportToWebHTML(exporting::TDCMemo& memo, const std::string& source,
+                            const std::string& output, const CodePrintOptions& options) {
+    memo.LoadFromFile(source);
+    if (memo.IsEmpty()) return "";
+    const std::string target = OutputTarget(output, ".html");
+    std::error_code ec;
+    if (std::filesystem::equivalent(source, target, ec)) {
+        throw Error("\"" + source + "\" is not exported: the output would replace the source file");
+    }
+    exporting::FileOutputStream page(target);
+    exporting::TDCWebExporter exporter(page, options.htmlFragment, options.htmlCss);
+    memo.ExportWalk(exporter);
+    if (options.htmlFragment && options.htmlCss) {
+        exporting::FileOutputStream sheet(StyleSheetPath(target));
+        sheet.Write(exporter.StyleSheet());
+        sheet.Commit();
+    }
+    page.Commit();
+    return target;
+}
+
+namespace {
+
+// The memo's text as the paged road reads it: its RTF in a rich-text
+// document, with the editor's tab stops.
+void LoadDocument(exporting::TDCMemo& memo, richedit::Document& document) {
+    exporting::StringOutputStream rtf;
+    {
+        exporting::TDCRTFExporter exporter(rtf);
+        memo.ExportWalk(exporter);
+    }
+    document.LoadFromBytes(rtf.Data());
+    const std::vector<int>& columns = memo.Stops().Stops();
+    const std::vector<std::int32_t> tabStops = engine::EditorTabStopsTwips(columns, memo.Font());
+    if (!tabStops.empty()) document.SetDefaultTabStops(tabStops);
+}
+
+// Where the pages of one document put their text, header and footer.
+struct PageFrame {
+    engine::TgtCodeLayout layout;
+    platform::FontDesc font;  // header and footer
+    double left = 0;
+    double headerTop = 0;
+    double footerTop = 0;
+};
+
+PageFrame MakeFrame(const exporting::TDCMemo& memo, const engine::TgtCustomDocumentEngine& engine,
+                    const PagedTextArea& area, const CodePrintOptions& options) {
+    // The text area is in pixels at 96 per inch, the engine works in the
+    // screen's: the pages must not depend on the screen.
+    const int ppi = engine.PixelsPerInch();
+    const double toScreen = ppi / 96.0;
+    const double origin = kTextAreaOrigin * toScreen;
+    PageFrame frame;
+    frame.font = memo.Font();
+    frame.font.Color = platform::clBlack;
+    const double lineHeight = engine::FontLineHeight(frame.font, ppi);
+    // A band of one line and half a line of space to the text.
+    const double band = std::ceil(lineHeight * 1.5);
+    engine::TgtCodeLayout& layout = frame.layout;
+    layout.Left = origin;
+    layout.Top = origin + (options.header.empty() ? 0 : band);
+    layout.Right = area.width * toScreen;
+    layout.Bottom = area.height * toScreen - (options.footer.empty() ? 0 : band);
+    if (layout.Bottom - layout.Top < lineHeight) {
+        throw Error("the text area is too small for the header and footer");
+    }
+    layout.LineNumbers = options.lineNumbers;
+    layout.FirstLineNumber = 1;
+    layout.LastLineNumber = std::max(1, memo.LineCount());
+    layout.NumberFont = memo.Font();
+    layout.NumberColor = exporting::kLineNumberColor;
+    layout.Wrap = options.wrap;
+    // A spreadsheet holds one 8-bit character set: a mark all of them have.
+    if (dynamic_cast<const sheet::TgtCustomSpreadSheetEngine*>(&engine) != nullptr) {
+        layout.ContinuationMark = std::u16string(1, u'\u00BB');
+    }
+    frame.left = origin;
+    frame.headerTop = origin;
+    frame.footerTop = area.height * toScreen - lineHeight;
+    return frame;
+}
+
+void Decorate(engine::TgtCustomDocumentEngine& engine, const PageFrame& frame,
+              const CodePrintOptions& options,
+              const std::function<std::string(int page)>& fileNameOf) {
+    if (options.header.empty() && options.footer.empty()) return;
+    const std::string date = DocumentDate();
+    engine::DecoratePages(engine, [&](int page, int count) {
+        const PageFields fields{fileNameOf(page), page, count, date};
+        if (!options.header.empty()) {
+            engine::DrawPageText(engine, frame.left, frame.headerTop,
+                                 platform::Utf8ToUtf16(ExpandPageTemplate(options.header, fields)),
+                                 frame.font);
+        }
+        if (!options.footer.empty()) {
+            engine::DrawPageText(engine, frame.left, frame.footerTop,
+                                 platform::Utf8ToUtf16(ExpandPageTemplate(options.footer, fields)),
+                                 frame.font);
+        }
+    });
+}
+
+}  // namespace
+
+bool ExportCodePaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
+                     const std::string& output, const PagedTextArea& area,
+                     const CodePrintOptions& options, const std::string& fileName) {
+    richedit::Document document;
+    LoadDocument(memo, document);
+    const PageFrame frame = MakeFrame(memo, engine, area, options);
+    engine.SetExactOutputPath(output);
+    engine.BeginDoc();
+    if (!engine.DocumentInProgress()) return false;  // setup dialog cancelled
+    engine::RenderCodePages(engine, document, frame.layout);
+    Decorate(engine, frame, options, [&](int) { return fileName; });
+    engine.EndDoc();
+    return true;
+}
+
+BatchResult ExportMerged(const std::vector<std::string>& sources, exporting::TDCMemo& memo,
+                         engine::TgtCustomDocumentEngine& engine, const std::string& output,
+                         const PagedTextArea& area, const CodePrintOptions& options,
+                         IBatchListener& listener) {
+    BatchResult result;
+    if (auto* pdfEngine = dynamic_cast<pdf::TgtCustomPDFEngine*>(&engine)) {
+        pdfEngine->ViewerPreferences.PageMode = pdf::TgtPageMode::pmUseOutlines;
+    }
+    // The document would replace a source only at its end, after every
+    // source was read: refuse before writing anything.
+    for (const std::string& entry : sources) {
+        const std::string source(platform::Trim(entry));
+        std::error_code ec;
+        if (std::filesystem::equivalent(source, output, ec)) {
+            throw Error("\"" + source +
+                        "\" is not exported: the output would replace the source file");
+        }
+    }
+    auto* outlined = dynamic_cast<engine::TgtCustomPlainsheetEngine*>(&engine);
+    engine.SetExactOutputPath(output);
+    engine.BeginDoc();
+    if (!engine.DocumentInProgress()) {
+        result.stopped = true;
+        return result;
+    }
+    // Any failure of the document as a whole leaves no file behind.
+    struct AbortUnlessEnded {
+        engine::TgtCustomDocumentEngine& engine;
+        ~AbortUnlessEnded() {
+            if (engine.DocumentInProgress()) engine.AbortDocument();
+        }
+    } abort{engine};
+
+    std::vector<std::string> fileOfPage;  // by page - 1
+    PageFrame frame;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const std::string source(platform::Trim(sources[i]));
+        if (!platform::FileExists(source)) {
+            ++result.skipped;
+            listener.FileSkipped(source, IBatchListener::Skip::Missing);
+            continue;
+        }
+        if (listener.Stopped()) {
+            result.stopped = true;
+            break;
+        }
+        listener.FileStarted(source);
+        try {
+            memo.LoadFromFile(source);
+        } catch (const EFOpenError& e) {
+            ++result.failed;
+            listener.FileFailedWith(source, {e.what(), e.path(), {}});
+            continue;
+        }
+        if (memo.IsEmpty()) {
+            ++result.skipped;
+            listener.FileSkipped(source, IBatchListener::Skip::Empty);
+            continue;
+        }
+        richedit::Document document;
+        LoadDocument(memo, document);
+        frame = MakeFrame(memo, engine, area, options);
+        if (result.exported > 0) engine.NewPage();
+        const int firstPage = engine.CurrentPage();
+        std::vector<std::pair<int, double>> lineAt(static_cast<std::size_t>(memo.LineCount()),
+                                                   {firstPage, frame.layout.Top});
+        frame.layout.OnSourceLine = [&](int line, int page, double top) {
+            if (line >= 0 && line < static_cast<int>(lineAt.size())) {
+                lineAt[static_cast<std::size_t>(line)] = {page, top};
+            }
+        };
+        engine::RenderCodePages(engine, document, frame.layout);
+        fileOfPage.resize(static_cast<std::size_t>(engine.PageCount()), source);
+
+        if (outlined != nullptr) {
+            const int fileEntry = outlined->AddTOCItem(platform::Utf8ToUtf16(source), -1, firstPage,
+                                                       lineAt.front().second);
+            std::vector<int> tocOf;
+            for (const OutlineEntry& entry : FindOutline(memo)) {
+                const int parent =
+                    entry.parent < 0 ? fileEntry : tocOf[static_cast<std::size_t>(entry.parent)];
+                const auto& [page, top] = lineAt[static_cast<std::size_t>(
+                    std::clamp(entry.line, 0, static_cast<int>(lineAt.size()) - 1))];
+                tocOf.push_back(
+                    outlined->AddTOCItem(platform::Utf8ToUtf16(entry.title), parent, page, top));
+            }
+        }
+        ++result.exported;
+        listener.FileExported(static_cast<int>(i) + 1, source, output);
+        listener.ProcessMessages();
+    }
+    if (result.exported == 0) return result;  // nothing to write: no file
+    Decorate(engine, frame, options,
+             [&](int page) { return fileOfPage[static_cast<std::size_t>(page - 1)]; });
+    engine.EndDoc();
+    const std::vector<std::string>& files = engine.LastOutputFiles();
+    result.written = files.empty() ? std::vector<std::string>{output} : files;
+    return result;
+}
+
+}  // namespace lumetra::app
