@@ -248,7 +248,11 @@ void TgtCustomPDFEngine::BeginDocument() {
     const auto now = Now ? Now() : std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
-    ::localtime_r(&t, &local);
+    if (UtcDates) {
+        ::gmtime_r(&t, &local);
+    } else {
+        ::localtime_r(&t, &local);
+    }
     doc_->date = FormatPDFDate(local, static_cast<int>(local.tm_gmtoff / 60));
 
     file_->Write(kHeader);
@@ -293,7 +297,9 @@ void TgtCustomPDFEngine::BeginPage() {
 
     if (!d.encryption) {
         d.encryption =
-            std::make_unique<TgtPDFEncryption>(FileName() + FileExtension(), Encryption, d.date);
+            std::make_unique<TgtPDFEncryption>(
+            IdentifierName.empty() ? FileName() + FileExtension() : IdentifierName, Encryption,
+            d.date);
     }
     if (!d.catalogWritten) {
         file_->WriteObject(GetCatalogText() + "\r\n", 1);
@@ -507,7 +513,9 @@ void TgtCustomPDFEngine::EndDocument() {
     // (and an empty page tree), so the file stays a valid PDF.
     if (!d.encryption) {
         d.encryption =
-            std::make_unique<TgtPDFEncryption>(FileName() + FileExtension(), Encryption, d.date);
+            std::make_unique<TgtPDFEncryption>(
+            IdentifierName.empty() ? FileName() + FileExtension() : IdentifierName, Encryption,
+            d.date);
     }
     if (!d.catalogWritten) {
         file_->WriteObject(GetCatalogText() + "\r\n", 1);
