@@ -88,8 +88,7 @@ void ConfigureBatchEditor(exporting::TDCMemo& memo, syntax::TSyntaxParser& parse
 
 namespace {
 
-void LoadSource(exporting::TDCMemo& memo, const std::string& source,
-                const std::string* givenText) {
+void LoadSource(exporting::TDCMemo& memo, const std::string& source, const std::string* givenText) {
     if (givenText != nullptr) {
         memo.LoadFromText(std::string(*givenText), source);
     } else {

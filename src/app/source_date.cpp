@@ -1,5 +1,6 @@
 #include "app/source_date.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +11,12 @@ namespace lumetra::app {
 
 namespace {
 
-// 9999-12-31T23:59:59Z.
-constexpr std::int64_t kLastSecond = 253402300799;
+// 9999-12-31T23:59:59Z, or the last second the system clock holds when
+// that comes first (2262 with a clock of nanoseconds).
+constexpr std::int64_t kLastSecond = std::min<std::int64_t>(
+    253402300799,
+    std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::duration::max())
+        .count());
 
 }  // namespace
 
@@ -30,10 +35,11 @@ SourceDate ParseSourceDateEpoch(const char* value) {
         for (const char c : text.substr(0, 40)) {
             shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
         }
-        date.error = "SOURCE_DATE_EPOCH needs a whole number of seconds since 1970-01-01 UTC, "
-                     "from 0 to " +
-                     std::to_string(kLastSecond) + ", not \"" + shown +
-                     (text.size() > 40 ? "..." : "") + "\"";
+        date.error =
+            "SOURCE_DATE_EPOCH needs a whole number of seconds since 1970-01-01 UTC, "
+            "from 0 to " +
+            std::to_string(kLastSecond) + ", not \"" + shown + (text.size() > 40 ? "..." : "") +
+            "\"";
         return date;
     }
     date.time = std::chrono::system_clock::time_point(std::chrono::seconds(seconds));

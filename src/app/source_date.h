@@ -21,7 +21,8 @@ struct SourceDate {
     std::optional<std::chrono::system_clock::time_point> time;
     // One line when the value is not a whole number of seconds since
     // 1970-01-01 UTC (up to the end of the year 9999, the last year a PDF
-    // date holds); "" otherwise.
+    // date holds, or the system clock's last second when that is sooner);
+    // "" otherwise.
     std::string error;
 };
 

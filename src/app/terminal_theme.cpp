@@ -53,8 +53,8 @@ bool ParseStyles(std::string_view text, platform::FontStyles& styles, std::strin
 std::vector<std::string> ThemeNames(const std::string& dataFolder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(ThemeFolder(dataFolder), ec), end;
-         !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(ThemeFolder(dataFolder), ec), end; !ec && it != end;
+         it.increment(ec)) {
         const std::filesystem::path& p = it->path();
         if (p.extension() == kThemeExtension && platform::FileExists(p.string())) {
             names.push_back(p.stem().string());

@@ -413,24 +413,23 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
             listener.PageWritten(e.CurrentPage(), e.PageCount());
         };
     }
-    const app::BatchResult result =
-        parallel.Run(files, memo, batch, listener, Jobs(opt), [&] {
-            WorkerParts parts;
-            parts.parser = std::make_unique<syntax::TSyntaxParser>();
-            // The scheme is read under the default limit, as above.
-            const std::uint64_t limit = platform::InputSizeLimit();
-            platform::SetInputSizeLimit(platform::kDefaultInputSizeLimit, "");
-            app::LoadColouringScheme(*parts.parser, scheme, batch.dataFolder);
-            platform::SetInputSizeLimit(limit, "--max-input-size");
-            parts.memo = std::make_unique<exporting::TDCMemo>();
-            parts.memo->SetSyntaxParser(parts.parser.get());
-            app::BatchOptions scratch = batch;
-            std::string error;
-            parts.engine = MakeEngine(opt, *chosen, scratch, nullptr, error);
-            if (!error.empty()) throw Error(error);
-            if (parts.engine) app::UseSourceDate(*parts.engine, sourceDate);
-            return parts;
-        });
+    const app::BatchResult result = parallel.Run(files, memo, batch, listener, Jobs(opt), [&] {
+        WorkerParts parts;
+        parts.parser = std::make_unique<syntax::TSyntaxParser>();
+        // The scheme is read under the default limit, as above.
+        const std::uint64_t limit = platform::InputSizeLimit();
+        platform::SetInputSizeLimit(platform::kDefaultInputSizeLimit, "");
+        app::LoadColouringScheme(*parts.parser, scheme, batch.dataFolder);
+        platform::SetInputSizeLimit(limit, "--max-input-size");
+        parts.memo = std::make_unique<exporting::TDCMemo>();
+        parts.memo->SetSyntaxParser(parts.parser.get());
+        app::BatchOptions scratch = batch;
+        std::string error;
+        parts.engine = MakeEngine(opt, *chosen, scratch, nullptr, error);
+        if (!error.empty()) throw Error(error);
+        if (parts.engine) app::UseSourceDate(*parts.engine, sourceDate);
+        return parts;
+    });
     listener.EndProgress();
     if (const std::string problem = pipes.SendOutput(result.written, chosen->name, out);
         !problem.empty()) {

@@ -485,8 +485,8 @@ std::string Check(const OptionSpec& o, const std::string& typed, std::string& va
         case ValueKind::Count: {
             int v = 0;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-            const bool ok = ec == std::errc() && end == value.data() + value.size() &&
-                            v >= o.min && v <= o.max;
+            const bool ok =
+                ec == std::errc() && end == value.data() + value.size() && v >= o.min && v <= o.max;
             return ok ? "" : bad;
         }
         case ValueKind::Scale:

@@ -87,7 +87,8 @@ app::BatchResult ParallelExport::Run(const std::vector<std::string>& files,
                                      exporting::TDCMemo& memo, const app::BatchOptions& options,
                                      app::IBatchListener& listener, int jobs,
                                      const std::function<WorkerParts()>& makeWorker) {
-    const int workers = std::clamp(jobs, 1, static_cast<int>(std::max<std::size_t>(files.size(), 1)));
+    const int workers =
+        std::clamp(jobs, 1, static_cast<int>(std::max<std::size_t>(files.size(), 1)));
     if (workers == 1) return app::ExportFiles(files, memo, options, listener);
 
     // Every worker's parts, made here before any thread starts: building

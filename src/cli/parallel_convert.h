@@ -38,8 +38,8 @@ class ParallelExport {
     // and an engine set up as options.pagedEngine is). Throws what
     // ExportFiles throws, or Error when a worker's parts cannot be made.
     app::BatchResult Run(const std::vector<std::string>& files, exporting::TDCMemo& memo,
-                         const app::BatchOptions& options, app::IBatchListener& listener,
-                         int jobs, const std::function<WorkerParts()>& makeWorker);
+                         const app::BatchOptions& options, app::IBatchListener& listener, int jobs,
+                         const std::function<WorkerParts()>& makeWorker);
 
     // While a failure held back is passed on: the output its writer was
     // writing ("" otherwise, and when the writer could not tell).

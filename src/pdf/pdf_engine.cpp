@@ -296,8 +296,7 @@ void TgtCustomPDFEngine::BeginPage() {
     d.thumbnail = 0;
 
     if (!d.encryption) {
-        d.encryption =
-            std::make_unique<TgtPDFEncryption>(
+        d.encryption = std::make_unique<TgtPDFEncryption>(
             IdentifierName.empty() ? FileName() + FileExtension() : IdentifierName, Encryption,
             d.date);
     }
@@ -512,8 +511,7 @@ void TgtCustomPDFEngine::EndDocument() {
     // A document none of whose pages was rendered still gets its catalog
     // (and an empty page tree), so the file stays a valid PDF.
     if (!d.encryption) {
-        d.encryption =
-            std::make_unique<TgtPDFEncryption>(
+        d.encryption = std::make_unique<TgtPDFEncryption>(
             IdentifierName.empty() ? FileName() + FileExtension() : IdentifierName, Encryption,
             d.date);
     }
