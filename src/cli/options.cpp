@@ -392,7 +392,8 @@ std::vector<CommandSpec> MakeCommands() {
          "indent",
          {"[--config NAME] [-o OUT] FILE", "[--config NAME] --in-place FILE...", "--list-configs"},
          "re-indent source files with a configuration",
-         "Re-indents C and C++ source with an indent configuration of the data folder.",
+         "Re-indents C and C++ source with an indent configuration of the data folder. FILE "
+         "'-' is standard input, -o - standard output.",
          "A configuration that does not exist is replaced by the default one, with a warning. "
          "The exit status is 1 when a file could not be indented."},
     };

@@ -170,6 +170,22 @@ TEST_F(Pipes, StandardInputAmongFilesAndAFileCalledDash) {
     EXPECT_NE(piped.out.find("\x1b["), std::string::npos);
 }
 
+TEST_F(Pipes, IndentReadsAndWritesTheStandardStreams) {
+    // The shipped data folder: it holds the formatter and its configurations.
+    const std::string source = Write("a.cpp", "int main(){\nreturn 0;}\n");
+    const auto file = RunCliWithInput(dir_, {"indent", "a.cpp"}, "/dev/null");
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_NE(file.out, testing::Slurp(source));
+    const auto piped = RunCliWithInput(dir_, {"indent", "-", "-o", "-"}, source);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, file.out);
+    EXPECT_FALSE(fs::exists(dir_ / "-"));
+    const auto inPlace = RunCliWithInput(dir_, {"indent", "--in-place", "-"}, source);
+    EXPECT_EQ(inPlace.status, 2);
+    EXPECT_EQ(inPlace.err.rfind("lumetra-cli: --in-place cannot rewrite standard input", 0), 0u)
+        << inPlace.err;
+}
+
 TEST_F(Pipes, ListsFormatsAndVersion) {
     const auto list = Run({"--list-formats"}, "/dev/null");
     ASSERT_EQ(list.status, 0) << list.err;
