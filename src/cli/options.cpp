@@ -387,7 +387,9 @@ std::vector<CommandSpec> MakeCommands() {
          "5.0/95), wk1 (Lotus 1-2-3), wb1 (QuattroPro for Windows), or one picture a page: svg, "
          "png, jpg or bmp (the page number goes before the extension: main1.png, main2.png). "
          "FILE '-' is standard input (a file called '-' is ./-).",
-         "Empty files are skipped. The exit status is 1 when any file could not be exported."},
+         "Empty files are skipped. The exit status is 1 when any file could not be exported. "
+         "With SOURCE_DATE_EPOCH set (seconds since 1970), every date written is that moment, so "
+         "two runs give the same bytes."},
         {Command::Indent,
          "indent",
          {"[--config NAME] [-o OUT] FILE", "[--config NAME] --in-place FILE...", "--list-configs"},

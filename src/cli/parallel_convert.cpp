@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <variant>
 
@@ -120,26 +121,33 @@ app::BatchResult ParallelExport::Run(const std::vector<std::string>& files,
     std::exception_ptr thrown;
     std::vector<std::thread> threads;
     for (Worker& worker : crew) {
-        threads.emplace_back([&, w = &worker] {
-            for (std::size_t i = next++; i < files.size(); i = next++) {
-                Recorder recorder(w->options.pagedEngine);
-                Outcome outcome;
-                try {
-                    outcome.result = app::ExportFiles({files[i]}, *w->memo, w->options, recorder);
-                } catch (...) {
-                    const std::lock_guard lock(mutex);
-                    if (!thrown) thrown = std::current_exception();
+        // A system out of threads gets the work done by fewer workers.
+        try {
+            threads.emplace_back([&, w = &worker] {
+                for (std::size_t i = next++; i < files.size(); i = next++) {
+                    Recorder recorder(w->options.pagedEngine);
+                    Outcome outcome;
+                    try {
+                        outcome.result =
+                            app::ExportFiles({files[i]}, *w->memo, w->options, recorder);
+                    } catch (...) {
+                        const std::lock_guard lock(mutex);
+                        if (!thrown) thrown = std::current_exception();
+                    }
+                    outcome.events = std::move(recorder.events);
+                    outcome.done = true;
+                    {
+                        const std::lock_guard lock(mutex);
+                        outcomes[i] = std::move(outcome);
+                    }
+                    changed.notify_one();
                 }
-                outcome.events = std::move(recorder.events);
-                outcome.done = true;
-                {
-                    const std::lock_guard lock(mutex);
-                    outcomes[i] = std::move(outcome);
-                }
-                changed.notify_one();
-            }
-        });
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
     }
+    if (threads.empty()) return app::ExportFiles(files, memo, options, listener);
 
     // The events of each file in input order, as soon as it and every file
     // before it are done.

@@ -18,12 +18,20 @@ namespace {
 // 48 (background).
 std::string ColourParameters(int layer, platform::TColor colour, ColorDepth depth) {
     const platform::Rgb c = platform::ColorToRgb(colour);
+    std::string s = ";";
+    s += std::to_string(layer);
     if (depth == ColorDepth::Palette256) {
-        return ";" + std::to_string(layer) + ";5;" +
-               std::to_string(NearestPaletteColor(c.r, c.g, c.b));
+        s += ";5;";
+        s += std::to_string(NearestPaletteColor(c.r, c.g, c.b));
+        return s;
     }
-    return ";" + std::to_string(layer) + ";2;" + std::to_string(c.r) + ';' + std::to_string(c.g) +
-           ';' + std::to_string(c.b);
+    s += ";2;";
+    s += std::to_string(c.r);
+    s += ';';
+    s += std::to_string(c.g);
+    s += ';';
+    s += std::to_string(c.b);
+    return s;
 }
 
 std::string Sgr(const syntax::TSyntaxParser& parser, unsigned char attr,
