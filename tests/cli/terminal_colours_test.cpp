@@ -108,7 +108,9 @@ TEST(Themes, TheDefaultThemeIsTheEditorsDefaultStyles) {
         EXPECT_EQ(a.Font.Color, b.Font.Color) << b.Name;
         EXPECT_EQ(a.Font.Style, b.Font.Style) << b.Name;
         EXPECT_EQ(a.UseMemoColor, b.UseMemoColor) << b.Name;
-        if (!b.UseMemoColor) EXPECT_EQ(a.Color, b.Color) << b.Name;
+        if (!b.UseMemoColor) {
+            EXPECT_EQ(a.Color, b.Color) << b.Name;
+        }
     }
 }
 
