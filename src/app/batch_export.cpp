@@ -87,17 +87,31 @@ void ConfigureBatchEditor(exporting::TDCMemo& memo, syntax::TSyntaxParser& parse
     memo.SetSyntaxParser(&parser);
 }
 
+void LoadSource(exporting::TDCMemo& memo, const std::string& source, const std::string* givenText) {
+    if (givenText != nullptr) {
+        memo.LoadFromText(std::string(*givenText), source);
+    } else {
+        memo.LoadFromFile(source);
+    }
+}
+
+bool ReplacesSource(const std::string& source, const std::string& target,
+                    const std::string* givenText) {
+    std::error_code ec;
+    return givenText == nullptr && std::filesystem::equivalent(source, target, ec);
+}
+
 namespace {
 
 template <typename Save>
 std::string ExportOne(exporting::TDCMemo& memo, const std::string& source,
-                      const std::string& output, std::string_view extension, Save save) {
-    memo.LoadFromFile(source);
+                      const std::string& output, std::string_view extension,
+                      const std::string* givenText, Save save) {
+    LoadSource(memo, source, givenText);
     if (memo.IsEmpty()) return "";
     const std::string target = OutputTarget(output, extension);
     // "page.html" exported to HTML would be named "page.html" again.
-    std::error_code ec;
-    if (std::filesystem::equivalent(source, target, ec)) {
+    if (ReplacesSource(source, target, givenText)) {
         throw Error("\"" + source + "\" is not exported: the output would replace the source file");
     }
     save(target);
@@ -107,14 +121,14 @@ std::string ExportOne(exporting::TDCMemo& memo, const std::string& source,
 }  // namespace
 
 std::string ExportToHTML(exporting::TDCMemo& memo, const std::string& source,
-                         const std::string& output) {
-    return ExportOne(memo, source, output, ".html",
+                         const std::string& output, const std::string* givenText) {
+    return ExportOne(memo, source, output, ".html", givenText,
                      [&](const std::string& target) { memo.SaveToHTMLFile(target); });
 }
 
 std::string ExportToRTF(exporting::TDCMemo& memo, const std::string& source,
-                        const std::string& output) {
-    return ExportOne(memo, source, output, ".rtf",
+                        const std::string& output, const std::string* givenText) {
+    return ExportOne(memo, source, output, ".rtf", givenText,
                      [&](const std::string& target) { memo.SaveToRTFFile(target); });
 }
 
@@ -172,12 +186,12 @@ bool ExportPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engi
 std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& engine,
                           const std::string& source, const std::string& output,
                           const std::string& dataFolder, const PagedTextArea& area,
-                          WorkFiles workFiles, const CodePrintOptions* codePrint) {
-    memo.LoadFromFile(source);
+                          WorkFiles workFiles, const CodePrintOptions* codePrint,
+                          const std::string* givenText) {
+    LoadSource(memo, source, givenText);
     if (memo.IsEmpty()) return "";
     const std::string target = OutputTarget(output, "." + engine.FileExtension());
-    std::error_code ec;
-    if (std::filesystem::equivalent(source, target, ec)) {
+    if (ReplacesSource(source, target, givenText)) {
         throw Error("\"" + source + "\" is not exported: the output would replace the source file");
     }
     if (codePrint != nullptr && codePrint->Any()) {
@@ -205,7 +219,10 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
     BatchResult result;
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string source(platform::Trim(list[i]));
-        if (!platform::FileExists(source)) {
+        const auto givenEntry = options.givenSources.find(list[i]);
+        const std::string* given =
+            givenEntry == options.givenSources.end() ? nullptr : &givenEntry->second;
+        if (given == nullptr && !platform::FileExists(source)) {
             ++result.skipped;
             listener.FileSkipped(source, IBatchListener::Skip::Missing);
             continue;
@@ -219,12 +236,13 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
             const std::string written =
                 paged ? ExportToPaged(memo, *options.pagedEngine, source, outputFor(source),
                                       options.dataFolder, options.area, options.workFiles,
-                                      options.codePrint)
+                                      options.codePrint, given)
                 : options.type == ExportType::HTML
                     ? (options.codePrint != nullptr && options.codePrint->WebHtml()
-                           ? ExportToWebHTML(memo, source, outputFor(source), *options.codePrint)
-                           : ExportToHTML(memo, source, outputFor(source)))
-                    : ExportToRTF(memo, source, outputFor(source));
+                           ? ExportToWebHTML(memo, source, outputFor(source), *options.codePrint,
+                                             given)
+                           : ExportToHTML(memo, source, outputFor(source), given))
+                    : ExportToRTF(memo, source, outputFor(source), given);
             if (written.empty()) {
                 ++result.skipped;
                 listener.FileSkipped(source, IBatchListener::Skip::Empty);

@@ -5,6 +5,7 @@
 // front ends hear of the progress through IBatchListener.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,11 +61,19 @@ void ConfigureBatchEditor(exporting::TDCMemo& memo, syntax::TSyntaxParser& parse
 // Per-file exporters: load `source` into `memo` and write `output` (with the
 // format's extension appended when it has none). Return the path written, or
 // "" when the source is empty and nothing was written. Errors propagate
-// (EFOpenError, EFCreateError).
+// (EFOpenError, EFCreateError). With `givenText` the source is that text
+// named `source` (standard input): no file is read.
 std::string ExportToHTML(exporting::TDCMemo& memo, const std::string& source,
-                         const std::string& output);
+                         const std::string& output, const std::string* givenText = nullptr);
 std::string ExportToRTF(exporting::TDCMemo& memo, const std::string& source,
-                        const std::string& output);
+                        const std::string& output, const std::string* givenText = nullptr);
+
+// `source` into `memo`: the file, or `givenText` named `source` when given.
+void LoadSource(exporting::TDCMemo& memo, const std::string& source, const std::string* givenText);
+// True when writing `target` would replace the file `source` (never for a
+// given text: no file of that name is its source).
+bool ReplacesSource(const std::string& source, const std::string& target,
+                    const std::string* givenText);
 
 // The right and bottom edges of the text area of every page, in pixels at
 // 96 per inch whatever the screen's (Options.ini General/PDF Page Width and
@@ -97,7 +106,8 @@ std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEng
                           const std::string& source, const std::string& output,
                           const std::string& dataFolder, const PagedTextArea& area,
                           WorkFiles workFiles = WorkFiles::Private,
-                          const CodePrintOptions* codePrint = nullptr);
+                          const CodePrintOptions* codePrint = nullptr,
+                          const std::string* givenText = nullptr);
 
 // What went wrong with one entry: the exception's text, and, when the error
 // named them, the file that could not be read or written and the system's
@@ -157,6 +167,10 @@ struct BatchOptions {
     // Private unless a desktop window runs the batch: a headless batch then
     // never meets another run's work files.
     WorkFiles workFiles = WorkFiles::Private;
+    // Entries whose text the caller holds (standard input), by the name the
+    // entry goes by: nothing is read for them, the name titles the export
+    // and names its output.
+    std::map<std::string, std::string, std::less<>> givenSources;
 };
 
 struct BatchResult {

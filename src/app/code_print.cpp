@@ -88,12 +88,12 @@ std::string StyleSheetPath(const std::string& page) {
 }
 
 std::string ExportToWebHTML(exporting::TDCMemo& memo, const std::string& source,
-                            const std::string& output, const CodePrintOptions& options) {
-    memo.LoadFromFile(source);
+                            const std::string& output, const CodePrintOptions& options,
+                            const std::string* givenText) {
+    LoadSource(memo, source, givenText);
     if (memo.IsEmpty()) return "";
     const std::string target = OutputTarget(output, ".html");
-    std::error_code ec;
-    if (std::filesystem::equivalent(source, target, ec)) {
+    if (ReplacesSource(source, target, givenText)) {
         throw Error("\"" + source + "\" is not exported: the output would replace the source file");
     }
     exporting::FileOutputStream page(target);
@@ -210,17 +210,22 @@ bool ExportCodePaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& 
 BatchResult ExportMerged(const std::vector<std::string>& sources, exporting::TDCMemo& memo,
                          engine::TgtCustomDocumentEngine& engine, const std::string& output,
                          const PagedTextArea& area, const CodePrintOptions& options,
-                         IBatchListener& listener) {
+                         IBatchListener& listener,
+                         const std::map<std::string, std::string, std::less<>>* givenSources) {
     BatchResult result;
     if (auto* pdfEngine = dynamic_cast<pdf::TgtCustomPDFEngine*>(&engine)) {
         pdfEngine->ViewerPreferences.PageMode = pdf::TgtPageMode::pmUseOutlines;
     }
     // The document would replace a source only at its end, after every
     // source was read: refuse before writing anything.
+    const auto givenText = [&](const std::string& entry) -> const std::string* {
+        if (givenSources == nullptr) return nullptr;
+        const auto found = givenSources->find(entry);
+        return found == givenSources->end() ? nullptr : &found->second;
+    };
     for (const std::string& entry : sources) {
         const std::string source(platform::Trim(entry));
-        std::error_code ec;
-        if (std::filesystem::equivalent(source, output, ec)) {
+        if (ReplacesSource(source, output, givenText(entry))) {
             throw Error("\"" + source +
                         "\" is not exported: the output would replace the source file");
         }
@@ -244,7 +249,8 @@ BatchResult ExportMerged(const std::vector<std::string>& sources, exporting::TDC
     PageFrame frame;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const std::string source(platform::Trim(sources[i]));
-        if (!platform::FileExists(source)) {
+        const std::string* given = givenText(sources[i]);
+        if (given == nullptr && !platform::FileExists(source)) {
             ++result.skipped;
             listener.FileSkipped(source, IBatchListener::Skip::Missing);
             continue;
@@ -255,7 +261,7 @@ BatchResult ExportMerged(const std::vector<std::string>& sources, exporting::TDC
         }
         listener.FileStarted(source);
         try {
-            memo.LoadFromFile(source);
+            LoadSource(memo, source, given);
         } catch (const EFOpenError& e) {
             ++result.failed;
             listener.FileFailedWith(source, {e.what(), e.path(), {}});

@@ -5,6 +5,8 @@
 // fill CodePrintOptions; the exporters here lay the pages out with
 // engine::RenderCodePages and work with every paged writer.
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +62,8 @@ std::string StyleSheetPath(const std::string& page);
 // classes, the style sheet goes to StyleSheetPath. Returns the page's path,
 // or "" for an empty source. Errors as ExportToHTML.
 std::string ExportToWebHTML(exporting::TDCMemo& memo, const std::string& source,
-                            const std::string& output, const CodePrintOptions& options);
+                            const std::string& output, const CodePrintOptions& options,
+                            const std::string* givenText = nullptr);
 
 // The paged road of ExportPaged with the code-printing layout: `memo`'s text
 // as RTF laid out by RenderCodePages in the text area (less the header and
@@ -74,12 +77,14 @@ bool ExportCodePaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEngine& 
 // are reported to `listener` and left out) in one document written to
 // `output`, each starting on a new page. A writer with an outline (PDF) gets
 // a top-level entry per source and under it the entries of FindOutline.
-// Per-file failures are counted in the result; a failure of the document
+// Sources named in `givenSources` are that text, not a file (standard
+// input). Per-file failures are counted in the result; a failure of the document
 // itself (the output cannot be written) propagates after the listener heard
 // nothing more. Returns the result with the one file written.
-BatchResult ExportMerged(const std::vector<std::string>& sources, exporting::TDCMemo& memo,
-                         engine::TgtCustomDocumentEngine& engine, const std::string& output,
-                         const PagedTextArea& area, const CodePrintOptions& options,
-                         IBatchListener& listener);
+BatchResult ExportMerged(
+    const std::vector<std::string>& sources, exporting::TDCMemo& memo,
+    engine::TgtCustomDocumentEngine& engine, const std::string& output, const PagedTextArea& area,
+    const CodePrintOptions& options, IBatchListener& listener,
+    const std::map<std::string, std::string, std::less<>>* givenSources = nullptr);
 
 }  // namespace lumetra::app

@@ -1,12 +1,17 @@
 // lumetra-cli cat: colour source files for the terminal, or dump the
 // tokenizer's line states and attribute runs.
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <ostream>
 
 #include "app/colouring_scheme.h"
+#include "app/terminal_theme.h"
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "cli/stdio_pipes.h"
 #include "cli/terminal.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -23,8 +28,25 @@ int CatCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kExitOk;
     }
     if (opt.operands.empty()) return UsageError(err, Command::Cat, "no file to colour");
+    if (const std::string problem = CheckStandardInputOperands(opt.operands); !problem.empty()) {
+        return UsageError(err, Command::Cat, problem);
+    }
 
-    syntax::TSyntaxParser parser;
+    // The text styles of the theme; the built-in ones when the default
+    // theme is not there.
+    syntax::TMemoEnvOptions styles;
+    if (const std::string theme = opt.Get("--theme", "default");
+        opt.Has("--theme") || !app::ThemeNames(platform::DataFolder()).empty()) {
+        if (const std::string problem = app::LoadTheme(platform::DataFolder(), theme, styles);
+            !problem.empty()) {
+            if (!opt.Has("--theme")) {
+                styles.ResetToDefaults();
+            } else {
+                return UsageError(err, Command::Cat, "--theme: " + OneLine(problem));
+            }
+        }
+    }
+    syntax::TSyntaxParser parser(styles);
     const std::string scheme = opt.Get("--scheme");
     std::string schemeWarning;
     if (const std::string problem =
@@ -39,12 +61,17 @@ int CatCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     // read under the default limit.
     platform::SetInputSizeLimit(MaxInputSize(opt), "--max-input-size");
     const bool dump = opt.Has("--dump");
-    const TerminalOptions terminal{!opt.Has("--no-background")};
+    // The terminal's own background unless --background asks for the
+    // theme's; colours as the terminal can show them.
+    const TerminalOptions terminal{
+        opt.Has("--background") && !opt.Has("--no-background"),
+        ChooseColorDepth(opt.Get("--color", "auto"), ::isatty(STDOUT_FILENO) == 1,
+                         std::getenv("NO_COLOR"), std::getenv("COLORTERM"))};
     int status = kExitOk;
     for (const auto& file : opt.operands) {
         std::string text;
         try {
-            text = platform::ReadFileBytes(file);
+            text = file == "-" ? ReadStandardInput() : platform::ReadFileBytes(file);
         } catch (const Error& e) {
             err << "lumetra-cli: " << OneLine(e.what(), {file}) << "\n";
             status = kExitFailed;

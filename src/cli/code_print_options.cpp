@@ -55,7 +55,8 @@ app::BatchResult ExportMergedFiles(const std::vector<std::string>& files, export
     const std::string first = files.empty() ? std::string() : files.front();
     try {
         return app::ExportMerged(files, memo, *batch.pagedEngine, output, batch.area,
-                                 batch.codePrint != nullptr ? *batch.codePrint : kNone, listener);
+                                 batch.codePrint != nullptr ? *batch.codePrint : kNone, listener,
+                                 &batch.givenSources);
     } catch (const engine::EFileCreateError& e) {
         listener.FileFailedWith(first, {e.what(), e.path(), e.reason()});
     } catch (const Error& e) {

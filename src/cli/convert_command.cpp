@@ -12,12 +12,17 @@
 
 #include "app/batch_export.h"
 #include "app/colouring_scheme.h"
+#include "app/document_date.h"
 #include "app/output_naming.h"
 #include "app/paged_setup.h"
+#include "app/source_date.h"
 #include "cli/code_print_options.h"
 #include "cli/commands.h"
+#include "cli/format_list.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "cli/parallel_convert.h"
+#include "cli/stdio_pipes.h"
 #include "engine/errors.h"
 #include "export/memo.h"
 #include "platform/error.h"
@@ -243,6 +248,48 @@ bool ReadPdfSetup(const ParsedArgs& opt, app::PdfSetup& setup, std::string& erro
     return true;
 }
 
+// How many files are converted at once.
+int Jobs(const ParsedArgs& opt) {
+    return opt.Has("--jobs") ? std::stoi(opt.Get("--jobs")) : AvailableCores();
+}
+
+// The engine of a paged format as the options ask for it, its text area
+// (and for spreadsheets the warning check) put into `batch`, its notes
+// written to `notes` when given. Null for HTML and RTF, and with `error` set
+// when it cannot be made.
+std::unique_ptr<engine::TgtCustomDocumentEngine> MakeEngine(const ParsedArgs& opt,
+                                                            const FormatEntry& chosen,
+                                                            app::BatchOptions& batch,
+                                                            std::ostream* notes,
+                                                            std::string& error) {
+    auto made = [&](auto&& setup) -> std::unique_ptr<engine::TgtCustomDocumentEngine> {
+        if (!setup.engine) {
+            error = setup.error;
+            return nullptr;
+        }
+        batch.area = setup.textArea.area;
+        if (!setup.textArea.notice.empty() && notes != nullptr) {
+            *notes << "lumetra-cli: note: " << setup.textArea.notice << "\n";
+        }
+        return std::move(setup.engine);
+    };
+    if (chosen.type == app::ExportType::PDF) {
+        app::PdfSetup setup;
+        if (!ReadPdfSetup(opt, setup, error)) return nullptr;
+        return made(app::MakePdfEngine(setup, batch.dataFolder));
+    }
+    if ((chosen.bit & kPictures) != 0) {
+        app::ImageSetup setup;
+        if (!ReadImageSetup(opt, setup, error)) return nullptr;
+        return made(app::MakeImageEngine(chosen.type, setup, batch.dataFolder));
+    }
+    if ((chosen.bit & kSheets) != 0) {
+        batch.warningAfter = app::UnencodableTextWarning;
+        return made(app::MakeSheetEngine(chosen.type, ReadSheetSetup(opt), batch.dataFolder));
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -253,6 +300,10 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (!opt.error.empty()) return usage(opt.error);
     if (opt.help) {
         out << HelpText(Command::Convert);
+        return kExitOk;
+    }
+    if (opt.Has("--list-formats")) {
+        out << FormatList();
         return kExitOk;
     }
     const std::string format = opt.Get("--to");
@@ -276,7 +327,11 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
             }
         }
     }
-    const std::vector<std::string>& files = opt.operands;
+    std::vector<std::string> files = opt.operands;
+    ConvertPipes pipes;
+    if (const std::string problem = pipes.Prepare(opt, files); !problem.empty()) {
+        return usage(problem);
+    }
 
     app::BatchOptions batch;
     batch.type = type;
@@ -288,49 +343,25 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     batch.codePrint = &codePrint;
     const bool merge = opt.Has("--merge");
-    std::unique_ptr<pdf::TgtPDFEngine> pdfEngine;
-    if (type == app::ExportType::PDF) {
-        app::PdfSetup setup;
-        std::string error;
-        if (!ReadPdfSetup(opt, setup, error)) return usage(error);
-        app::PdfEngineSetup made = app::MakePdfEngine(setup, batch.dataFolder);
-        if (!made.engine) return usage(made.error);
-        pdfEngine = std::move(made.engine);
-        batch.pagedEngine = pdfEngine.get();
-        batch.area = made.textArea.area;
-        if (!made.textArea.notice.empty()) {
-            err << "lumetra-cli: note: " << made.textArea.notice << "\n";
-        }
+    const app::SourceDate sourceDate = app::SourceDateFromEnvironment();
+    if (!sourceDate.error.empty()) {
+        err << "lumetra-cli: " << sourceDate.error << "\n";
+        return kExitUsage;
     }
-    std::unique_ptr<engine::TgtCustomDocumentEngine> imageEngine;
-    if ((chosen->bit & kPictures) != 0) {
-        app::ImageSetup setup;
-        std::string error;
-        if (!ReadImageSetup(opt, setup, error)) return usage(error);
-        app::ImageEngineSetup made = app::MakeImageEngine(type, setup, batch.dataFolder);
-        if (!made.engine) return usage(made.error);
-        imageEngine = std::move(made.engine);
-        batch.pagedEngine = imageEngine.get();
-        batch.area = made.textArea.area;
-        if (!made.textArea.notice.empty()) {
-            err << "lumetra-cli: note: " << made.textArea.notice << "\n";
-        }
-    }
-    std::unique_ptr<sheet::TgtCustomSpreadSheetEngine> sheetEngine;
-    if ((chosen->bit & kSheets) != 0) {
-        app::SheetEngineSetup made =
-            app::MakeSheetEngine(type, ReadSheetSetup(opt), batch.dataFolder);
-        if (!made.engine) return usage(made.error);
-        sheetEngine = std::move(made.engine);
-        batch.pagedEngine = sheetEngine.get();
-        batch.area = made.textArea.area;
-        batch.warningAfter = app::UnencodableTextWarning;
-        if (!made.textArea.notice.empty()) {
-            err << "lumetra-cli: note: " << made.textArea.notice << "\n";
-        }
-    }
+    // Page decorations show the same fixed date.
+    app::SetDocumentTime(sourceDate.time);
+    std::string engineError;
+    const std::unique_ptr<engine::TgtCustomDocumentEngine> pagedEngine =
+        MakeEngine(opt, *chosen, batch, &err, engineError);
+    if (!engineError.empty()) return usage(engineError);
+    if (pagedEngine) app::UseSourceDate(*pagedEngine, sourceDate);
+    batch.pagedEngine = pagedEngine.get();
 
-    const std::string output = opt.Get("--output");
+    const std::string output = pipes.OutputFor(opt.Get("--output"));
+    if (auto* pdfEngine = dynamic_cast<pdf::TgtCustomPDFEngine*>(pagedEngine.get());
+        pdfEngine != nullptr && pipes.WritesOutput()) {
+        pdfEngine->IdentifierName = app::BatchOutputPath(files.front(), ".pdf");
+    }
     app::OutputNaming naming =
         app::NameOutputs(output, merge ? 1 : files.size(), app::OutputExtension(type));
     switch (naming.problem) {
@@ -370,14 +401,23 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     memo.SetSyntaxParser(&parser);
     ApplyCodePrintOptions(opt, batch.pagedEngine != nullptr, memo);
 
+    ParallelExport parallel;
     const bool progress = files.size() > 1 && ::isatty(STDERR_FILENO) == 1;
     std::function<std::string()> target;
     if (batch.pagedEngine) {
-        target = [engine = batch.pagedEngine] { return engine->OutputFilePath(); };
+        target = [engine = batch.pagedEngine, &parallel] {
+            return parallel.Replaying() ? parallel.ReplayedTarget() : engine->OutputFilePath();
+        };
     }
     // Sources only: the scheme and the other files of the data folder are
     // read under the default limit.
     platform::SetInputSizeLimit(MaxInputSize(opt), "--max-input-size");
+    bool pipesFailed = false;
+    if (const std::string problem = pipes.ReadInput(batch.givenSources); !problem.empty()) {
+        err << "lumetra-cli: " << problem << "\n";
+        pipesFailed = true;
+        std::erase(files, pipes.InputName());
+    }
     CliListener listener(err, static_cast<int>(files.size()), progress, target);
     if (batch.pagedEngine != nullptr && ::isatty(STDERR_FILENO) == 1) {
         listener.ShowPageProgress(true);
@@ -387,8 +427,30 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const app::BatchResult result =
         merge ? ExportMergedFiles(files, memo, batch, app::OutputTarget(output, ".pdf"), listener)
-              : app::ExportFiles(files, memo, batch, listener);
+              : parallel.Run(files, memo, batch, listener, Jobs(opt), [&] {
+                    WorkerParts parts;
+                    parts.parser = std::make_unique<syntax::TSyntaxParser>();
+                    // The scheme is read under the default limit, as above.
+                    const std::uint64_t limit = platform::InputSizeLimit();
+                    platform::SetInputSizeLimit(platform::kDefaultInputSizeLimit, "");
+                    app::LoadColouringScheme(*parts.parser, scheme, batch.dataFolder);
+                    platform::SetInputSizeLimit(limit, "--max-input-size");
+                    parts.memo = std::make_unique<exporting::TDCMemo>();
+                    parts.memo->SetSyntaxParser(parts.parser.get());
+                    ApplyCodePrintOptions(opt, batch.pagedEngine != nullptr, *parts.memo);
+                    app::BatchOptions scratch = batch;
+                    std::string error;
+                    parts.engine = MakeEngine(opt, *chosen, scratch, nullptr, error);
+                    if (!error.empty()) throw Error(error);
+                    if (parts.engine) app::UseSourceDate(*parts.engine, sourceDate);
+                    return parts;
+                });
     listener.EndProgress();
+    if (const std::string problem = pipes.SendOutput(result.written, chosen->name, out);
+        !problem.empty()) {
+        listener.Message(problem);
+        pipesFailed = true;
+    }
 
     if (result.cleanerRun) {
         // A page whose cleaned form could not be written stays as exported:
@@ -417,7 +479,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
     const bool cleanerFailed = result.cleanerRun && !result.cleaner.unwritten.empty();
-    return listener.Failed() || cleanerFailed ? kExitFailed : kExitOk;
+    return listener.Failed() || cleanerFailed || pipesFailed ? kExitFailed : kExitOk;
 }
 
 }  // namespace lumetra::cli

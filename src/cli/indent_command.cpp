@@ -1,6 +1,7 @@
 // lumetra-cli indent: re-indent source files with a configuration of the
 // data folder, through the same formatter runs as the desktop program.
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 
@@ -10,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "cli/stdio_pipes.h"
 #include "export/memo.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
@@ -121,6 +123,14 @@ int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::
     }
     const std::string name = ChooseConfiguration(store, opt.config, err);
 
+    if (const std::string problem = CheckStandardInputOperands(opt.files); !problem.empty()) {
+        return Usage(err, problem);
+    }
+    if (opt.inPlace && std::find(opt.files.begin(), opt.files.end(), "-") != opt.files.end()) {
+        return Usage(err,
+                     "--in-place cannot rewrite standard input; name a file called '-' as ./-");
+    }
+
     if (opt.inPlace) {
         // The formatter gets whole paths; it does not share our folder.
         std::vector<std::string> files;
@@ -137,7 +147,11 @@ int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::
     platform::SetInputSizeLimit(MaxInputSize(parsed), "--max-input-size");
     exporting::TDCMemo input;
     try {
-        input.LoadFromFile(source);
+        if (source == "-") {
+            input.LoadFromText(ReadStandardInput(), "stdin");
+        } else {
+            input.LoadFromFile(source);
+        }
     } catch (const Error& e) {
         err << "lumetra-cli: " << OneLine(e.what(), {source}) << "\n";
         return kExitFailed;
@@ -152,7 +166,7 @@ int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::
         ReportFailure(result, {source}, err);
     }
     const std::string text = output.Text();
-    if (opt.output.empty()) {
+    if (opt.output.empty() || opt.output == "-") {
         out << text;
         out.flush();
         return out.good() ? kExitOk : kExitFailed;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/format_list.h"
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/stdout_buffer.h"
@@ -53,7 +54,15 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args,
         if (command == "indent") return IndentCommand(args, out, std::cerr);
         if (command == "help" || command == "--help" || command == "-h") return Help(args, out);
         if (command == "version" || command == "--version") {
-            out << "lumetra-cli 1.0.0\n";
+            out << "lumetra-cli " LUMETRA_VERSION "\n";
+            return kExitOk;
+        }
+        if (command == "--list-formats") {
+            if (!args.empty()) {
+                std::cerr << "lumetra-cli: --list-formats takes no arguments\n";
+                return kExitUsage;
+            }
+            out << FormatList();
             return kExitOk;
         }
         std::cerr << "lumetra-cli: unknown command " << EscapeControls(command)

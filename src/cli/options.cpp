@@ -17,6 +17,9 @@ namespace {
 // Far above any real source file.
 constexpr std::string_view kDefaultMaxInputSize = "256M";
 
+// Far above the cores of any machine this runs on.
+constexpr int kMaxJobs = 256;
+
 constexpr unsigned kCat = static_cast<unsigned>(Command::Cat);
 constexpr unsigned kConvert = static_cast<unsigned>(Command::Convert);
 constexpr unsigned kIndent = static_cast<unsigned>(Command::Indent);
@@ -57,7 +60,7 @@ std::vector<OptionSpec> MakeTable() {
          "with one FILE, the output file (the format's extension is added when OUT has none); an "
          "existing folder (or OUT ending in '/') receives every output. Without -o each output "
          "is written next to its source, the source's extension replaced: main.cpp -> "
-         "main.html, Makefile -> Makefile.html",
+         "main.html, Makefile -> Makefile.html. -o - writes the one output to standard output",
          "",
          kConvert},
         {"--output",
@@ -85,7 +88,14 @@ std::vector<OptionSpec> MakeTable() {
          "inclusive byte offsets) instead of the text",
          "",
          kCat},
-        {"--no-background", "", K::Flag, "", {}, "leave the terminal's own background", "", kCat},
+        {"--no-background",
+         "",
+         K::Flag,
+         "",
+         {},
+         "leave the terminal's own background (the default)",
+         "",
+         kCat},
         {"--no-clean",
          "",
          K::Flag,
@@ -370,6 +380,60 @@ std::vector<OptionSpec> MakeTable() {
          "list the configurations, the default one marked",
          "",
          kIndent},
+        // Pipes, parallel runs and the terminal's colours.
+        {"--name",
+         "",
+         K::Name,
+         "NAME",
+         {},
+         "the name standard input (FILE '-') goes by: the output's title and, without -o, its "
+         "file name as if NAME were the source",
+         "stdin",
+         kConvert},
+        {"--jobs",
+         "-j",
+         K::Count,
+         "N",
+         {},
+         "convert N files at once; the outputs and messages are those of one at a time",
+         "the number of cores",
+         kConvert,
+         kAllFormats,
+         kMaxJobs,
+         1},
+        {"--list-formats",
+         "",
+         K::Flag,
+         "",
+         {},
+         "list the formats with their file extensions",
+         "",
+         kConvert},
+        {"--color",
+         "",
+         K::Choice,
+         "WHEN",
+         {"auto", "always", "never"},
+         "colour the text: auto colours a terminal only, and nothing when NO_COLOR is set; "
+         "24-bit colours when COLORTERM is truecolor or 24bit, else the 256-colour palette",
+         "auto",
+         kCat},
+        {"--theme",
+         "",
+         K::Name,
+         "NAME",
+         {},
+         "the text styles: a theme of the data folder's themes folder (shipped: default, dark)",
+         "default",
+         kCat},
+        {"--background",
+         "",
+         K::Flag,
+         "",
+         {},
+         "paint the theme's backgrounds instead of leaving the terminal's own",
+         "",
+         kCat},
         {"--max-input-size",
          "",
          K::Size,
@@ -391,7 +455,7 @@ std::vector<CommandSpec> MakeCommands() {
          "cat",
          {"[OPTION...] FILE..."},
          "print source files coloured for the terminal",
-         "Prints each FILE coloured with 24-bit terminal colours.",
+         "Prints each FILE coloured for the terminal; FILE '-' is standard input.",
          "The exit status is 1 when a file or the scheme could not be read (the other files are "
          "still printed)."},
         {Command::Convert,
@@ -400,13 +464,17 @@ std::vector<CommandSpec> MakeCommands() {
          "export source files with their colours",
          "Exports each FILE with its syntax colours. FORMAT is html, rtf, pdf, xls (Excel "
          "5.0/95), wk1 (Lotus 1-2-3), wb1 (QuattroPro for Windows), or one picture a page: svg, "
-         "png, jpg or bmp (the page number goes before the extension: main1.png, main2.png).",
-         "Empty files are skipped. The exit status is 1 when any file could not be exported."},
+         "png, jpg or bmp (the page number goes before the extension: main1.png, main2.png). "
+         "FILE '-' is standard input (a file called '-' is ./-).",
+         "Empty files are skipped. The exit status is 1 when any file could not be exported. "
+         "With SOURCE_DATE_EPOCH set (seconds since 1970), every date written is that moment, so "
+         "two runs give the same bytes."},
         {Command::Indent,
          "indent",
          {"[--config NAME] [-o OUT] FILE", "[--config NAME] --in-place FILE...", "--list-configs"},
          "re-indent source files with a configuration",
-         "Re-indents C and C++ source with an indent configuration of the data folder.",
+         "Re-indents C and C++ source with an indent configuration of the data folder. FILE "
+         "'-' is standard input, -o - standard output.",
          "A configuration that does not exist is replaced by the default one, with a warning. "
          "The exit status is 1 when a file could not be indented."},
     };
@@ -458,7 +526,7 @@ std::string Expected(const OptionSpec& o) {
         case ValueKind::Pixels:
             return "a whole number of pixels from 1 to " + std::to_string(app::kMaxTextEdge);
         case ValueKind::Count:
-            return "a whole number from 0 to " + std::to_string(o.max);
+            return "a whole number from " + std::to_string(o.min) + " to " + std::to_string(o.max);
         case ValueKind::Scale:
             return "a number from 0.1 to 10";
         case ValueKind::Size:
@@ -500,7 +568,7 @@ std::string Check(const OptionSpec& o, const std::string& typed, std::string& va
             int v = 0;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
             const bool ok =
-                ec == std::errc() && end == value.data() + value.size() && v >= 0 && v <= o.max;
+                ec == std::errc() && end == value.data() + value.size() && v >= o.min && v <= o.max;
             return ok ? "" : bad;
         }
         case ValueKind::Scale:
@@ -847,7 +915,9 @@ std::string MainHelpText() {
         "  help [COMMAND]\n"
         "      show this text, or a command's help; help --markdown prints the option lists\n"
         "  version\n"
-        "      show the version\n";
+        "      show the version (also --version)\n"
+        "  --list-formats\n"
+        "      list the formats convert writes, with their file extensions\n";
     return text;
 }
 

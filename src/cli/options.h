@@ -39,7 +39,7 @@ enum class ValueKind {
     Name,        // non-empty text
     Path,        // non-empty path
     Pixels,      // a whole number from 1 to 100000
-    Count,       // a whole number from 0 to OptionSpec::max
+    Count,       // a whole number from OptionSpec::min to OptionSpec::max
     Scale,       // a number from 0.1 to 10
     Size,        // a number of bytes, with an optional K, M or G (powers of 1024)
     Choice,      // one of `choices`, ignoring ASCII case
@@ -57,6 +57,7 @@ struct OptionSpec {
     unsigned commands = 0;     // Command bits
     unsigned formats = kAllFormats;
     int max = 0;  // the largest Count
+    int min = 0;  // the smallest Count
 };
 
 const std::vector<OptionSpec>& OptionTable();

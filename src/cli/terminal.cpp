@@ -1,6 +1,7 @@
 #include "cli/terminal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,21 +14,40 @@ namespace lumetra::cli {
 
 namespace {
 
-std::string Sgr(const syntax::TSyntaxParser& parser, unsigned char attr, bool background) {
+// ";38;2;R;G;B" (24-bit) or ";38;5;N" (palette) for `layer` 38 (text) or
+// 48 (background).
+std::string ColourParameters(int layer, platform::TColor colour, ColorDepth depth) {
+    const platform::Rgb c = platform::ColorToRgb(colour);
+    std::string s = ";";
+    s += std::to_string(layer);
+    if (depth == ColorDepth::Palette256) {
+        s += ";5;";
+        s += std::to_string(NearestPaletteColor(c.r, c.g, c.b));
+        return s;
+    }
+    s += ";2;";
+    s += std::to_string(c.r);
+    s += ';';
+    s += std::to_string(c.g);
+    s += ';';
+    s += std::to_string(c.b);
+    return s;
+}
+
+std::string Sgr(const syntax::TSyntaxParser& parser, unsigned char attr,
+                const TerminalOptions& options) {
+    if (options.colors == ColorDepth::None) return "";
     const platform::FontDesc& font = parser.GetFont(attr);
     std::string s = "\x1b[0";
     if (font.Style.Has(platform::FontStyle::Bold)) s += ";1";
     if (font.Style.Has(platform::FontStyle::Italic)) s += ";3";
     if (font.Style.Has(platform::FontStyle::Underline)) s += ";4";
     if (font.Style.Has(platform::FontStyle::StrikeOut)) s += ";9";
-    const platform::Rgb fg = platform::ColorToRgb(font.Color);
-    s += ";38;2;" + std::to_string(fg.r) + ';' + std::to_string(fg.g) + ';' + std::to_string(fg.b);
-    if (background) {
+    s += ColourParameters(38, font.Color, options.colors);
+    if (options.background) {
         platform::TColor back = platform::clWindow;
         parser.GetBackColor(attr, back);
-        const platform::Rgb bg = platform::ColorToRgb(back);
-        s += ";48;2;" + std::to_string(bg.r) + ';' + std::to_string(bg.g) + ';' +
-             std::to_string(bg.b);
+        s += ColourParameters(48, back, options.colors);
     }
     return s + 'm';
 }
@@ -119,6 +139,46 @@ void WriteVisible(std::string& out, std::string_view text) {
 
 }  // namespace
 
+ColorDepth ChooseColorDepth(std::string_view when, bool terminal, const char* noColor,
+                            const char* colorTerm) {
+    if (when == "never") return ColorDepth::None;
+    if (when != "always" && (!terminal || (noColor != nullptr && *noColor != '\0'))) {
+        return ColorDepth::None;
+    }
+    const std::string_view announced = colorTerm == nullptr ? "" : colorTerm;
+    return announced == "truecolor" || announced == "24bit" ? ColorDepth::TrueColor
+                                                            : ColorDepth::Palette256;
+}
+
+int NearestPaletteColor(int r, int g, int b) {
+    // The cube's levels per channel, and the grey ramp 232..255: 8 + 10 i.
+    static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    auto nearestLevel = [](int v) {
+        int best = 0;
+        for (int i = 1; i < 6; ++i) {
+            if (std::abs(kLevels[i] - v) < std::abs(kLevels[best] - v)) best = i;
+        }
+        return best;
+    };
+    auto distance = [&](int cr, int cg, int cb) {
+        return (cr - r) * (cr - r) + (cg - g) * (cg - g) + (cb - b) * (cb - b);
+    };
+    const int ri = nearestLevel(r), gi = nearestLevel(g), bi = nearestLevel(b);
+    const int cube = 16 + 36 * ri + 6 * gi + bi;
+    const int cubeDistance = distance(kLevels[ri], kLevels[gi], kLevels[bi]);
+    const int average = (r + g + b) / 3;
+    const int greyStep = std::clamp((average - 3) / 10, 0, 23);
+    int bestGrey = greyStep;
+    for (int step : {greyStep - 1, greyStep + 1}) {
+        if (step < 0 || step > 23) continue;
+        const int v = 8 + 10 * step, w = 8 + 10 * bestGrey;
+        if (distance(v, v, v) < distance(w, w, w)) bestGrey = step;
+    }
+    const int grey = 8 + 10 * bestGrey;
+    // On a tie the cube wins: it holds pure black and white exactly.
+    return distance(grey, grey, grey) < cubeDistance ? 232 + bestGrey : cube;
+}
+
 void WriteColoured(std::ostream& out, syntax::TSyntaxParser& parser, std::string_view text,
                    const TerminalOptions& options) {
     const auto lines = syntax::SplitLines(text);
@@ -136,7 +196,7 @@ void WriteColoured(std::ostream& out, syntax::TSyntaxParser& parser, std::string
             // A character is never cut in two by a change of colour.
             while (j < line.size() && !starts[j]) ++j;
             // Attributes that look alike share one escape sequence.
-            std::string sgr = Sgr(parser, static_cast<unsigned char>(attrs[i]), options.background);
+            std::string sgr = Sgr(parser, static_cast<unsigned char>(attrs[i]), options);
             if (sgr != current) {
                 buffer += sgr;
                 current = std::move(sgr);
@@ -144,7 +204,7 @@ void WriteColoured(std::ostream& out, syntax::TSyntaxParser& parser, std::string
             WriteVisible(buffer, std::string_view(line).substr(i, j - i));
             i = j;
         }
-        buffer += "\x1b[0m\n";
+        buffer += options.colors == ColorDepth::None ? "\n" : "\x1b[0m\n";
         if (buffer.size() > (1u << 16)) {
             out << buffer;
             buffer.clear();

@@ -486,7 +486,11 @@ std::u16string TgtCustomDocumentEngine::ExpandVariables(std::u16string_view text
     const auto now = Now ? Now() : std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
-    ::localtime_r(&t, &tm);
+    if (UtcDates) {
+        ::gmtime_r(&t, &tm);
+    } else {
+        ::localtime_r(&t, &tm);
+    }
     ReplaceAll(out, u"<%ShortDate%>", FormatTime(DateFormats.ShortDate, tm));
     ReplaceAll(out, u"<%ShortTime%>", FormatTime(DateFormats.ShortTime, tm));
     ReplaceAll(out, u"<%LongDate%>", FormatTime(DateFormats.LongDate, tm));

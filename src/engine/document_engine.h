@@ -207,6 +207,9 @@ class TgtCustomDocumentEngine : public TgtItemQueue {
 
     // The clock of the date variables; the system clock when empty.
     std::function<std::chrono::system_clock::time_point()> Now;
+    // Dates in UTC instead of local time: a fixed clock for reproducible
+    // output must not give other bytes in another time zone.
+    bool UtcDates = false;
     TgtDateFormats DateFormats;
 
     // ---- events

@@ -89,6 +89,11 @@ void TDCMemo::LoadFromFile(const std::string& path) {
     documentName_ = path;
 }
 
+void TDCMemo::LoadFromText(std::string&& text, std::string name) {
+    AssignText(std::move(text));
+    documentName_ = std::move(name);
+}
+
 void TDCMemo::SaveToFile(const std::string& path) {
     platform::WriteFileAtomically(path, Text());
     documentName_ = path;

@@ -57,6 +57,9 @@ class TDCMemo : private syntax::IParserClient {
     void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path);
     const std::string& DocumentName() const { return documentName_; }
+    // Text that comes from no file (standard input) goes by `name`, which
+    // the exports use as their title.
+    void LoadFromText(std::string&& text, std::string name);
 
     // ---- look ----------------------------------------------------------------
     // With UseGlobalOptions (the default) font, colour and tab stops are the

@@ -248,7 +248,11 @@ void TgtCustomPDFEngine::BeginDocument() {
     const auto now = Now ? Now() : std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
-    ::localtime_r(&t, &local);
+    if (UtcDates) {
+        ::gmtime_r(&t, &local);
+    } else {
+        ::localtime_r(&t, &local);
+    }
     doc_->date = FormatPDFDate(local, static_cast<int>(local.tm_gmtoff / 60));
 
     file_->Write(kHeader);
@@ -292,8 +296,9 @@ void TgtCustomPDFEngine::BeginPage() {
     d.thumbnail = 0;
 
     if (!d.encryption) {
-        d.encryption =
-            std::make_unique<TgtPDFEncryption>(FileName() + FileExtension(), Encryption, d.date);
+        d.encryption = std::make_unique<TgtPDFEncryption>(
+            IdentifierName.empty() ? FileName() + FileExtension() : IdentifierName, Encryption,
+            d.date);
     }
     if (!d.catalogWritten) {
         file_->WriteObject(GetCatalogText() + "\r\n", 1);
@@ -506,8 +511,9 @@ void TgtCustomPDFEngine::EndDocument() {
     // A document none of whose pages was rendered still gets its catalog
     // (and an empty page tree), so the file stays a valid PDF.
     if (!d.encryption) {
-        d.encryption =
-            std::make_unique<TgtPDFEncryption>(FileName() + FileExtension(), Encryption, d.date);
+        d.encryption = std::make_unique<TgtPDFEncryption>(
+            IdentifierName.empty() ? FileName() + FileExtension() : IdentifierName, Encryption,
+            d.date);
     }
     if (!d.catalogWritten) {
         file_->WriteObject(GetCatalogText() + "\r\n", 1);

@@ -110,6 +110,10 @@ class TgtCustomPDFEngine : public engine::TgtCustomPlainsheetEngine {
     TgtViewerPreferences ViewerPreferences;
     TgtPDFFontEncoding FontEncoding = TgtPDFFontEncoding::feWinAnsiEncoding;
     TgtPDFEncryptionSettings Encryption;
+    // The name the file identifier (/ID) is made from instead of the output
+    // path: a file written to a temporary place on its way elsewhere
+    // (standard output) keeps the identifier of its real name.
+    std::string IdentifierName;
     // Page thumbnails to write (read when a document begins; the last
     // request for a page counts). Without any, a document whose viewer is to
     // show thumbnails (/UseThumbs) gets one of the default size per page.

@@ -38,7 +38,10 @@ class CatCommand : public ::testing::Test {
 };
 
 TEST_F(CatCommand, ColoursTheSampleWithTheShippedScheme) {
-    const auto r = RunCli({"cat", std::string(LUMETRA_SOURCE_DIR) + "/samples/hello.cpp"}, dir_);
+    // Colours and backgrounds as a 24-bit terminal gets them when asked.
+    const auto r = RunCli({"cat", "--color=always", "--background",
+                           std::string(LUMETRA_SOURCE_DIR) + "/samples/hello.cpp"},
+                          dir_, {"COLORTERM=truecolor"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     // Reserved words are bold blue, comments italic grey.

@@ -1,0 +1,116 @@
+#include "cli/stdio_pipes.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "cli/messages.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+
+namespace lumetra::cli {
+
+namespace {
+
+constexpr std::string_view kStdio = "-";
+constexpr std::string_view kDefaultInputName = "stdin";
+
+}  // namespace
+
+std::string ReadStandardInput() {
+    // /dev/stdin is read like any source, so the input size limit holds.
+    const std::string path = "/dev/stdin";
+    try {
+        return platform::ReadFileBytes(path);
+    } catch (const EFOpenError& e) {
+        // The platform's text is "Cannot open file "PATH". REASON".
+        const std::string prefix = "Cannot open file \"" + path + "\". ";
+        const std::string what = e.what();
+        throw Error("cannot read standard input: " +
+                    OneLine(what.rfind(prefix, 0) == 0 ? what.substr(prefix.size()) : what));
+    }
+}
+
+std::string CheckStandardInputOperands(const std::vector<std::string>& operands) {
+    if (std::count(operands.begin(), operands.end(), kStdio) > 1) {
+        return "'-' (standard input) is given more than once; name a file called '-' as ./-";
+    }
+    return "";
+}
+
+ConvertPipes::~ConvertPipes() {
+    if (!folder_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+}
+
+std::string ConvertPipes::Prepare(const ParsedArgs& opt, std::vector<std::string>& files) {
+    if (std::string problem = CheckStandardInputOperands(files); !problem.empty()) return problem;
+    const auto input = std::find(files.begin(), files.end(), kStdio);
+    const std::string name = opt.Get("--name", std::string(kDefaultInputName));
+    if (input == files.end()) {
+        if (opt.Has("--name")) return "--name names standard input: give '-' as a FILE";
+    } else {
+        if (std::find(files.begin(), files.end(), name) != files.end()) {
+            return "--name " + Quoted(name) + " is also given as a FILE";
+        }
+        *input = name;
+        inputName_ = name;
+    }
+    toStdout_ = opt.Get("--output") == kStdio;
+    if (toStdout_ && files.size() > 1) {
+        return "-o - writes the output of one FILE; give a folder to convert several files";
+    }
+    return "";
+}
+
+std::string ConvertPipes::OutputFor(const std::string& output) {
+    if (!toStdout_) return output;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        platform::JoinPath(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "lumetra-out-XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw Error("cannot make a folder for the output in " +
+                    Quoted(std::filesystem::path(pattern).parent_path().string()) + ": " +
+                    OneLine(std::strerror(errno)));
+    }
+    folder_ = pattern;
+    registration_ = std::make_unique<platform::RunPath>(folder_);
+    return folder_ + "/";
+}
+
+std::string ConvertPipes::ReadInput(std::map<std::string, std::string, std::less<>>& given) {
+    if (inputName_.empty()) return "";
+    try {
+        given[inputName_] = ReadStandardInput();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string ConvertPipes::SendOutput(const std::vector<std::string>& written,
+                                     std::string_view format, std::ostream& out) {
+    if (!toStdout_ || written.empty()) return "";
+    if (written.size() > 1) {
+        return "-o - writes one file, but --to " + std::string(format) + " made " +
+               std::to_string(written.size()) +
+               " (a picture a page); give -o a folder or file name instead";
+    }
+    std::ifstream in(written.front(), std::ios::binary);
+    if (!in) return "cannot read the output back: " + OneLine(std::strerror(errno));
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        out.write(buffer, in.gcount());
+    }
+    if (in.bad()) return "cannot read the output back: " + OneLine(std::strerror(errno));
+    return "";
+}
+
+}  // namespace lumetra::cli

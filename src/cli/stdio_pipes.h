@@ -1,0 +1,67 @@
+#pragma once
+// Standard input and output as the '-' of a command line: "-" as a FILE
+// reads standard input, "-o -" sends the one output to standard output.
+
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/options.h"
+#include "platform/run_cleanup.h"
+
+namespace lumetra::cli {
+
+// The bytes of standard input, under the input size limit of the run.
+// Throws lumetra::Error with one line ("cannot read standard input: ...").
+std::string ReadStandardInput();
+
+// A "-" given more than once among `operands`: one line, or "".
+std::string CheckStandardInputOperands(const std::vector<std::string>& operands);
+
+// Standard input and output for `lumetra-cli convert`.
+//
+// Prepare() checks the command line and puts the name standard input goes
+// by in place of "-"; ReadInput() reads it into the batch's given sources;
+// an output for standard output is written into a private folder of the run
+// (registered for removal on interruption) and SendOutput() copies it to
+// standard output when the run made exactly one file. The folder and what
+// is in it go with the object.
+class ConvertPipes {
+  public:
+    ConvertPipes() = default;
+    ~ConvertPipes();
+    ConvertPipes(const ConvertPipes&) = delete;
+    ConvertPipes& operator=(const ConvertPipes&) = delete;
+
+    // Checks "-" among `files` and "-o -", and names standard input in
+    // `files`. Returns a usage error line, or "".
+    std::string Prepare(const ParsedArgs& opt, std::vector<std::string>& files);
+    bool ReadsInput() const { return !inputName_.empty(); }
+    bool WritesOutput() const { return toStdout_; }
+    const std::string& InputName() const { return inputName_; }
+
+    // The -o value for naming the outputs: the run's private folder for
+    // "-o -" (made here), else `output` itself. Throws Error when the folder
+    // cannot be made.
+    std::string OutputFor(const std::string& output);
+
+    // Reads standard input into `given` under the input's name. Returns ""
+    // or the line that says why it could not be read.
+    std::string ReadInput(std::map<std::string, std::string, std::less<>>& given);
+
+    // Copies the single file of `written` to `out`. Returns "" or why
+    // nothing was sent (more than one file, a read error).
+    std::string SendOutput(const std::vector<std::string>& written, std::string_view format,
+                           std::ostream& out);
+
+  private:
+    std::string inputName_;
+    bool toStdout_ = false;
+    std::string folder_;
+    std::unique_ptr<platform::RunPath> registration_;
+};
+
+}  // namespace lumetra::cli
