@@ -102,6 +102,7 @@ void CodeEditor::LoadFromFile(const std::string& path) {
     // The model reads the file first: it names the document (as exports
     // title it) and reports a file that cannot be read.
     memo_.LoadFromFile(path);
+    memoStale_ = true;
     std::string bytes = platform::ReadFileBytes(path);
     const DecodedText decoded = DecodeBytes(bytes);
     lineEnd_ = decoded.lineEnd;
