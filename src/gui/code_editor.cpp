@@ -51,8 +51,16 @@ QTextDocument::FindFlags ToDocumentFlags(CodeEditor::FindFlags flags) {
 
 CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName(QStringLiteral("CodeEditor"));
+    // Connected before the highlighter, so that the model counts as stale
+    // when the highlighter hears of a change.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { memoStale_ = true; });
     highlighter_ = std::make_unique<EditorHighlighter>(document(), memo_, checkRaw_);
     highlighter_->VisibleBlocks = [this] { return VisibleBlocks(); };
+    highlighter_->LineBytes = [this](int n, std::string_view& line) {
+        if (memoStale_) return false;
+        line = n < memo_.LineCount() ? memo_.StoredLine(n) : std::string_view();
+        return true;
+    };
     connect(highlighter_.get(), &EditorHighlighter::Invalidated, viewport(),
             qOverload<>(&QWidget::update));
     connect(document(), &QTextDocument::contentsChanged, this, [this] { memoStale_ = true; });
@@ -107,14 +115,15 @@ void CodeEditor::LoadFromFile(const std::string& path) {
     const DecodedText decoded = DecodeBytes(bytes);
     lineEnd_ = decoded.lineEnd;
     checkRaw_ = !decoded.raw.empty();
-    setPlainText(decoded.text);
-    if (!decoded.raw.empty() || !decoded.ends.empty()) {
-        // Part of loading, not an edit to undo.
-        document()->setUndoRedoEnabled(false);
-        MarkDecoded(*document(), decoded);
-        document()->setUndoRedoEnabled(true);
-    }
-    document()->setModified(false);
+    // Loading is no edit to undo; the document is filled directly (the
+    // widget's own setPlainText formats the whole text once more).
+    QTextDocument* doc = document();
+    doc->setUndoRedoEnabled(false);
+    doc->setPlainText(decoded.text);
+    MarkDecoded(*doc, decoded);
+    doc->setUndoRedoEnabled(true);
+    doc->setModified(false);
+    moveCursor(QTextCursor::Start);
     memo_.AssignText(std::move(bytes));
     memoStale_ = false;
     documentName_ = path;

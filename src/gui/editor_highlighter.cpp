@@ -2,6 +2,7 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <bit>
 
@@ -29,6 +30,8 @@ constexpr int kSyncEditBlocks = 2000;
 // How far below the shown blocks an edit goes on re-colouring while the end
 // states keep changing; the rest is done when it is needed.
 constexpr int kSyncBudgetBlocks = 2000;
+// Blocks parsed in one idle step (a few milliseconds).
+constexpr int kIdleBlocks = 4000;
 
 }  // namespace
 
@@ -37,6 +40,29 @@ EditorHighlighter::EditorHighlighter(QTextDocument* doc, const exporting::TDCMem
     : QObject(parent), doc_(doc), look_(look), checkRaw_(checkRaw) {
     blockCount_ = doc_->blockCount();
     connect(doc_, &QTextDocument::contentsChange, this, &EditorHighlighter::OnContentsChange);
+    idle_ = new QTimer(this);
+    idle_->setSingleShot(true);
+    idle_->setInterval(0);
+    connect(idle_, &QTimer::timeout, this, &EditorHighlighter::IdleStep);
+}
+
+void EditorHighlighter::SetIdleStates(bool on) {
+    idleStates_ = on;
+    if (on) {
+        ScheduleIdle();
+    } else {
+        idle_->stop();
+    }
+}
+
+void EditorHighlighter::ScheduleIdle() {
+    if (idleStates_ && frontier_ < doc_->blockCount() && !idle_->isActive()) idle_->start();
+}
+
+void EditorHighlighter::IdleStep() {
+    if (!Active()) return;
+    AdvanceTo(std::min(frontier_ + kIdleBlocks, doc_->blockCount()));
+    ScheduleIdle();
 }
 
 EditorHighlighter::~EditorHighlighter() {
@@ -73,6 +99,7 @@ void EditorHighlighter::Invalidate() {
     unsettledEnd_ = 0;
     ++generation_;
     haveFormat_.fill(false);
+    ScheduleIdle();
     emit Invalidated();
 }
 
@@ -241,9 +268,16 @@ void EditorHighlighter::OnContentsChange(int position, int removed, int added) {
     const int e = std::max(b, lastBlock.blockNumber());
     const int oldE = e - delta;
 
-    // The edited blocks' formats are gone with their text.
-    for (QTextBlock x = firstBlock; x.isValid() && x.blockNumber() <= e; x = x.next())
-        if (x.userData() != nullptr) x.setUserData(nullptr);
+    // The edited blocks' formats are gone with their text (after a large
+    // edit all formats are made again, which costs less than a look at
+    // every block).
+    if (e - b > kSyncEditBlocks) {
+        ++generation_;
+    } else {
+        QTextBlock x = firstBlock;
+        for (int k = b; x.isValid() && k <= e; ++k, x = x.next())
+            if (x.userData() != nullptr) x.setUserData(nullptr);
+    }
 
     if (b >= chainEnd_) return;  // below everything known: nothing moves
     if (b < frontier_) {
@@ -258,6 +292,7 @@ void EditorHighlighter::OnContentsChange(int position, int removed, int added) {
         chainEnd_ = b;
     }
     chainEnd_ = std::max(chainEnd_, frontier_);
+    ScheduleIdle();
     if (frontier_ != b || e - b > kSyncEditBlocks || !Active()) return;
 
     // Re-colour from the edit down while the end states change.

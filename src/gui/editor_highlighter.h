@@ -21,11 +21,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "syntax/parser.h"
 
 class QTextBlock;
+class QTimer;
 class QTextDocument;
 
 namespace lumetra::exporting {
@@ -50,6 +52,16 @@ class EditorHighlighter : public QObject, private syntax::IParserClient {
     // The blocks the editor shows (first and last block number), asked for
     // when an edit decides which blocks to format at once.
     std::function<std::pair<int, int>()> VisibleBlocks;
+
+    // The bytes of block `n` without a copy, when the caller has them at
+    // hand (the model, while it equals the text); false to have them taken
+    // from the block. Used to run the parser over lines that are not shown.
+    std::function<bool(int n, std::string_view& line)> LineBytes;
+
+    // Whether the line states below the shown lines are computed while the
+    // program is idle, a slice at a time, so that a jump far down finds them
+    // ready (on by default).
+    void SetIdleStates(bool on);
 
     // Everything coloured again from the first line (parser, scheme, look or
     // text replaced).
@@ -100,6 +112,8 @@ class EditorHighlighter : public QObject, private syntax::IParserClient {
     // After block `number` was parsed anew: what its old end state tells.
     void Settle(int number, std::uint32_t oldEnd, std::uint32_t newEnd, bool oldEndMeaningful);
     bool Active() const;
+    void ScheduleIdle();
+    void IdleStep();
 
     QTextDocument* doc_;
     const exporting::TDCMemo& look_;
@@ -118,6 +132,9 @@ class EditorHighlighter : public QObject, private syntax::IParserClient {
     int generation_ = 1;  // formats made under another generation are stale
     bool formatting_ = false;
     long parsedBlocks_ = 0;
+
+    QTimer* idle_ = nullptr;
+    bool idleStates_ = true;
 
     std::string bytes_;
     std::string attrs_;

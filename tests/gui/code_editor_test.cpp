@@ -52,6 +52,9 @@ class EditorTest : public ::testing::Test {
         app::ApplyEditorOptions(app::EditorOptions());
         syntax::LoadSchemeFile(parser_, LUMETRA_SOURCE_DIR "/data/cpp.sch");
         editor_.SetSyntaxParser(&parser_);
+        // The counts of parsed lines below must not depend on when the event
+        // loop runs; the idle parse has a test of its own.
+        editor_.Highlighter().SetIdleStates(false);
         editor_.resize(600, 300);
         editor_.show();
     }
@@ -252,6 +255,26 @@ TEST_F(EditorTest, ColoursAreTheModelsAttributes) {
     EXPECT_NE(keyword.color, comment.color);
     EXPECT_NE(string.color, comment.color);
     EXPECT_NE(string.color, editor_.palette().color(QPalette::Text));
+}
+
+std::string ManyLines(int count);
+
+TEST_F(EditorTest, StatesBelowTheScreenAreComputedWhenIdle) {
+    editor_.SetBytes(ManyLines(20000));
+    editor_.Highlighter().SetIdleStates(true);
+    editor_.ColourVisibleLines();
+    const int blocks = editor_.document()->blockCount();
+    // Idle steps until every state is known (a bounded number of them).
+    for (int step = 0; step < 1000 && editor_.Highlighter().KnownStates() < blocks; ++step)
+        QApplication::processEvents();
+    EXPECT_EQ(editor_.Highlighter().KnownStates(), blocks);
+    // Only the shown lines have formats.
+    EXPECT_FALSE(editor_.Highlighter().IsFormatted(editor_.document()->findBlockByNumber(10000)));
+    editor_.Highlighter().ResetParsedBlocks();
+    editor_.moveCursor(QTextCursor::End);
+    editor_.ColourVisibleLines();
+    const auto [first, last] = editor_.VisibleBlocks();
+    EXPECT_LE(editor_.Highlighter().ParsedBlocks(), last - first + 1);
 }
 
 TEST_F(EditorTest, BlockStatesMapOntoTheDocumentsInt) {
