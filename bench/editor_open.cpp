@@ -5,6 +5,9 @@
 // the opening of a block comment, whose re-colouring runs down the screen).
 // Prints each figure in milliseconds (best and worst of REPEATS runs).
 //
+// With EDITOR_SHOT=path.png the first screen of the last run is saved there
+// (line numbers on), to look at.
+//
 // Usage: editor_open [SCHEME [FILE [REPEATS]]]
 //   defaults: data/cpp.sch, bench/data/sqlite3.c (bench/fetch-sqlite.sh), 3
 
@@ -121,6 +124,11 @@ int main(int argc, char** argv) {
             Paint(editor);
             f.open.Add(t);
             if (!ShownLinesColoured(editor)) std::fprintf(stderr, "first screen not coloured\n");
+            if (const char* shot = std::getenv("EDITOR_SHOT"); shot && r == repeats - 1) {
+                editor.SetLineNumbersVisible(true);
+                editor.grab().save(QString::fromLocal8Bit(shot));
+                editor.SetLineNumbersVisible(false);
+            }
             lines = editor.document()->blockCount();
 
             // Jump to the end at once and paint the last screen.

@@ -491,7 +491,9 @@ TEST_F(EditorTest, FindText) {
     for (const auto& s : steps) {
         const bool found = editor_.FindText("alpha", s.flags);
         EXPECT_EQ(found, s.start >= 0);
-        if (found) EXPECT_EQ(editor_.textCursor().selectionStart(), s.start);
+        if (found) {
+            EXPECT_EQ(editor_.textCursor().selectionStart(), s.start);
+        }
     }
     EXPECT_FALSE(editor_.FindText("missing"));
     EXPECT_TRUE(editor_.FindNext() == false);
