@@ -169,6 +169,9 @@ TEST_F(EditorTest, MemoFollowsTheWidgetAndItsDocumentName) {
     editor_.LoadFromFile(in);
     EXPECT_EQ(editor_.Memo().DocumentName(), in);
     EXPECT_EQ(editor_.Memo().LineCount(), 2);
+    // Asked again without a change, the model is not rebuilt.
+    const char* const text = editor_.Memo().StoredLine(0).data();
+    EXPECT_EQ(editor_.Memo().StoredLine(0).data(), text);
     editor_.moveCursor(QTextCursor::End);
     QTest::keyClicks(&editor_, "x");
     EXPECT_EQ(editor_.Memo().LineCount(), 3);
@@ -275,6 +278,23 @@ TEST_F(EditorTest, StatesBelowTheScreenAreComputedWhenIdle) {
     editor_.ColourVisibleLines();
     const auto [first, last] = editor_.VisibleBlocks();
     EXPECT_LE(editor_.Highlighter().ParsedBlocks(), last - first + 1);
+}
+
+TEST_F(EditorTest, NewTextStylesRecolourTheEditor) {
+    editor_.SetBytes(kSample);
+    editor_.ColourVisibleLines();
+    const QTextBlock commentLine = editor_.document()->findBlockByNumber(2);
+    EXPECT_EQ(ShownLook(editor_, commentLine, 5).color, ToQColor(platform::clGray));
+    app::EditorOptions o;
+    o.FindStyle("Comment")->Font.Color = platform::clRed;
+    o.FindStyle("Comment")->Font.Style = platform::FontStyle::Underline;
+    app::ApplyEditorOptions(o);
+    editor_.ColourVisibleLines();
+    const Look look = ShownLook(editor_, commentLine, 5);
+    EXPECT_EQ(look.color, ToQColor(platform::clRed));
+    EXPECT_TRUE(look.underline);
+    EXPECT_FALSE(look.italic);
+    ExpectWidgetMatchesModel(editor_, 0, 6);
 }
 
 TEST_F(EditorTest, BlockStatesMapOntoTheDocumentsInt) {
