@@ -327,8 +327,35 @@ void CodeEditor::keyPressEvent(QKeyEvent* event) {
         event->setAccepted(plain.isAccepted());
         return;
     }
-    if (!event->text().isEmpty()) PlainInsertionFormat();
+    const QString text = event->text();
+    const bool typed =
+        !text.isEmpty() && !isReadOnly() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    if (typed && ReplaceSelectionPlainly(text)) {
+        event->accept();
+        return;
+    }
+    if (!text.isEmpty()) PlainInsertionFormat();
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool CodeEditor::ReplaceSelectionPlainly(const QString& text) {
+    // Text typed or pasted over a selection would take on the format of the
+    // character before the selection's end; next to a byte character it
+    // would be stored as bytes. Only then is the replacement done here, as
+    // the widget does it (one undo step).
+    QTextCursor c = textCursor();
+    if (!c.hasSelection() || !c.charFormat().hasProperty(kRawBytesProperty)) return false;
+    c.beginEditBlock();
+    c.removeSelectedText();
+    QTextCharFormat format = c.charFormat();
+    format.clearProperty(kRawBytesProperty);
+    c.insertText(text, format);
+    c.endEditBlock();
+    setTextCursor(c);
+    ensureCursorVisible();
+    return true;
 }
 
 void CodeEditor::inputMethodEvent(QInputMethodEvent* event) {
@@ -337,6 +364,7 @@ void CodeEditor::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void CodeEditor::insertFromMimeData(const QMimeData* source) {
+    if (source->hasText() && !isReadOnly() && ReplaceSelectionPlainly(source->text())) return;
     PlainInsertionFormat();
     QPlainTextEdit::insertFromMimeData(source);
 }

@@ -128,6 +128,9 @@ class CodeEditor : public QPlainTextEdit, private syntax::IGlobalOptionsListener
     void ApplyTabStops();
     // Typed or pasted text does not take on the byte mark of its neighbour.
     void PlainInsertionFormat();
+    // Replaces a selection next to byte characters by `text`; false (nothing
+    // done) otherwise.
+    bool ReplaceSelectionPlainly(const QString& text);
     FindDialog* ShowDialog(bool replace);
 
     exporting::TDCMemo memo_;

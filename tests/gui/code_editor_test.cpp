@@ -136,6 +136,26 @@ TEST_F(EditorTest, InvalidBytesShowAsWindows1252AndTypedTextIsUtf8) {
                     QString::fromUtf8("\xC3\xA9"));
     QApplication::sendEvent(&editor_, &press);
     EXPECT_EQ(Printable(editor_.Bytes()), Printable("caf\xE9\xC3\xA9"));
+
+    // Typed over a selection that ends after a byte character: text too.
+    editor_.SetBytes("caf\xE9 x");
+    QTextCursor c(editor_.document());
+    c.setPosition(4, QTextCursor::KeepAnchor);
+    editor_.setTextCursor(c);
+    QKeyEvent over(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
+    QApplication::sendEvent(&editor_, &over);
+    EXPECT_EQ(Printable(editor_.Bytes()), Printable("\xC3\xA9 x"));
+    editor_.undo();
+    EXPECT_EQ(Printable(editor_.Bytes()), Printable("caf\xE9 x"));
+    // Pasted likewise.
+    editor_.selectAll();
+    c = editor_.textCursor();
+    c.setPosition(0);
+    c.setPosition(4, QTextCursor::KeepAnchor);
+    editor_.setTextCursor(c);
+    QApplication::clipboard()->setText(QString::fromUtf8("\xC3\xA9"));
+    editor_.paste();
+    EXPECT_EQ(Printable(editor_.Bytes()), Printable("\xC3\xA9 x"));
 }
 
 TEST_F(EditorTest, SetBytesIsOneUndoStepAndKeepsLineEndsThroughUndo) {
