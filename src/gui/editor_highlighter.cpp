@@ -118,8 +118,8 @@ bool EditorHighlighter::IsFormatted(const QTextBlock& block) const {
            info->startState == StartState(block);
 }
 
-std::uint32_t EditorHighlighter::Parse(const QTextBlock& block, std::uint32_t startState,
-                                       bool withFormats) {
+std::uint32_t EditorHighlighter::Parse(const QTextBlock& block, int number,
+                                       std::uint32_t startState, bool withFormats) {
     ++parsedBlocks_;
     BlockBytes(block, checkRaw_, bytes_, withFormats ? &charByte_ : nullptr);
     attrs_.assign(bytes_.size(), '\0');
@@ -145,9 +145,10 @@ void EditorHighlighter::Settle(int number, std::uint32_t oldEnd, std::uint32_t n
 void EditorHighlighter::AdvanceTo(int n) {
     if (frontier_ >= n) return;
     QTextBlock block = doc_->findBlockByNumber(frontier_);
+    // The start state is carried along rather than asked of the block above.
+    std::uint32_t start = block.isValid() ? StartState(block) : 0;
     while (block.isValid() && frontier_ < n) {
         const int k = frontier_;
-        const std::uint32_t start = StartState(block);
         const std::uint32_t old = EndState(block);
         FormatInfo* info = InfoOf(block);
         std::uint32_t end;
@@ -155,13 +156,19 @@ void EditorHighlighter::AdvanceTo(int n) {
             // Formatted from this text and this start: its end state stands.
             end = old;
         } else {
-            end = Parse(block, start, false);
+            end = Parse(block, k, start, false);
             block.setUserState(ToBlockState(end));
             // Its formats (if any) no longer match what it would show.
             if (info != nullptr) block.setUserData(nullptr);
         }
         Settle(k, old, end, k >= unsettledEnd_);
-        block = frontier_ > k + 1 ? doc_->findBlockByNumber(frontier_) : block.next();
+        if (frontier_ > k + 1) {
+            block = doc_->findBlockByNumber(frontier_);
+            if (block.isValid()) start = StartState(block);
+        } else {
+            block = block.next();
+            start = end;
+        }
     }
 }
 
@@ -174,7 +181,7 @@ void EditorHighlighter::FormatBlock(QTextBlock block) {
     if (info != nullptr && info->generation == generation_ && info->startState == start) {
         end = old;
     } else {
-        end = Parse(block, start, true);
+        end = Parse(block, n, start, true);
         block.setUserState(ToBlockState(end));
         ApplyFormats(block, start);
     }

@@ -99,9 +99,10 @@ class EditorHighlighter : public QObject, private syntax::IParserClient {
   private:
     void ParserChanged() override;
     void OnContentsChange(int position, int removed, int added);
-    // Parses `block` with `startState`; fills attrs_ (and charByte_ when
+    // Parses `block` (number `number`) with `startState`; fills attrs_ (and charByte_ when
     // `withFormats`). Returns the end state.
-    std::uint32_t Parse(const QTextBlock& block, std::uint32_t startState, bool withFormats);
+    std::uint32_t Parse(const QTextBlock& block, int number, std::uint32_t startState,
+                        bool withFormats);
     std::uint32_t StartState(const QTextBlock& block) const;
     // Parses the chain of blocks up to (excluding) block `n`.
     void AdvanceTo(int n);
