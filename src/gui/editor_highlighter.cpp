@@ -121,13 +121,17 @@ bool EditorHighlighter::IsFormatted(const QTextBlock& block) const {
 std::uint32_t EditorHighlighter::Parse(const QTextBlock& block, int number,
                                        std::uint32_t startState, bool withFormats) {
     ++parsedBlocks_;
-    BlockBytes(block, checkRaw_, bytes_, withFormats ? &charByte_ : nullptr);
-    attrs_.assign(bytes_.size(), '\0');
+    std::string_view line;
+    if (withFormats || !LineBytes || !LineBytes(number, line)) {
+        BlockBytes(block, checkRaw_, bytes_, withFormats ? &charByte_ : nullptr);
+        line = bytes_;
+    }
+    attrs_.assign(line.size(), '\0');
     auto* attrs = reinterpret_cast<std::uint8_t*>(attrs_.data());
     std::uint32_t end = startState;
     if (parser_ != nullptr && look_.ColorSyntax())
-        end = parser_->ParseLine(bytes_, startState, attrs);
-    if (look_.HighlightUrls()) exporting::MarkUrls(bytes_, attrs);
+        end = parser_->ParseLine(line, startState, attrs);
+    if (look_.HighlightUrls()) exporting::MarkUrls(line, attrs);
     return end;
 }
 

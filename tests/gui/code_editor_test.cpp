@@ -417,6 +417,21 @@ TEST_F(EditorTest, ColouringIsLazy) {
     ExpectWidgetMatchesModel(editor_, endFirst, endLast);
 }
 
+// Right after loading, the lines above the screen are parsed from the
+// model's bytes; the result is the same as from the widget's.
+TEST_F(EditorTest, AFileJustLoadedColoursLikeTheModel) {
+    const std::string path = dir_ / "big.c";
+    WriteBytes(path, "/* open\r\n" + ManyLines(3000) + "*/ int \xE9;\r\nint y; /* x\r\n");
+    editor_.LoadFromFile(path);
+    editor_.moveCursor(QTextCursor::End);
+    editor_.ColourVisibleLines();
+    const auto [first, last] = editor_.VisibleBlocks();
+    EXPECT_EQ(last, editor_.document()->blockCount() - 1);
+    EXPECT_FALSE(ShownLook(editor_, editor_.document()->findBlockByNumber(last - 2), 3).italic);
+    EXPECT_TRUE(ShownLook(editor_, editor_.document()->findBlockByNumber(last - 3), 0).italic);
+    ExpectWidgetMatchesModel(editor_, first, last);
+}
+
 TEST_F(EditorTest, ANewSchemeOrNoParserColoursAgain) {
     editor_.SetBytes(kSample);
     editor_.ColourVisibleLines();
