@@ -22,11 +22,6 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     for (const QString& a : qargs) args.push_back(a.toStdString());
 
-    // One window per user: a second start passes its request on and ends.
-    lumetra::gui::SingleInstance instance(lumetra::gui::DefaultInstanceName());
-    if (instance.HandOver(qargs)) return 0;
-    instance.Listen();
-
     std::string dataFolder;
     try {
         dataFolder = lumetra::platform::DataFolder();
@@ -34,6 +29,12 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "Lumetra", QString::fromStdString(e.what()));
         return 1;
     }
+
+    // One window per user and data folder: a second start passes its
+    // request on and ends.
+    lumetra::gui::SingleInstance instance(lumetra::gui::DefaultInstanceName(dataFolder));
+    if (instance.HandOver(qargs)) return 0;
+    instance.Listen();
 
     lumetra::platform::SetShellOpenHandler([](const std::string& target) {
         const QString path = QString::fromStdString(target);

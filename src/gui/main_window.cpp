@@ -368,6 +368,7 @@ void TMainForm::CreateWorkspace() {
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { EditorFocusChanged(now); });
     for (CodeEditor* editor : {input_, output_}) {
+        editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         editor->installEventFilter(this);
         editor->viewport()->installEventFilter(this);
         editor->viewport()->setAcceptDrops(true);

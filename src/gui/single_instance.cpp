@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -36,8 +37,12 @@ QStringList Decode(const QByteArray& bytes) {
 
 }  // namespace
 
-QString DefaultInstanceName() {
-    return QStringLiteral("lumetra-%1").arg(::getuid());
+QString DefaultInstanceName(const std::string& dataFolder) {
+    const QByteArray folder =
+        QCryptographicHash::hash(QByteArray::fromStdString(dataFolder), QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
+    return QStringLiteral("lumetra-%1-%2").arg(::getuid()).arg(QString::fromLatin1(folder));
 }
 
 SingleInstance::SingleInstance(QString name, QObject* parent)

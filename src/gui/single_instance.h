@@ -5,13 +5,15 @@
 
 #include <QObject>
 #include <QStringList>
+#include <string>
 
 class QLocalServer;
 
 namespace lumetra::gui {
 
-// The socket name for the current user.
-QString DefaultInstanceName();
+// The socket name for the current user and data folder: set-ups kept in
+// different data folders run side by side.
+QString DefaultInstanceName(const std::string& dataFolder);
 
 class SingleInstance : public QObject {
     Q_OBJECT
