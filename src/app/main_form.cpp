@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/desktop_commands.h"
@@ -36,6 +38,14 @@ class BusyScope {
     bool& busy_;
     IMainView& view_;
 };
+
+// The caption of a command as a message's title: "Convert To PDF".
+std::string CommandTitle(std::string_view name) {
+    const CommandSpec* command = FindCommand(name);
+    std::string title = command != nullptr ? std::string(command->caption) : std::string(name);
+    std::erase(title, '&');
+    return title;
+}
 
 bool SamePath(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -272,7 +282,7 @@ engine::TgtCustomDocumentEngine* MainForm::EngineFor(ExportType type) {
 
 void MainForm::ExportPagedFormat(ExportType type) {
     if (view_.InputEmpty()) return;
-    const std::string title(ConvertCommandName(type));
+    const std::string title = CommandTitle(ConvertCommandName(type));
     const std::optional<std::string> name = ui_.SaveFileName(std::string(SaveFilter(type)));
     if (!name || name->empty()) return;
     try {

@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/command_line.h"
 #include "app/indent_config.h"
@@ -502,7 +503,7 @@ void TMainForm::RestoreProperties() {
             std::max(extent + 1, p.outputAlign == app::PanelAlign::Bottom ? p.height : p.width);
         splitter_->setSizes({total - extent, extent});
     }
-    if (p.maximizeInputPanel) outputPanel_->setVisible(false);
+    if (p.maximizeInputPanel) MaximizeInputPanel2Click();
     if (p.splitHorizontal) {
         SplitHorizontalClick();
     } else if (p.splitVertical) {

@@ -229,6 +229,21 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.command).substr(9);
     });
 
+TEST_F(ConversionTest, AnOutputThatCannotBeWrittenIsReported) {
+    Convert("ConvertToPDF", "no/such/folder/doc");
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].icon, app::MessageIcon::Error);
+    EXPECT_EQ(ui_.shown[0].title, "Convert To PDF");
+    EXPECT_NE(ui_.shown[0].text.find("File could not be created!"), std::string::npos)
+        << ui_.shown[0].text;
+    // Nothing half-written, no work file left, and the engine works again.
+    EXPECT_TRUE(Outputs().empty());
+    EXPECT_FALSE(std::filesystem::exists(data_ / "Printer" / "print.rtf"));
+    ui_.files.push_back(Path("out/doc"));
+    Act("ConvertToPDF")->trigger();
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"doc.pdf"});
+}
+
 TEST_F(ConversionTest, TwoPagesOfPngAreTwoFiles) {
     std::string text;
     for (int i = 0; i < 90; ++i) text += "int line" + std::to_string(i) + ";\n";
