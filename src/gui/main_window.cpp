@@ -633,9 +633,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool TMainForm::DropFiles(const QMimeData* data, bool drop) {
-    if (data == nullptr || !data->hasUrls() || pageControl_->currentIndex() != 0) return false;
-    for (const QUrl& url : data->urls()) {
+bool TMainForm::DropFiles(const QMimeData* mime, bool drop) {
+    if (mime == nullptr || !mime->hasUrls() || pageControl_->currentIndex() != 0) return false;
+    for (const QUrl& url : mime->urls()) {
         if (!url.isLocalFile()) continue;
         const std::string path = url.toLocalFile().toStdString();
         if (!platform::FileExists(path)) continue;

@@ -174,7 +174,7 @@ class TMainForm : public QMainWindow, private app::IMainView {
     void EditorFocusChanged(QWidget* now);
     void ShowReadOnlyMessage();
     void SetOutputParser(app::OutputKind kind);
-    bool DropFiles(const QMimeData* data, bool drop);
+    bool DropFiles(const QMimeData* mime, bool drop);
     // The editor that has the focus, or nullptr.
     CodeEditor* FocusedEditor() const;
     void SetOutputAlign(Qt::Orientation orientation);

@@ -22,7 +22,9 @@ TEST(DesktopCommandsTest, NamesAreUniqueAndMenusNameOnlyCommands) {
     }
     for (const MenuSpec& menu : MainMenus()) {
         for (std::string_view entry : menu.entries) {
-            if (entry != "|") EXPECT_NE(FindCommand(entry), nullptr) << entry;
+            if (entry != "|") {
+                EXPECT_NE(FindCommand(entry), nullptr) << entry;
+            }
         }
     }
     for (std::string_view name : kConvertCommandNames) {

@@ -225,8 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "SVG Documents (*.svg)|*.svg|All Files (*.*)|*.*",
                   "doc",
                   {"doc1.svg"}}),
-    [](const ::testing::TestParamInfo<PagedCase>& info) {
-        return std::string(info.param.command).substr(9);
+    [](const ::testing::TestParamInfo<PagedCase>& paged) {
+        return std::string(paged.param.command).substr(9);
     });
 
 TEST_F(ConversionTest, AnOutputThatCannotBeWrittenIsReported) {
