@@ -256,6 +256,9 @@ TEST_F(MainWindowTest, LookAndFeelNamesAreExact) {
         auto& w = Start();
         EXPECT_EQ(w.property("lookAndFeel").toString(), c.look);
         EXPECT_EQ(Find<QTabWidget>("cxPageControl")->documentMode(), c.flatTabs);
+        // Office 2003 brings its own light blue.
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window) == QColor(0xC3, 0xDA, 0xF9),
+                  std::string(c.look) == "Office 2003");
         window_.reset();
     }
 }
