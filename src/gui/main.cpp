@@ -1,12 +1,64 @@
 // lumetra: the desktop program.
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+#include <string>
+#include <vector>
 
+#include "engine/dialogs.h"
 #include "gui/main_window.h"
+#include "gui/single_instance.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    lumetra::gui::TMainForm window;
-    window.show();
+    QApplication::setApplicationName("lumetra");
+
+    const QStringList qargs = QApplication::arguments().mid(1);
+    std::vector<std::string> args;
+    for (const QString& a : qargs) args.push_back(a.toStdString());
+
+    std::string dataFolder;
+    try {
+        dataFolder = lumetra::platform::DataFolder();
+    } catch (const lumetra::Error& e) {
+        QMessageBox::critical(nullptr, "Lumetra", QString::fromStdString(e.what()));
+        return 1;
+    }
+
+    // One window per user and data folder: a second start passes its
+    // request on and ends.
+    lumetra::gui::SingleInstance instance(lumetra::gui::DefaultInstanceName(dataFolder));
+    if (instance.HandOver(qargs)) return 0;
+    instance.Listen();
+
+    lumetra::platform::SetShellOpenHandler([](const std::string& target) {
+        const QString path = QString::fromStdString(target);
+        const QUrl url = path.contains("://") || path.startsWith("mailto:")
+                             ? QUrl(path)
+                             : QUrl::fromLocalFile(path);
+        return QDesktopServices::openUrl(url);
+    });
+    lumetra::engine::SetErrorBoxPresenter([](const std::string& message) {
+        QMessageBox::critical(QApplication::activeWindow(), "Lumetra",
+                              QString::fromStdString(message));
+    });
+
+    lumetra::gui::TMainForm window({dataFolder, args, nullptr, nullptr});
+    QObject::connect(&instance, &lumetra::gui::SingleInstance::Received, &window,
+                     [&window](const QStringList& received) {
+                         std::vector<std::string> later;
+                         for (const QString& a : received) later.push_back(a.toStdString());
+                         window.HandleCommandLine(later);
+                     });
+    if (window.StartsMinimized()) {
+        window.showMinimized();
+    } else {
+        window.show();
+    }
     return QApplication::exec();
 }

@@ -1,24 +1,227 @@
 #pragma once
-// The main window of the desktop program.
+// TMainForm: the desktop program's main window. It builds its menus and
+// tool bars from the command table of app/desktop_commands.h, shows the two
+// editors of the Single File tab, and hands every command to app::MainForm,
+// which does the work through the same functions as lumetra-cli. Questions,
+// messages and file dialogs go through app::IUserDialogs, so tests answer
+// them; every action and panel has the object name of its component.
 
 #include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "app/desktop_commands.h"
+#include "app/hot_keys.h"
+#include "app/main_form.h"
+#include "app/user_messages.h"
+#include "syntax/parser.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMimeData;
+class QSplitter;
 class QTabWidget;
+class QTimer;
+class QToolBar;
+class QWidget;
 
 namespace lumetra::gui {
 
 class CodeEditor;
+class TWait2Dlg;
 
-class TMainForm : public QMainWindow {
+// How a main window starts.
+struct MainFormSetup {
+    // The data folder; platform::DataFolder() when empty.
+    std::string dataFolder;
+    // The command line without the program name.
+    std::vector<std::string> args;
+    // Borrowed; Qt's message boxes and file dialogs when null.
+    app::IUserDialogs* dialogs = nullptr;
+    // Borrowed; no hot keys at all when null.
+    app::IHotKeyService* hotKeys = nullptr;
+};
+
+class TMainForm : public QMainWindow, private app::IMainView {
     Q_OBJECT
 
   public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    using Setup = MainFormSetup;
+
+    explicit TMainForm(Setup setup = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    app::MainForm& Logic() { return *logic_; }
+    // Options.ini asked for a minimized start.
+    bool StartsMinimized() const { return startMinimized_; }
+    app::BarStyle LookAndFeel() const { return barStyle_; }
+    std::uint16_t ActivationHotKeyId() const { return activationHotKeyId_; }
+    std::uint16_t IndentHotKeyId() const { return indentHotKeyId_; }
+    std::uint16_t ConvertHotKeyId() const { return convertHotKeyId_; }
+
+    // A later start's command line: brings the window forward and carries
+    // the request out.
+    void HandleCommandLine(const std::vector<std::string>& args);
+
+  public slots:
+    void ExportSingleFileClick();
+    void ConvertToHTMLClick();
+    void ConvertToPDFClick();
+    void ConvertToRTFClick();
+    void ConvertToLotusClick();
+    void ConvertToBitmapClick();
+    void ConvertToPNGClick();
+    void ConvertToJPGClick();
+    void ConvertToSVGClick();
+    void ConvertToQuattroProClick();
+    void ConvertToExcelClick();
+    void IndentConfigurationsClick();
+    void ToogleFocusClick();
+    void CloseThisFileClick();
+    void ExitBtnClick();
+    void UndoClick();
+    void RedoClick();
+    void CutClick();
+    void CopyBtnClick();
+    void PasteClick();
+    void SelectAllClick();
+    void DeleteClick();
+    void FindClick();
+    void FindNextClick();
+    void ReplaceClick();
+    void OpenFileClick();
+    void SaveFileClick();
+    void PasteFromClipBoardClick();
+    void SaveOutputClick();
+    void PreviewClick();
+    void MaximizeInputPanelClick();
+    void MaximizeInputPanel2Click();
+    void SplitVerticalClick();
+    void SplitHorizontalClick();
+
+  protected:
+    // Commands whose work comes with later parts of the program; they are
+    // in the menus already and do nothing yet.
+    virtual void ConfigureSourceCodeFormatterClick() {}
+    virtual void PageSetupClick() {}
+    virtual void PrintPreviewClick() {}
+    virtual void PrintClick() {}
+    virtual void MinimizeToSystemTrayClick() {}
+    virtual void AddFileClick() {}
+    virtual void DeleteFileBtnClick() {}
+    virtual void EditSelectedItemClick() {}
+    virtual void OptionsClick() {}
+    virtual void HomePageClick() {}
+    virtual void CheckForUpdatesClick() {}
+    virtual void TechnicalSupportClick() {}
+    virtual void AboutBtnClick() {}
+    virtual void StartBatchExport(app::ExportType type) { (void)type; }
+    virtual void IndentFileList(const std::string& configuration) { (void)configuration; }
+
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private slots:
+    void EditorOptionsClick();
 
   private:
+    // ---- app::IMainView ----
+    int ActiveTab() override;
+    exporting::TDCMemo& InputMemo() override;
+    bool InputEmpty() override;
+    bool InputModified() override;
+    void LoadInput(const std::string& path) override;
+    void SaveInput(const std::string& path) override;
+    void ClearInput() override;
+    void PasteIntoInput() override;
+    bool OutputEmpty() override;
+    app::OutputKind OutputHolds() override;
+    void LoadOutput(const std::string& path, app::OutputKind kind) override;
+    void SetOutputText(const std::string& text, app::OutputKind kind) override;
+    void SaveOutput(const std::string& path) override;
+    void ClearOutput() override;
+    void SetCaption(const std::string& caption) override;
+    std::string ChosenConfiguration() override;
+    void ToolStarted() override;
+    void ToolStep() override;
+    void ToolEnded() override;
+    void StartBatch(app::ExportType type) override;
+    void IndentList(const std::string& configuration) override;
+    void PrintPreview() override;
+
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateWorkspace();
+    void CreateStatusBar();
+    void StartUp(const Setup& setup);
+    void LoadIndentConfigurations();
+    void ApplyTabState();
+    void ApplyLook(app::BarStyle style);
+    void RestoreProperties();
+    void SaveSettings();
+    void ApplyConvertShortcuts();
+    void ResolveShortcutClashes();
+    void EditorFocusChanged(QWidget* now);
+    void ShowReadOnlyMessage();
+    void SetOutputParser(app::OutputKind kind);
+    bool DropFiles(const QMimeData* mime, bool drop);
+    // The editor that has the focus, or nullptr.
+    CodeEditor* FocusedEditor() const;
+    void SetOutputAlign(Qt::Orientation orientation);
+    QAction* Action(const char* name) const;
+    void Connect(const char* name, void (TMainForm::*slot)());
+
+    std::string dataFolder_;
+    std::vector<std::string> args_;
+    std::unique_ptr<app::IUserDialogs> ownDialogs_;
+    app::IUserDialogs* dialogs_ = nullptr;
+    std::unique_ptr<app::IHotKeyService> ownHotKeys_;
+    app::IHotKeyService* hotKeys_ = nullptr;
+    std::unique_ptr<app::MainForm> logic_;
+
+    syntax::TSyntaxParser syntaxParser_;   // the input's, C++ colouring
+    syntax::TSyntaxParser syntaxParser1_;  // the output's after an HTML conversion
+    app::OutputKind outputKind_ = app::OutputKind::Nothing;
+
+    std::map<std::string, QAction*> actions_;
+    QMenu* indentConfigurations_ = nullptr;
+    QActionGroup* configurationGroup_ = nullptr;
+    std::string chosenConfiguration_;
+    std::map<std::string, QMenu*> menus_;
+    QToolBar* standardBar_ = nullptr;
+    QToolBar* editBar_ = nullptr;
+    QToolBar* singleFileBar_ = nullptr;
+    QToolBar* outputBar_ = nullptr;
+    QToolBar* multipleFilesBar_ = nullptr;
     QTabWidget* pageControl_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QWidget* inputPanel_ = nullptr;
+    QWidget* outputPanel_ = nullptr;
     CodeEditor* input_ = nullptr;
     CodeEditor* output_ = nullptr;
+    QListWidget* listBox_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QLabel* keyboardState_ = nullptr;
+    QTimer* timer_ = nullptr;
+    QPointer<TWait2Dlg> wait_;
+    QWidget* focusBeforeTool_ = nullptr;
+
+    bool startMinimized_ = false;
+    app::BarStyle barStyle_ = app::BarStyle::Office2003;
+    std::uint16_t activationHotKeyId_ = 0;
+    std::uint16_t indentHotKeyId_ = 0;
+    std::uint16_t convertHotKeyId_ = 0;
+    bool settingsSaved_ = false;
 };
 
 }  // namespace lumetra::gui

@@ -1,0 +1,93 @@
+#include "gui/single_instance.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+namespace lumetra::gui {
+
+namespace {
+
+// The arguments travel as UTF-8, each ended by a zero byte.
+QByteArray Encode(const QStringList& args) {
+    QByteArray bytes;
+    for (const QString& a : args) {
+        bytes += a.toUtf8();
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+QStringList Decode(const QByteArray& bytes) {
+    QStringList args;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\0', start);
+        if (end < 0) end = bytes.size();
+        args << QString::fromUtf8(bytes.mid(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
+}  // namespace
+
+QString DefaultInstanceName(const std::string& dataFolder) {
+    const QByteArray folder =
+        QCryptographicHash::hash(QByteArray::fromStdString(dataFolder), QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
+    return QStringLiteral("lumetra-%1-%2").arg(::getuid()).arg(QString::fromLatin1(folder));
+}
+
+SingleInstance::SingleInstance(QString name, QObject* parent)
+    : QObject(parent), name_(std::move(name)) {}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::HandOver(const QStringList& args, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(name_);
+    if (!socket.waitForConnected(timeoutMs)) return false;
+    socket.write(Encode(args));
+    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+    return true;
+}
+
+bool SingleInstance::Listen() {
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::Accept);
+    if (server_->listen(name_)) return true;
+    // Nobody answered HandOver, so a socket file there is a dead one's.
+    QLocalServer::removeServer(name_);
+    return server_->listen(name_);
+}
+
+void SingleInstance::Accept() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        auto received = std::make_shared<QByteArray>();
+        auto finish = [this, socket, received] {
+            *received += socket->readAll();
+            socket->deleteLater();
+            emit Received(Decode(*received));
+        };
+        connect(socket, &QLocalSocket::readyRead, socket,
+                [socket, received] { *received += socket->readAll(); });
+        if (socket->state() == QLocalSocket::UnconnectedState) {
+            // The sender was done before we looked.
+            finish();
+        } else {
+            connect(socket, &QLocalSocket::disconnected, this, finish);
+        }
+    }
+}
+
+}  // namespace lumetra::gui
