@@ -402,4 +402,13 @@ std::string ReadFirstLine(const std::string& path) {
     return text;
 }
 
+void KeepToOneThread(engine::TgtCustomDocumentEngine& engine) {
+    if (auto* pdfEngine = dynamic_cast<pdf::TgtCustomPDFEngine*>(&engine)) {
+        pdfEngine->DeflateAside = false;
+    }
+    if (auto* pictures = dynamic_cast<image::TgtCustomGraphicsEngine*>(&engine)) {
+        pictures->EncodeAside = false;
+    }
+}
+
 }  // namespace lumetra::app

@@ -175,6 +175,11 @@ ImageEngineSetup MakeImageEngine(ExportType type, const ImageSetup& setup,
 // notation ("clWhite", also without "cl": "white"); nullopt otherwise.
 std::optional<platform::TColor> ParseColor(std::string_view text);
 
+// Keeps `engine`'s work on the calling thread (no pages deflated or encoded
+// aside), for runs that already keep every core busy with files of their
+// own. The outputs are the same bytes.
+void KeepToOneThread(engine::TgtCustomDocumentEngine& engine);
+
 // The first line of a file, without its line end: how passwords are handed
 // over without showing them on a command line. Throws EFOpenError.
 std::string ReadFirstLine(const std::string& path);

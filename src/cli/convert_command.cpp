@@ -355,6 +355,11 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         MakeEngine(opt, *chosen, batch, &err, engineError);
     if (!engineError.empty()) return usage(engineError);
     if (pagedEngine) app::UseSourceDate(*pagedEngine, sourceDate);
+    // Files converted at once keep the cores busy themselves: pages are not
+    // also deflated or encoded aside then.
+    const bool filesAtOnce =
+        !merge && std::min<std::size_t>(static_cast<std::size_t>(Jobs(opt)), files.size()) > 1;
+    if (pagedEngine && filesAtOnce) app::KeepToOneThread(*pagedEngine);
     batch.pagedEngine = pagedEngine.get();
 
     const std::string output = pipes.OutputFor(opt.Get("--output"));
@@ -442,7 +447,10 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
                     std::string error;
                     parts.engine = MakeEngine(opt, *chosen, scratch, nullptr, error);
                     if (!error.empty()) throw Error(error);
-                    if (parts.engine) app::UseSourceDate(*parts.engine, sourceDate);
+                    if (parts.engine) {
+                        app::UseSourceDate(*parts.engine, sourceDate);
+                        app::KeepToOneThread(*parts.engine);
+                    }
                     return parts;
                 });
     listener.EndProgress();

@@ -465,10 +465,10 @@ void TgtCustomPDFEngine::EndPage() {
     c = std::move(d.spare);
     c.clear();
     if (Compression.Enabled) {
-        page.compressed =
-            std::async(std::launch::async, [content = page.content, level = Compression.Level] {
-                return Deflate(Bytes(*content), level);
-            });
+        page.compressed = std::async(DeflateAside ? std::launch::async : std::launch::deferred,
+                                     [content = page.content, level = Compression.Level] {
+                                         return Deflate(Bytes(*content), level);
+                                     });
     }
     page.side = std::move(d.side);
     page.sideOffsets = std::move(d.sideOffsets);

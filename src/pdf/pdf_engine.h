@@ -107,6 +107,10 @@ class TgtCustomPDFEngine : public engine::TgtCustomPlainsheetEngine {
     // Face names (any case) whose fonts are never embedded.
     std::vector<std::string> FontEmbedExcludeList;
     TgtCompression Compression;
+    // Deflate each page's content on another thread while the next page is
+    // rendered; off, it is deflated when the page is written. The file's
+    // bytes are the same either way.
+    bool DeflateAside = true;
     TgtViewerPreferences ViewerPreferences;
     TgtPDFFontEncoding FontEncoding = TgtPDFFontEncoding::feWinAnsiEncoding;
     TgtPDFEncryptionSettings Encryption;

@@ -479,10 +479,22 @@ std::shared_ptr<const Font> FontSystem::CreateFontLocked(const LogFont& logFont,
     return slot;
 }
 
+bool FontSystem::LogFontLess::operator()(const LogFont& a, const LogFont& b) const {
+    const auto fields = [](const LogFont& f) {
+        return std::tie(f.height, f.width, f.escapement, f.orientation, f.weight, f.italic,
+                        f.underline, f.strikeOut, f.charSet, f.outPrecision, f.clipPrecision,
+                        f.quality, f.pitchAndFamily, f.faceName);
+    };
+    return fields(a) < fields(b);
+}
+
 std::shared_ptr<const Font> FontSystem::CreateFont(const LogFont& logFont) {
     std::lock_guard lock(mutex_);
-    return CreateFontLocked(logFont,
-                            MatchFaceLocked(logFont.faceName, logFont.weight, logFont.italic != 0));
+    if (const auto it = realised_.find(logFont); it != realised_.end()) return it->second;
+    std::shared_ptr<const Font> font = CreateFontLocked(
+        logFont, MatchFaceLocked(logFont.faceName, logFont.weight, logFont.italic != 0));
+    realised_.emplace(logFont, font);
+    return font;
 }
 
 std::shared_ptr<const Font> FontSystem::CreateFont(const LogFont& logFont, const FaceMatch& face) {

@@ -332,6 +332,13 @@ class FontSystem {
     std::map<std::pair<std::string, int>, std::shared_ptr<const detail::Face>> faces_;
     std::map<MatchKey, FaceMatch> matches_;
     std::map<FontKey, std::shared_ptr<const Font>> fonts_;
+    // The font each logical font was realised as: a layout or a page asks
+    // for the same few fonts over and over, and this answers without
+    // matching and opening the face again.
+    struct LogFontLess {
+        bool operator()(const LogFont& a, const LogFont& b) const;
+    };
+    std::map<LogFont, std::shared_ptr<const Font>, LogFontLess> realised_;
     struct LinkCache;
     std::unique_ptr<LinkCache> links_;
 };
