@@ -36,15 +36,17 @@ inline std::string Slurp(const std::filesystem::path& p) {
 
 // Runs `exe` (searched on PATH when it has no '/') with `args`; `env` entries
 // ("NAME=value") are added to the environment. The program runs in `cwd`
-// when one is given, else in the test's own folder.
+// when one is given, else in the test's own folder; it reads the file
+// `input` as its standard input when one is given, else the test's.
 inline CliResult RunProgram(const std::string& exe, const std::vector<std::string>& args,
                             const std::filesystem::path& workDir,
                             const std::vector<std::string>& env = {},
-                            const std::filesystem::path& cwd = {}) {
+                            const std::filesystem::path& cwd = {}, const std::string& input = {}) {
     const auto outPath = workDir / "stdout.txt";
     const auto errPath = workDir / "stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -69,6 +71,9 @@ inline CliResult RunProgram(const std::string& exe, const std::vector<std::strin
     posix_spawn_file_actions_destroy(&actions);
     r.out = Slurp(outPath);
     r.err = Slurp(errPath);
+    // The folder holds what the program wrote, nothing of the test's.
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
     return r;
 }
 

@@ -42,7 +42,7 @@ TEST(FormatterProgram, FormatsTheFilesOfItsOptionFileAndKeepsBackups) {
     EXPECT_EQ(platform::ReadFileBytes(a + ".bak"), kMessy);
     EXPECT_EQ(platform::ReadFileBytes(b + ".bak"), "void f( ) { }\r\n");
     // Nothing else is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 7);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 5);
 }
 
 // The command line of the open file's run, through the tool runner: every
