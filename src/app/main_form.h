@@ -115,12 +115,14 @@ class MainForm {
 
     // The engine of a paged format, made on first use; nullptr before.
     engine::TgtCustomDocumentEngine* Engine(ExportType type) const;
+    // The engine of a paged format, made now when it is not yet (Error
+    // when it cannot be); the batch export shares it with the single file.
+    engine::TgtCustomDocumentEngine* EngineFor(ExportType type);
 
   private:
     void ConvertToHTML();
     void ConvertToRTF();
     void ExportPagedFormat(ExportType type);
-    engine::TgtCustomDocumentEngine* EngineFor(ExportType type);
     // Saves the input before it is closed: to the open file, or, when there
     // is none, to a file the user names. False when nothing was saved.
     bool SaveBeforeClosing();

@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lumetra::app {
 
@@ -32,6 +34,13 @@ class IUserDialogs {
     virtual std::optional<std::string> OpenFileName(const std::string& filter) {
         (void)filter;
         return std::nullopt;
+    }
+    // The open dialog with multi-selection: the chosen files, none when
+    // cancelled. A front end without one offers the single-file dialog.
+    virtual std::vector<std::string> OpenFileNames(const std::string& filter) {
+        std::optional<std::string> one = OpenFileName(filter);
+        if (!one) return {};
+        return {std::move(*one)};
     }
     virtual std::optional<std::string> SaveFileName(const std::string& filter) {
         (void)filter;

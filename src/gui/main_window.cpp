@@ -4,11 +4,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileSystemModel>
 #include <QFont>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,19 +28,24 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/command_line.h"
+#include "app/formatter_config.h"
 #include "app/indent_config.h"
+#include "app/paged_setup.h"
 #include "app/settings.h"
 #include "gui/code_editor.h"
 #include "gui/editor_options_dialog.h"
 #include "gui/qt_dialogs.h"
 #include "gui/wait2_dialog.h"
+#include "gui/wait_dialog.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/shell.h"
 
 namespace lumetra::gui {
 
@@ -92,6 +102,20 @@ QPalette PaletteOf(app::BarStyle style) {
     }
     return palette;
 }
+
+// Marks a drag that started in the folder browser's file list, whose
+// selection ListBox then takes.
+constexpr const char* kFileListDrag = "application/x-lumetra-file-list";
+
+class FileListModel final : public QFileSystemModel {
+  public:
+    using QFileSystemModel::QFileSystemModel;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override {
+        QMimeData* mime = QFileSystemModel::mimeData(indexes);
+        if (mime != nullptr) mime->setData(kFileListDrag, QByteArray("1"));
+        return mime;
+    }
+};
 
 }  // namespace
 
@@ -351,19 +375,7 @@ void TMainForm::CreateWorkspace() {
     splitter_->setSizes({kDesignedWidth / 2, kDesignedWidth / 2});
     pageControl_->addTab(splitter_, tr("Sin&gle File"));
 
-    // Multiple Files: the list; its commands come with their own part.
-    listBox_ = new QListWidget();
-    listBox_->setObjectName("ListBox");
-    listBox_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    multipleFilesBar_ = new QToolBar(tr("Multiple Files"));
-    multipleFilesBar_->setObjectName("MultipleFilesToolbar");
-    multipleFilesBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    multipleFilesBar_->addAction(Action("AddFile"));
-    multipleFilesBar_->addAction(Action("DeleteFileBtn"));
-    multipleFilesBar_->addAction(Action("EditSelectedItem"));
-    QWidget* files = MakePanel(pageControl_, "JzMultiple", QStringLiteral("\u00BB Files"),
-                               tr("Multiple Files"), multipleFilesBar_, listBox_);
-    pageControl_->addTab(files, tr("M&ultiple Files"));
+    CreateMultipleFiles();
     setCentralWidget(pageControl_);
 
     connect(pageControl_, &QTabWidget::currentChanged, this, [this] { ApplyTabState(); });
@@ -632,6 +644,24 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             drop->acceptProposedAction();
             return true;
         }
+    }
+    if (watched == listBox_->viewport() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (ListBoxDragDrop(drop->mimeData(), event->type() == QEvent::Drop)) {
+            // Dropped files are listed, never moved: the copy action keeps
+            // a file manager from deleting its originals.
+            if (drop->possibleActions() & Qt::CopyAction) {
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+            } else {
+                drop->acceptProposedAction();
+            }
+        } else {
+            drop->ignore();
+        }
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -951,6 +981,214 @@ void TMainForm::IndentList(const std::string& configuration) {
 
 void TMainForm::PrintPreview() {
     PrintPreviewClick();
+}
+
+// ---- the Multiple Files tab -------------------------------------------------
+
+void TMainForm::CreateMultipleFiles() {
+    // The folder browser: folders above, the accepted files of the chosen
+    // folder below; its files are dragged from here onto the list.
+    folderModel_ = new QFileSystemModel(this);
+    folderModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folderModel_->setRootPath(QString());
+    shellTreeView_ = new QTreeView();
+    shellTreeView_->setObjectName("ShellTreeView");
+    shellTreeView_->setModel(folderModel_);
+    for (int column = 1; column < folderModel_->columnCount(); ++column) {
+        shellTreeView_->hideColumn(column);
+    }
+    shellTreeView_->header()->hide();
+
+    QStringList patterns;
+    for (const QString& p :
+         QString::fromUtf8(app::kAcceptedFilePatterns.data(),
+                           static_cast<qsizetype>(app::kAcceptedFilePatterns.size()))
+             .split(';', Qt::SkipEmptyParts)) {
+        patterns << p.trimmed();
+    }
+    fileModel_ = new FileListModel(this);
+    fileModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot);
+    fileModel_->setNameFilters(patterns);
+    fileModel_->setNameFilterDisables(false);
+    fileModel_->setReadOnly(true);
+    fileModel_->sort(0);
+    shellListView_ = new QListView();
+    shellListView_->setObjectName("ShellListView");
+    shellListView_->setModel(fileModel_);
+    shellListView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    shellListView_->setDragEnabled(true);
+    shellListView_->setDragDropMode(QAbstractItemView::DragOnly);
+    shellListView_->setDefaultDropAction(Qt::CopyAction);
+    connect(shellTreeView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!current.isValid()) return;
+                const QString folder = folderModel_->filePath(current);
+                shellListView_->setRootIndex(fileModel_->setRootPath(folder));
+            });
+
+    auto* browser = new QSplitter(Qt::Vertical);
+    browser->setObjectName("FolderBrowser");
+    browser->addWidget(shellTreeView_);
+    browser->addWidget(shellListView_);
+
+    listBox_ = new QListWidget();
+    listBox_->setObjectName("ListBox");
+    listBox_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listBox_->setAcceptDrops(true);
+    listBox_->viewport()->setAcceptDrops(true);
+    listBox_->viewport()->installEventFilter(this);
+    connect(listBox_, &QListWidget::itemDoubleClicked, this, [this] { EditSelectedItemClick(); });
+    multipleFilesBar_ = new QToolBar(tr("Multiple Files"));
+    multipleFilesBar_->setObjectName("MultipleFilesToolbar");
+    multipleFilesBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    multipleFilesBar_->addAction(Action("AddFile"));
+    multipleFilesBar_->addAction(Action("DeleteFileBtn"));
+    multipleFilesBar_->addAction(Action("EditSelectedItem"));
+
+    auto* multiple = new QSplitter(Qt::Horizontal);
+    multiple->setObjectName("MultipleSplitter");
+    multiple->addWidget(browser);
+    QWidget* files = MakePanel(multiple, "JzMultiple", QStringLiteral("\u00BB Files"),
+                               tr("Multiple Files"), multipleFilesBar_, listBox_);
+    multiple->addWidget(files);
+    multiple->setSizes({kDesignedWidth / 3, 2 * kDesignedWidth / 3});
+    pageControl_->addTab(multiple, tr("M&ultiple Files"));
+    BrowseFolder(QDir::homePath().toStdString());
+}
+
+void TMainForm::BrowseFolder(const std::string& folder) {
+    const QModelIndex index = folderModel_->index(QString::fromStdString(folder));
+    if (!index.isValid()) return;
+    shellTreeView_->setCurrentIndex(index);
+    shellTreeView_->scrollTo(index);
+}
+
+void TMainForm::RefreshListBox() {
+    listBox_->setUpdatesEnabled(false);
+    listBox_->clear();
+    for (const std::string& entry : fileList_.Entries()) {
+        listBox_->addItem(QString::fromStdString(entry));
+    }
+    listBox_->setUpdatesEnabled(true);
+}
+
+void TMainForm::AddFilesToList(const std::vector<std::string>& paths) {
+    fileList_.Add(paths);
+    RefreshListBox();
+}
+
+void TMainForm::AddFileClick() {
+    const std::vector<std::string> chosen =
+        dialogs_->OpenFileNames(std::string(app::kCppFilesFilter));
+    if (!chosen.empty()) AddFilesToList(chosen);
+}
+
+void TMainForm::DeleteFileBtnClick() {
+    std::vector<int> selected;
+    for (int row = 0; row < listBox_->count(); ++row) {
+        if (listBox_->item(row)->isSelected()) selected.push_back(row);
+    }
+    if (selected.empty()) return;
+    const app::UserMessage question{app::MessageIcon::Question, "Are you sure ?",
+                                    "Are you sure to delete the selected items ?"};
+    if (dialogs_->Ask(question, false) != app::Answer::Yes) return;
+    fileList_.Remove(selected);
+    RefreshListBox();
+}
+
+void TMainForm::EditSelectedItemClick() {
+    if (listBox_->selectedItems().isEmpty()) return;
+    const QListWidgetItem* current = listBox_->currentItem();
+    if (current == nullptr) return;
+    const std::string path = current->text().trimmed().toStdString();
+    if (path.empty() || !platform::FileExists(path)) return;
+    platform::ShellOpen(path);
+}
+
+bool TMainForm::ListBoxDragDrop(const QMimeData* mime, bool drop) {
+    if (mime == nullptr) return false;
+    if (mime->hasFormat(kFileListDrag)) {
+        const QModelIndexList selected = shellListView_->selectionModel()->selectedIndexes();
+        if (selected.isEmpty()) return false;
+        if (drop) {
+            std::vector<std::string> paths;
+            for (const QModelIndex& index : selected) {
+                paths.push_back(fileModel_->filePath(index).toStdString());
+            }
+            AddFilesToList(app::SortedUniquePaths(paths));
+        }
+        return true;
+    }
+    if (!mime->hasUrls()) return false;
+    std::vector<std::string> paths;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    }
+    if (paths.empty()) return false;
+    if (drop) AddFilesToList(paths);
+    return true;
+}
+
+void TMainForm::StartBatchExport(app::ExportType type) {
+    const char* const title = "Exporting Files...";
+    app::BatchOptions options;
+    options.type = type;
+    options.dataFolder = dataFolder_;
+    options.workFiles = app::WorkFiles::DataFolder;
+    try {
+        if (type != app::ExportType::HTML && type != app::ExportType::RTF) {
+            engine::TgtCustomDocumentEngine& engine = *logic_->EngineFor(type);
+            const app::Options settings(dataFolder_);
+            engine.Preferences().ShowSetupDialog = settings.ShowSetupDialog();
+            // A batch opens none of its outputs, whatever a single export
+            // of the same format asked for.
+            engine.Preferences().OpenAfterCreate = false;
+            const double toLogical = 96.0 / engine.PixelsPerInch();
+            options.area =
+                app::FitTextArea(app::PagedTextArea{static_cast<double>(settings.PdfPageWidth()),
+                                                    static_cast<double>(settings.PdfPageHeight())},
+                                 engine.Page().WidthPx() * toLogical,
+                                 engine.Page().HeightPx() * toLogical, "the page")
+                    .area;
+            options.pagedEngine = &engine;
+        }
+    } catch (const Error& e) {
+        dialogs_->Show({app::MessageIcon::Error, title, e.what()});
+        return;
+    }
+    TWaitDlg wait(fileList_.Entries(), options, syntaxParser_, this);
+    const app::BatchResult result = wait.Run();
+    std::string problems = wait.Error();
+    for (const auto& [source, message] : wait.Failures()) {
+        if (!problems.empty()) problems += "\n";
+        problems += source + ": " + message;
+    }
+    if (result.cleanerRun && (!result.cleaner.started || !result.cleaner.reportSeen)) {
+        if (!problems.empty()) problems += "\n";
+        problems += result.cleaner.started
+                        ? "The HTML cleaner wrote no report in time; the pages may not be cleaned."
+                        : "The HTML cleaner could not be started; the pages are not cleaned.";
+    }
+    if (!problems.empty()) dialogs_->Show({app::MessageIcon::Warning, title, problems});
+}
+
+void TMainForm::IndentFileList(const std::string& configuration) {
+    if (fileList_.Entries().empty()) return;
+    app::IndentResult result;
+    try {
+        const app::ConfigurationStore store(dataFolder_);
+        ToolStarted();
+        result = app::RunCodeIndenterOnList(
+            store, configuration, fileList_.Entries(), [](int) {}, [this] { ToolStep(); });
+        ToolEnded();
+    } catch (const Error& e) {
+        ToolEnded();
+        dialogs_->Show({app::MessageIcon::Error, "Indent", e.what()});
+        return;
+    }
+    dialogs_->Show(result.status == app::IndentResult::Status::Done && result.skipped.empty()
+                       ? app::kIndentDone
+                       : app::DescribeIndentResult(result));
 }
 
 }  // namespace lumetra::gui

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/desktop_commands.h"
+#include "app/file_list.h"
 #include "app/hot_keys.h"
 #include "app/main_form.h"
 #include "app/user_messages.h"
@@ -23,6 +24,8 @@
 class QAction;
 class QActionGroup;
 class QLabel;
+class QFileSystemModel;
+class QListView;
 class QListWidget;
 class QMenu;
 class QMimeData;
@@ -30,6 +33,7 @@ class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolBar;
+class QTreeView;
 class QWidget;
 
 namespace lumetra::gui {
@@ -69,6 +73,18 @@ class TMainForm : public QMainWindow, private app::IMainView {
     // A later start's command line: brings the window forward and carries
     // the request out.
     void HandleCommandLine(const std::vector<std::string>& args);
+
+    // ---- the Multiple Files list ----
+    const std::vector<std::string>& ListedFiles() const { return fileList_.Entries(); }
+    // Set by every attempt to add to the list and by every deletion.
+    bool ProjectModified() const { return fileList_.Modified(); }
+    // The list's additions (the open dialog's choice, a drop from the file
+    // manager): each path trimmed, and skipped when empty, not a C or C++
+    // source, or listed already (ignoring case).
+    void AddFilesToList(const std::vector<std::string>& paths);
+    // Shows `folder` in the folder browser: selected in the tree, its
+    // accepted files in the file list.
+    void BrowseFolder(const std::string& folder);
 
   public slots:
     void ExportSingleFileClick();
@@ -114,16 +130,18 @@ class TMainForm : public QMainWindow, private app::IMainView {
     virtual void PrintPreviewClick() {}
     virtual void PrintClick() {}
     virtual void MinimizeToSystemTrayClick() {}
-    virtual void AddFileClick() {}
-    virtual void DeleteFileBtnClick() {}
-    virtual void EditSelectedItemClick() {}
+    virtual void AddFileClick();
+    virtual void DeleteFileBtnClick();
+    virtual void EditSelectedItemClick();
     virtual void OptionsClick() {}
     virtual void HomePageClick() {}
     virtual void CheckForUpdatesClick() {}
     virtual void TechnicalSupportClick() {}
     virtual void AboutBtnClick() {}
-    virtual void StartBatchExport(app::ExportType type) { (void)type; }
-    virtual void IndentFileList(const std::string& configuration) { (void)configuration; }
+    // The batch export of the list to `type`, under its progress dialog.
+    virtual void StartBatchExport(app::ExportType type);
+    // The formatter over every listed file, in place with backups.
+    virtual void IndentFileList(const std::string& configuration);
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -175,6 +193,11 @@ class TMainForm : public QMainWindow, private app::IMainView {
     void ShowReadOnlyMessage();
     void SetOutputParser(app::OutputKind kind);
     bool DropFiles(const QMimeData* mime, bool drop);
+    void CreateMultipleFiles();
+    // A drag over or a drop onto ListBox: from the folder browser's file
+    // list, or files from the system's file manager. False when refused.
+    bool ListBoxDragDrop(const QMimeData* mime, bool drop);
+    void RefreshListBox();
     // The editor that has the focus, or nullptr.
     CodeEditor* FocusedEditor() const;
     void SetOutputAlign(Qt::Orientation orientation);
@@ -210,6 +233,11 @@ class TMainForm : public QMainWindow, private app::IMainView {
     CodeEditor* input_ = nullptr;
     CodeEditor* output_ = nullptr;
     QListWidget* listBox_ = nullptr;
+    app::FileList fileList_;
+    QFileSystemModel* folderModel_ = nullptr;
+    QFileSystemModel* fileModel_ = nullptr;
+    QTreeView* shellTreeView_ = nullptr;
+    QListView* shellListView_ = nullptr;
     QLabel* statusText_ = nullptr;
     QLabel* keyboardState_ = nullptr;
     QTimer* timer_ = nullptr;

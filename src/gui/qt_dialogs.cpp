@@ -82,6 +82,15 @@ std::optional<std::string> QtUserDialogs::OpenFileName(const std::string& filter
         QFileDialog::getOpenFileName(parent_, QString(), QString(), QtFileFilter(filter)));
 }
 
+std::vector<std::string> QtUserDialogs::OpenFileNames(const std::string& filter) {
+    std::vector<std::string> chosen;
+    for (const QString& path :
+         QFileDialog::getOpenFileNames(parent_, QString(), QString(), QtFileFilter(filter))) {
+        chosen.push_back(path.toStdString());
+    }
+    return chosen;
+}
+
 std::optional<std::string> QtUserDialogs::SaveFileName(const std::string& filter) {
     return Chosen(
         QFileDialog::getSaveFileName(parent_, QString(), QString(), QtFileFilter(filter)));

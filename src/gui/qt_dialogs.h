@@ -21,6 +21,7 @@ class QtUserDialogs final : public app::IUserDialogs {
     void Show(const app::UserMessage& message) override;
     app::Answer Ask(const app::UserMessage& question, bool withCancel) override;
     std::optional<std::string> OpenFileName(const std::string& filter) override;
+    std::vector<std::string> OpenFileNames(const std::string& filter) override;
     std::optional<std::string> SaveFileName(const std::string& filter) override;
 
   private:

@@ -1,0 +1,242 @@
+// The Multiple Files tab: the list, its commands and drops, and the batch
+// export behind its progress dialog.
+
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QListView>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+
+#include "gui/wait_dialog.h"
+#include "window_fixture.h"
+
+namespace lumetra::gui {
+namespace {
+
+using lumetra::testing::RunProgram;
+using testing::kSample;
+using testing::RecordingMainForm;
+using testing::ShellOpened;
+using testing::WindowFixture;
+
+// The window with the real batch export (the fixture's records it).
+class BatchMainForm final : public RecordingMainForm {
+  public:
+    using RecordingMainForm::RecordingMainForm;
+
+  protected:
+    void StartBatchExport(app::ExportType type) override { TMainForm::StartBatchExport(type); }
+};
+
+class MultipleFilesTest : public WindowFixture {
+  protected:
+    TMainForm& StartMultiple() {
+        window_ =
+            std::make_unique<BatchMainForm>(TMainForm::Setup{data_.string(), {}, &ui_, &hotKeys_});
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        Settle();
+        Find<QTabWidget>("cxPageControl")->setCurrentIndex(1);
+        return *window_;
+    }
+    QListWidget* List() const { return Find<QListWidget>("ListBox"); }
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> shown;
+        for (int i = 0; i < List()->count(); ++i)
+            shown.push_back(List()->item(i)->text().toStdString());
+        return shown;
+    }
+    // As a drag arrives: entering first (which makes the list the drop's
+    // target), then the drop.
+    void Drop(QMimeData* mime) {
+        QWidget* target = List()->viewport();
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(QPoint(5, 5), actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    }
+};
+
+TEST_F(MultipleFilesTest, AddsThroughTheDialogSkippingRejectedAndDuplicatesIgnoringCase) {
+    TMainForm& w = StartMultiple();
+    const std::string a = Write("src/Main.cpp", kSample);
+    const std::string txt = Write("src/notes.txt", "text");
+    EXPECT_FALSE(w.ProjectModified());
+    ui_.files = {a, txt, std::nullopt};
+    for (int i = 0; i < 3; ++i) Act("AddFile")->trigger();
+    EXPECT_EQ(ui_.dialogs.size(), 3u);
+    EXPECT_EQ(ui_.dialogs[0].filter, std::string(app::kCppFilesFilter));
+    EXPECT_FALSE(ui_.dialogs[0].save);
+    EXPECT_EQ(Shown(), std::vector<std::string>{a});
+    EXPECT_TRUE(ui_.shown.empty());
+    EXPECT_TRUE(w.ProjectModified());
+
+    std::string upper = a;
+    upper.replace(upper.size() - 8, 8, "MAIN.CPP");
+    w.AddFilesToList({upper, "  " + Path("src/b.h") + "  ", ""});
+    EXPECT_EQ(Shown(), (std::vector<std::string>{a, Path("src/b.h")}));
+}
+
+TEST_F(MultipleFilesTest, DeletesTheSelectedEntriesAfterAsking) {
+    TMainForm& w = StartMultiple();
+    w.AddFilesToList({"/p/a.c", "/p/b.c", "/p/c.c", "/p/d.c"});
+    Act("DeleteFileBtn")->trigger();  // nothing selected: no question
+    EXPECT_TRUE(ui_.asked.empty());
+
+    List()->item(0)->setSelected(true);
+    List()->item(2)->setSelected(true);
+    ui_.answers = {app::Answer::No, app::Answer::Yes};
+    Act("DeleteFileBtn")->trigger();
+    EXPECT_EQ(Shown().size(), 4u);
+    Act("DeleteFileBtn")->trigger();
+    ASSERT_EQ(ui_.asked.size(), 2u);
+    EXPECT_EQ(ui_.asked[0].title, "Are you sure ?");
+    EXPECT_EQ(ui_.asked[0].text, "Are you sure to delete the selected items ?");
+    EXPECT_EQ(ui_.asked[0].icon, app::MessageIcon::Question);
+    EXPECT_FALSE(ui_.askedWithCancel[0]);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"/p/b.c", "/p/d.c"}));
+    EXPECT_EQ(w.ListedFiles(), Shown());
+}
+
+TEST_F(MultipleFilesTest, EditSelectedItemOpensAnExistingFileOnly) {
+    TMainForm& w = StartMultiple();
+    const std::string a = Write("a.cpp", kSample);
+    w.AddFilesToList({a, Path("gone.cpp")});
+    ShellOpened().clear();
+    Act("EditSelectedItem")->trigger();  // nothing selected
+    List()->setCurrentRow(1);
+    Act("EditSelectedItem")->trigger();  // missing file
+    EXPECT_TRUE(ShellOpened().empty());
+    List()->setCurrentRow(0);
+    Act("EditSelectedItem")->trigger();
+    EXPECT_EQ(ShellOpened(), std::vector<std::string>{a});
+}
+
+TEST_F(MultipleFilesTest, DropsFromTheFileManagerListSourcesOnly) {
+    TMainForm& w = StartMultiple();
+    const std::string a = Write("drop/a.cpp", kSample);
+    const std::string txt = Write("drop/a.txt", "x");
+    std::filesystem::create_directories(Path("drop/folder.c"));
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(a)),
+                   QUrl::fromLocalFile(QString::fromStdString(txt)),
+                   QUrl::fromLocalFile(QString::fromStdString(Path("drop/folder.c"))),
+                   QUrl::fromLocalFile(QString::fromStdString(Path("drop")))});
+    Drop(mime);
+    EXPECT_EQ(Shown(), std::vector<std::string>{a});
+    EXPECT_TRUE(w.ProjectModified());
+    delete mime;
+}
+
+TEST_F(MultipleFilesTest, TheFileListShowsSourcesAndDragsItsSelectionSorted) {
+    TMainForm& w = StartMultiple();
+    for (const char* name :
+         {"e.hpp", "a.c", "b.cpp", "notes.txt", "d.h", "f.inc", "g.cxx", "h.hxx"}) {
+        Write(std::string("browse/") + name, "int x;\n");
+    }
+    std::filesystem::create_directories(Path("browse/sub"));
+    w.BrowseFolder(Path("browse"));
+    auto* view = Find<QListView>("ShellListView");
+    QAbstractItemModel* model = view->model();
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+            out.push_back(model->index(r, 0, view->rootIndex()).data().toString().toStdString());
+        }
+        return out;
+    };
+    // The model fills and sorts the folder in the background.
+    const std::vector<std::string> sources{"a.c",   "b.cpp", "d.h",  "e.hpp",
+                                           "f.inc", "g.cxx", "h.hxx"};
+    QTRY_VERIFY_WITH_TIMEOUT(names() == sources, 10000);
+    ASSERT_EQ(names(), sources);
+
+    // Entries 2 and 5, chosen in reverse order: listed in sorted order.
+    for (int row : {4, 1}) {
+        view->selectionModel()->select(model->index(row, 0, view->rootIndex()),
+                                       QItemSelectionModel::Select);
+    }
+    QMimeData* mime = model->mimeData(view->selectionModel()->selectedIndexes());
+    ASSERT_NE(mime, nullptr);
+    Drop(mime);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{Path("browse/b.cpp"), Path("browse/f.inc")}));
+    delete mime;
+}
+
+TEST_F(MultipleFilesTest, BatchExportsPdfAndHtmlNextToTheSources) {
+    TMainForm& w = StartMultiple();
+    const std::string a = Write("batch/Main.CPP", kSample);
+    const std::string b = Write("batch/x.cpp.cpp", "int twice = 2; // second\n");
+    const std::string empty = Write("batch/empty.c", "");
+    w.AddFilesToList({a, Path("batch/gone.cpp"), b, empty});
+
+    Act("ConvertToPDF")->trigger();
+    EXPECT_TRUE(ui_.shown.empty()) << ui_.shown.front().text;
+    ASSERT_TRUE(std::filesystem::exists(Path("batch/Main.pdf")));
+    ASSERT_TRUE(std::filesystem::exists(Path("batch/x.pdf.cpp")));
+    EXPECT_FALSE(std::filesystem::exists(Path("batch/empty.pdf")));
+    EXPECT_NE(RunProgram("pdftotext", {Path("batch/Main.pdf"), "-"}, dir_).out.find("printf"),
+              std::string::npos);
+    EXPECT_NE(RunProgram("pdftotext", {Path("batch/x.pdf.cpp"), "-"}, dir_).out.find("twice"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(DataPath("Printer/print.rtf")));
+
+    Act("ConvertToHTML")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(Path("batch/Main.html")));
+    ASSERT_TRUE(std::filesystem::exists(Path("batch/x.html.cpp")));
+    EXPECT_NE(Read(Path("batch/Main.html")).find("printf"), std::string::npos);
+    EXPECT_NE(Read(Path("batch/x.html.cpp")).find("twice"), std::string::npos);
+    EXPECT_EQ(Read(b), "int twice = 2; // second\n");  // the sources stay as they were
+    EXPECT_FALSE(std::filesystem::exists(DataPath("err.txt")));
+}
+
+TEST_F(MultipleFilesTest, StopEndsTheBatchAfterTheFileInProgress) {
+    TMainForm& w = StartMultiple();
+    std::vector<std::string> files;
+    for (int i = 1; i <= 5; ++i)
+        files.push_back(Write("stop/f" + std::to_string(i) + ".cpp", kSample));
+    w.AddFilesToList(files);
+
+    std::vector<int> seen;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* wait = w.findChild<TWaitDlg*>();
+        if (wait == nullptr) return;
+        watch.stop();
+        EXPECT_EQ(wait->windowTitle(), "Exporting Files...");
+        QObject::connect(wait, &TWaitDlg::FileDone, wait, [&seen, wait](int position) {
+            seen.push_back(position);
+            if (position == 2) wait->findChild<QPushButton*>("CancelBtn")->click();
+        });
+    });
+    watch.start();
+    Act("ConvertToRTF")->trigger();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(std::filesystem::exists(Path("stop/f1.rtf")));
+    EXPECT_TRUE(std::filesystem::exists(Path("stop/f2.rtf")));
+    for (const char* name : {"stop/f3.rtf", "stop/f4.rtf", "stop/f5.rtf"}) {
+        EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
+    }
+    EXPECT_EQ(w.findChild<TWaitDlg*>(), nullptr);
+}
+
+TEST_F(MultipleFilesTest, AnEmptyListExportsNothing) {
+    StartMultiple();
+    Act("ConvertToHTML")->trigger();
+    EXPECT_TRUE(ui_.shown.empty());
+    EXPECT_FALSE(std::filesystem::exists(DataPath("err.txt")));
+}
+
+}  // namespace
+}  // namespace lumetra::gui
