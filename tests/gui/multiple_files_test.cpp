@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "app/formatter_config.h"
 #include "gui/wait_dialog.h"
 #include "window_fixture.h"
 
@@ -236,6 +237,23 @@ TEST_F(MultipleFilesTest, AnEmptyListExportsNothing) {
     Act("ConvertToHTML")->trigger();
     EXPECT_TRUE(ui_.shown.empty());
     EXPECT_FALSE(std::filesystem::exists(DataPath("err.txt")));
+}
+
+TEST_F(MultipleFilesTest, IndentFormatsEveryListedFileInPlaceWithBackups) {
+    AddFormatter();
+    TMainForm& w = StartMultiple();
+    const std::string original = "int main() {\nif (1) {\nreturn 0;\n}\n}\n";
+    const std::string a = Write("indent/a.cpp", original);
+    const std::string b = Write("indent/b.h", original);
+    w.AddFilesToList({a, b});
+    Act("IndentCode")->trigger();
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text, app::kIndentDone.text);
+    for (const std::string& file : {a, b}) {
+        EXPECT_EQ(Read(file + ".bak"), original) << file;
+        EXPECT_NE(Read(file), original) << file;
+        EXPECT_NE(Read(file).find("    if (1)"), std::string::npos) << Read(file);
+    }
 }
 
 }  // namespace
