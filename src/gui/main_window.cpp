@@ -1026,6 +1026,13 @@ void TMainForm::CreateMultipleFiles() {
                 shellListView_->setRootIndex(fileModel_->setRootPath(folder));
             });
 
+    // The tree fills in the background: the chosen folder comes into view
+    // once its parents have been read.
+    connect(folderModel_, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (shellTreeView_->currentIndex().isValid()) {
+            shellTreeView_->scrollTo(shellTreeView_->currentIndex());
+        }
+    });
     auto* browser = new QSplitter(Qt::Vertical);
     browser->setObjectName("FolderBrowser");
     browser->addWidget(shellTreeView_);
