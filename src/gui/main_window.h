@@ -130,14 +130,15 @@ class TMainForm : public QMainWindow, private app::IMainView {
     virtual void PrintPreviewClick() {}
     virtual void PrintClick() {}
     virtual void MinimizeToSystemTrayClick() {}
-    virtual void AddFileClick();
-    virtual void DeleteFileBtnClick();
-    virtual void EditSelectedItemClick();
     virtual void OptionsClick() {}
     virtual void HomePageClick() {}
     virtual void CheckForUpdatesClick() {}
     virtual void TechnicalSupportClick() {}
     virtual void AboutBtnClick() {}
+    // The Multiple Files list's commands.
+    virtual void AddFileClick();
+    virtual void DeleteFileBtnClick();
+    virtual void EditSelectedItemClick();
     // The batch export of the list to `type`, under its progress dialog.
     virtual void StartBatchExport(app::ExportType type);
     // The formatter over every listed file, in place with backups.
