@@ -458,7 +458,11 @@ namespace {
 std::u16string FormatTime(const std::string& format, const std::tm& tm) {
     if (format.empty()) return {};
     char buffer[256];
+    // The format is the caller's date template by design.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     const std::size_t n = std::strftime(buffer, sizeof buffer, format.c_str(), &tm);
+#pragma GCC diagnostic pop
     return platform::Utf8ToUtf16(std::string_view(buffer, n));
 }
 

@@ -142,7 +142,7 @@ void TgtCustomDocumentEngine::RenderItems(TgtItemList& items) {
             const auto& p = shape->Points;
             if (p.empty()) continue;
             const TBrush* brush = shape->Brush ? &*shape->Brush : nullptr;
-            const auto at = [&p](std::size_t i) { return i < p.size() ? p[i] : p.back(); };
+            const auto at = [&p](std::size_t k) { return k < p.size() ? p[k] : p.back(); };
             switch (shape->ShapeKind) {
                 case TgtShapeKind::skLine:
                     RenderLine(shape->Pen, at(0).X, at(0).Y, at(1).X, at(1).Y);
