@@ -204,6 +204,32 @@ std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEng
     return files.empty() ? target : files.front();
 }
 
+void CleanBatchPages(const std::vector<std::string>& list, const BatchOptions& options,
+                     IBatchListener& listener, BatchResult& result) {
+    // HTML for the web is valid as written: the cleaner would make a
+    // fragment a page again.
+    const bool webHtml = options.codePrint != nullptr && options.codePrint->WebHtml();
+    if (options.type != ExportType::HTML || !options.clean || webHtml) return;
+    // Every entry's page that exists, whether made now or by an earlier run.
+    const std::string_view extension = OutputExtension(options.type);
+    std::vector<std::string> pages;
+    for (const std::string& entry : list) {
+        const std::string source(platform::Trim(entry));
+        const std::string output =
+            options.outputFor ? options.outputFor(source) : BatchOutputPath(source, extension);
+        const std::string page = OutputTarget(output, ".html");
+        std::error_code ec;
+        if (platform::FileExists(page) && !std::filesystem::equivalent(page, source, ec)) {
+            pages.push_back(page);
+        }
+    }
+    if (pages.empty()) return;
+    listener.CleanerStarted(static_cast<int>(pages.size()));
+    result.cleanerRun = true;
+    result.cleaner = CleanPages(pages, options.dataFolder, options.workFiles,
+                                [&] { listener.ProcessMessages(); });
+}
+
 BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo& memo,
                         const BatchOptions& options, IBatchListener& listener) {
     const bool paged = options.type != ExportType::HTML && options.type != ExportType::RTF;
@@ -282,27 +308,7 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
         }
     }
 
-    // HTML for the web is valid as written: the cleaner would make a
-    // fragment a page again.
-    const bool webHtml = options.codePrint != nullptr && options.codePrint->WebHtml();
-    if (options.type == ExportType::HTML && options.clean && !webHtml) {
-        // Every entry's page that exists, whether made now or by an earlier run.
-        std::vector<std::string> pages;
-        for (const std::string& entry : list) {
-            const std::string source(platform::Trim(entry));
-            const std::string page = OutputTarget(outputFor(source), ".html");
-            std::error_code ec;
-            if (platform::FileExists(page) && !std::filesystem::equivalent(page, source, ec)) {
-                pages.push_back(page);
-            }
-        }
-        if (!pages.empty()) {
-            listener.CleanerStarted(static_cast<int>(pages.size()));
-            result.cleanerRun = true;
-            result.cleaner = CleanPages(pages, options.dataFolder, options.workFiles,
-                                        [&] { listener.ProcessMessages(); });
-        }
-    }
+    CleanBatchPages(list, options, listener, result);
 
     // A private batch never names the data folder's work file: it may be
     // another run's.

@@ -195,6 +195,12 @@ struct BatchResult {
 BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo& memo,
                         const BatchOptions& options, IBatchListener& listener);
 
+// The cleaner's one pass after a batch of HTML pages (`options.clean`, not
+// HTML for the web): the pages of every entry of `list` that exist, made now
+// or before; the outcome goes into `result`.
+void CleanBatchPages(const std::vector<std::string>& list, const BatchOptions& options,
+                     IBatchListener& listener, BatchResult& result);
+
 // The desktop's single-file HTML conversion: `memo` writes the work file
 // tdy.html of the data folder and the cleaner runs over it. Returns the
 // cleaner's outcome; the page stays in the data folder for the preview.

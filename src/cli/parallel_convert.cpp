@@ -185,27 +185,7 @@ app::BatchResult ParallelExport::Run(const std::vector<std::string>& files,
     for (std::thread& t : threads) t.join();
     if (thrown) std::rethrow_exception(thrown);
 
-    if (options.type == app::ExportType::HTML && options.clean) {
-        // Every entry's page that exists, as one batch cleans them.
-        const std::string_view extension = app::OutputExtension(options.type);
-        std::vector<std::string> pages;
-        for (const std::string& entry : files) {
-            const std::string source(platform::Trim(entry));
-            const std::string output = options.outputFor ? options.outputFor(source)
-                                                         : app::BatchOutputPath(source, extension);
-            const std::string page = app::OutputTarget(output, ".html");
-            std::error_code ec;
-            if (platform::FileExists(page) && !std::filesystem::equivalent(page, source, ec)) {
-                pages.push_back(page);
-            }
-        }
-        if (!pages.empty()) {
-            listener.CleanerStarted(static_cast<int>(pages.size()));
-            result.cleanerRun = true;
-            result.cleaner = app::CleanPages(pages, options.dataFolder, options.workFiles,
-                                             [&] { listener.ProcessMessages(); });
-        }
-    }
+    app::CleanBatchPages(files, options, listener, result);
     return result;
 }
 

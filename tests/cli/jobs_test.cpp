@@ -120,13 +120,17 @@ TEST_F(Jobs, TwoWorkersWriteTheBytesOfOne) {
         }
         sources.push_back(Write("s" + std::to_string(i) + ".cpp", text));
     }
-    for (const std::string format : {"pdf", "png", "xls", "html"}) {
+    // HTML for the web is never cleaned, with any number of workers.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        {"pdf", {}}, {"png", {}}, {"xls", {}}, {"html", {}}, {"html", {"--html-fragment"}}};
+    for (const auto& [format, extra] : runs) {
         std::map<std::string, std::string> outputs[2];
         for (int j = 1; j <= 2; ++j) {
             const fs::path out = dir_ / ("j" + std::to_string(j));
             fs::remove_all(out);
             fs::create_directories(out);
             std::vector<std::string> args = {"-j", std::to_string(j), "-o", out.string() + "/"};
+            args.insert(args.end(), extra.begin(), extra.end());
             args.insert(args.end(), sources.begin(), sources.end());
             const auto r = ConvertWith({kEpoch}, format, args);
             ASSERT_EQ(r.status, 0) << format << r.err;
