@@ -37,14 +37,18 @@
 #include "app/formatter_config.h"
 #include "app/indent_config.h"
 #include "app/paged_setup.h"
+#include "app/print_command.h"
 #include "app/settings.h"
 #include "gui/code_editor.h"
 #include "gui/editor_options_dialog.h"
+#include "gui/look.h"
+#include "gui/printing.h"
 #include "gui/qt_dialogs.h"
 #include "gui/wait2_dialog.h"
 #include "gui/wait_dialog.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/richedit/document.h"
 #include "platform/shell.h"
 
 namespace lumetra::gui {
@@ -81,28 +85,6 @@ QWidget* MakePanel(QWidget* parent, const char* name, const QString& title, cons
     return panel;
 }
 
-QPalette PaletteOf(app::BarStyle style) {
-    QPalette palette = QApplication::style()->standardPalette();
-    switch (style) {
-        case app::BarStyle::XP:
-            palette.setColor(QPalette::Window, QColor(0xEC, 0xE9, 0xD8));
-            palette.setColor(QPalette::Button, QColor(0xEC, 0xE9, 0xD8));
-            palette.setColor(QPalette::Highlight, QColor(0x31, 0x6A, 0xC5));
-            palette.setColor(QPalette::Mid, QColor(0xC1, 0xD2, 0xEE));
-            break;
-        case app::BarStyle::Office2003:
-            palette.setColor(QPalette::Window, QColor(0xC3, 0xDA, 0xF9));
-            palette.setColor(QPalette::Button, QColor(0xDD, 0xEC, 0xFE));
-            palette.setColor(QPalette::Highlight, QColor(0xFF, 0xC0, 0x6F));
-            palette.setColor(QPalette::HighlightedText, Qt::black);
-            palette.setColor(QPalette::Mid, QColor(0x9E, 0xBE, 0xF5));
-            break;
-        default:
-            break;
-    }
-    return palette;
-}
-
 // Marks a drag that started in the folder browser's file list, whose
 // selection ListBox then takes.
 constexpr const char* kFileListDrag = "application/x-lumetra-file-list";
@@ -130,6 +112,7 @@ TMainForm::TMainForm(Setup setup, QWidget* parent) : QMainWindow(parent) {
         ownDialogs_ = std::make_unique<QtUserDialogs>(this);
         dialogs_ = ownDialogs_.get();
     }
+    printDialogs_ = setup.printDialogs;
     if (setup.hotKeys != nullptr) {
         hotKeys_ = setup.hotKeys;
     } else {
@@ -489,7 +472,7 @@ void TMainForm::ApplyLook(app::BarStyle style) {
     if (QStyle* qtStyle = QStyleFactory::create(classic ? "Windows" : "Fusion")) {
         QApplication::setStyle(qtStyle);
     }
-    QApplication::setPalette(PaletteOf(style));
+    QApplication::setPalette(BarStylePalette(style));
     // Office 2003 keeps the page control and status bar as designed; the
     // other looks make them flat.
     const bool flat = style != app::BarStyle::Office2003;
@@ -981,6 +964,50 @@ void TMainForm::IndentList(const std::string& configuration) {
 
 void TMainForm::PrintPreview() {
     PrintPreviewClick();
+}
+
+// ---- printing ----------------------------------------------------------------
+
+void TMainForm::PageSetupClick() {
+    RunPrintCommand(PrintOperation::PageSetup);
+}
+
+void TMainForm::PrintPreviewClick() {
+    RunPrintCommand(PrintOperation::Preview);
+}
+
+void TMainForm::PrintClick() {
+    RunPrintCommand(PrintOperation::Print);
+}
+
+PrintSupport& TMainForm::SetupPrintingUI() {
+    if (!printing_) printing_ = std::make_unique<PrintSupport>(dataFolder_, printDialogs_, this);
+    return *printing_;
+}
+
+void TMainForm::RunPrintCommand(PrintOperation operation) {
+    CodeEditor* focused = FocusedEditor();
+    const char* title = operation == PrintOperation::PageSetup ? "Page Setup"
+                        : operation == PrintOperation::Preview ? "Print Preview"
+                                                               : "Print";
+    try {
+        app::RunPrintCommand(
+            dataFolder_, ActiveTab() == 1, focused != nullptr ? &focused->Memo() : nullptr,
+            [&](const richedit::Document& document) {
+                PrintSupport& printing = SetupPrintingUI();
+                // The text area of a printer without a page setup is the
+                // PDF export's, read now as the exports read it.
+                const app::Options options(dataFolder_);
+                printing.Printer(options.PdfPageWidth(), options.PdfPageHeight());
+                switch (operation) {
+                    case PrintOperation::PageSetup: printing.PageSetup(barStyle_); break;
+                    case PrintOperation::Preview: printing.Preview(document, barStyle_); break;
+                    case PrintOperation::Print: printing.Print(document, barStyle_); break;
+                }
+            });
+    } catch (const Error& e) {
+        dialogs_->Show({app::MessageIcon::Error, title, e.what()});
+    }
 }
 
 // ---- the Multiple Files tab -------------------------------------------------

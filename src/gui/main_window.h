@@ -39,6 +39,8 @@ class QWidget;
 namespace lumetra::gui {
 
 class CodeEditor;
+class IPrintDialogs;
+class PrintSupport;
 class TWait2Dlg;
 
 // How a main window starts.
@@ -51,6 +53,8 @@ struct MainFormSetup {
     app::IUserDialogs* dialogs = nullptr;
     // Borrowed; no hot keys at all when null.
     app::IHotKeyService* hotKeys = nullptr;
+    // Borrowed; Qt's page setup, print and preview dialogs when null.
+    IPrintDialogs* printDialogs = nullptr;
 };
 
 class TMainForm : public QMainWindow, private app::IMainView {
@@ -85,6 +89,9 @@ class TMainForm : public QMainWindow, private app::IMainView {
     // Shows `folder` in the folder browser: selected in the tree, its
     // accepted files in the file list.
     void BrowseFolder(const std::string& folder);
+
+    // The printing objects; null before the first print command.
+    PrintSupport* Printing() const { return printing_.get(); }
 
   public slots:
     void ExportSingleFileClick();
@@ -126,9 +133,9 @@ class TMainForm : public QMainWindow, private app::IMainView {
     // Commands whose work comes with later parts of the program; they are
     // in the menus already and do nothing yet.
     virtual void ConfigureSourceCodeFormatterClick() {}
-    virtual void PageSetupClick() {}
-    virtual void PrintPreviewClick() {}
-    virtual void PrintClick() {}
+    virtual void PageSetupClick();
+    virtual void PrintPreviewClick();
+    virtual void PrintClick();
     virtual void MinimizeToSystemTrayClick() {}
     virtual void OptionsClick() {}
     virtual void HomePageClick() {}
@@ -251,6 +258,15 @@ class TMainForm : public QMainWindow, private app::IMainView {
     std::uint16_t indentHotKeyId_ = 0;
     std::uint16_t convertHotKeyId_ = 0;
     bool settingsSaved_ = false;
+
+    // ---- printing
+    enum class PrintOperation { PageSetup, Preview, Print };
+    void RunPrintCommand(PrintOperation operation);
+    // Makes the printing objects on first use and gives their dialogs the
+    // window's look.
+    PrintSupport& SetupPrintingUI();
+    IPrintDialogs* printDialogs_ = nullptr;
+    std::unique_ptr<PrintSupport> printing_;
 };
 
 }  // namespace lumetra::gui
