@@ -39,6 +39,19 @@ class BusyScope {
     IMainView& view_;
 };
 
+// The same for work that shows its own progress (the list's batches): no
+// other command starts meanwhile, since the batch uses the window's engines.
+class QuietBusyScope {
+  public:
+    explicit QuietBusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+    ~QuietBusyScope() { busy_ = false; }
+    QuietBusyScope(const QuietBusyScope&) = delete;
+    QuietBusyScope& operator=(const QuietBusyScope&) = delete;
+
+  private:
+    bool& busy_;
+};
+
 // The caption of a command as a message's title: "Convert To PDF".
 std::string CommandTitle(std::string_view name) {
     const CommandSpec* command = FindCommand(name);
@@ -172,6 +185,7 @@ void MainForm::PasteFromClipboard() {
 void MainForm::Convert(ExportType type) {
     if (busy_) return;
     if (view_.ActiveTab() == 1) {
+        QuietBusyScope busy(busy_);
         view_.StartBatch(type);
         return;
     }
@@ -350,6 +364,7 @@ void MainForm::Indent(const std::string& configuration) {
     const ConfigurationStore store(dataFolder_);
     if (name.empty()) name = store.DefaultName();
     if (view_.ActiveTab() == 1) {
+        QuietBusyScope busy(busy_);
         view_.IndentList(name);
         return;
     }

@@ -81,7 +81,9 @@ class MainForm {
 
     const std::string& DataFolder() const { return dataFolder_; }
     const std::string& CurrentFileName() const { return currentFileName_; }
-    // An external tool (cleaner, formatter) is running for a command.
+    // A command runs that every other command waits for: an external tool
+    // (cleaner, formatter), or a batch over the Multiple Files list (it
+    // uses the window's engines). Commands given meanwhile do nothing.
     bool Busy() const { return busy_; }
 
     // ---- file commands ---------------------------------------------------

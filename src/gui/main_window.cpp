@@ -679,7 +679,23 @@ void TMainForm::HandleCommandLine(const std::vector<std::string>& args) {
     show();
     raise();
     activateWindow();
+    // A later start while a batch or a tool runs: its request waits for the
+    // end instead of being dropped (or meddling with the batch's engines).
+    if (logic_->Busy()) {
+        pendingCommandLines_.push_back(args);
+        return;
+    }
     logic_->RunCommandLine(args);
+}
+
+void TMainForm::RunPendingCommandLines() {
+    QTimer::singleShot(0, this, [this] {
+        while (!pendingCommandLines_.empty() && !logic_->Busy()) {
+            const std::vector<std::string> args = std::move(pendingCommandLines_.front());
+            pendingCommandLines_.erase(pendingCommandLines_.begin());
+            logic_->RunCommandLine(args);
+        }
+    });
 }
 
 // ---- commands ------------------------------------------------------------------
@@ -943,6 +959,7 @@ void TMainForm::ToolStep() {
 
 void TMainForm::ToolEnded() {
     if (wait_) wait_->close();
+    RunPendingCommandLines();
     for (const app::CommandSpec& spec : app::MainCommands()) {
         if (spec.group == app::CommandGroup::Convert || spec.group == app::CommandGroup::Indent) {
             Action(std::string(spec.name).c_str())->setEnabled(true);
@@ -991,20 +1008,26 @@ void TMainForm::RunPrintCommand(PrintOperation operation) {
                         : operation == PrintOperation::Preview ? "Print Preview"
                                                                : "Print";
     try {
-        app::RunPrintCommand(
-            dataFolder_, ActiveTab() == 1, focused != nullptr ? &focused->Memo() : nullptr,
-            [&](const richedit::Document& document) {
-                PrintSupport& printing = SetupPrintingUI();
-                // The text area of a printer without a page setup is the
-                // PDF export's, read now as the exports read it.
-                const app::Options options(dataFolder_);
-                printing.Printer(options.PdfPageWidth(), options.PdfPageHeight());
-                switch (operation) {
-                    case PrintOperation::PageSetup: printing.PageSetup(barStyle_); break;
-                    case PrintOperation::Preview: printing.Preview(document, barStyle_); break;
-                    case PrintOperation::Print: printing.Print(document, barStyle_); break;
-                }
-            });
+        app::RunPrintCommand(dataFolder_, ActiveTab() == 1,
+                             focused != nullptr ? &focused->Memo() : nullptr,
+                             [&](const richedit::Document& document) {
+                                 PrintSupport& printing = SetupPrintingUI();
+                                 // The text area of a printer without a page setup is the
+                                 // PDF export's, read now as the exports read it.
+                                 const app::Options options(dataFolder_);
+                                 printing.Printer(options.PdfPageWidth(), options.PdfPageHeight());
+                                 switch (operation) {
+                                     case PrintOperation::PageSetup:
+                                         printing.PageSetup(barStyle_);
+                                         break;
+                                     case PrintOperation::Preview:
+                                         printing.Preview(document, barStyle_);
+                                         break;
+                                     case PrintOperation::Print:
+                                         printing.Print(document, barStyle_);
+                                         break;
+                                 }
+                             });
     } catch (const Error& e) {
         dialogs_->Show({app::MessageIcon::Error, title, e.what()});
     }
@@ -1204,6 +1227,7 @@ void TMainForm::StartBatchExport(app::ExportType type) {
                         : "The HTML cleaner could not be started; the pages are not cleaned.";
     }
     if (!problems.empty()) dialogs_->Show({app::MessageIcon::Warning, title, problems});
+    RunPendingCommandLines();
 }
 
 void TMainForm::IndentFileList(const std::string& configuration) {

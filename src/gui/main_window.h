@@ -259,6 +259,10 @@ class TMainForm : public QMainWindow, private app::IMainView {
     std::uint16_t convertHotKeyId_ = 0;
     bool settingsSaved_ = false;
 
+    // Command lines of later starts that came while a command was busy.
+    void RunPendingCommandLines();
+    std::vector<std::vector<std::string>> pendingCommandLines_;
+
     // ---- printing
     enum class PrintOperation { PageSetup, Preview, Print };
     void RunPrintCommand(PrintOperation operation);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "engine/document_engine.h"
 #include "platform/error.h"
 
 namespace lumetra::gui {
@@ -63,6 +64,27 @@ app::BatchResult TWaitDlg::Run() {
 }
 
 void TWaitDlg::ExportFiles() {
+    // A long file takes seconds: the window paints and hears "&Stop" after
+    // every page too (now and then, so short pages cost nothing). The
+    // engine is the window's; it gets its own handler back afterwards.
+    engine::TgtCustomDocumentEngine* engine = options_.pagedEngine;
+    engine::TgtCustomDocumentEngine::TgtNotifyEvent previous;
+    if (engine != nullptr) {
+        previous = engine->OnAfterEndPage;
+        sincePump_.start();
+        engine->OnAfterEndPage = [this](engine::TgtCustomDocumentEngine&) {
+            if (sincePump_.elapsed() < kPumpIntervalMs) return;
+            QCoreApplication::processEvents();
+            sincePump_.start();
+        };
+    }
+    struct Restore {
+        engine::TgtCustomDocumentEngine* engine;
+        engine::TgtCustomDocumentEngine::TgtNotifyEvent& previous;
+        ~Restore() {
+            if (engine != nullptr) engine->OnAfterEndPage = std::move(previous);
+        }
+    } restore{engine, previous};
     try {
         result_ = app::ExportFiles(list_, memo_, options_, *this);
     } catch (const lumetra::Error& e) {
@@ -86,6 +108,7 @@ void TWaitDlg::FileFailedWith(const std::string& source, const app::BatchFailure
 
 void TWaitDlg::ProcessMessages() {
     QCoreApplication::processEvents();
+    sincePump_.start();
 }
 
 }  // namespace lumetra::gui

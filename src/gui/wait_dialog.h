@@ -2,10 +2,12 @@
 // TWaitDlg: runs a batch export over the Multiple Files list. It shows the
 // file being exported and how far the batch has come, and "&Stop" ends the
 // batch after the file in progress. The batch runs on the user-interface
-// thread; pending events are processed after each file, so the window keeps
-// painting and the button is heard.
+// thread; pending events are processed after each file and, within a long
+// file, every few pages, so the window keeps painting and the button is
+// heard.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,10 @@ class TWaitDlg : public QDialog, private app::IBatchListener {
     app::BatchResult result_;
     std::string error_;
     std::vector<std::pair<std::string, std::string>> failures_;
+    // Since events were last processed; within a file they are processed
+    // when this is older than the interval.
+    static constexpr qint64 kPumpIntervalMs = 40;
+    QElapsedTimer sincePump_;
 };
 
 }  // namespace lumetra::gui

@@ -11,9 +11,12 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
+#include <deque>
 #include <filesystem>
 
 #include "app/formatter_config.h"
+#include "app/settings.h"
+#include "engine/dialogs.h"
 #include "gui/wait_dialog.h"
 #include "window_fixture.h"
 
@@ -199,6 +202,100 @@ TEST_F(MultipleFilesTest, BatchExportsPdfAndHtmlNextToTheSources) {
     EXPECT_NE(Read(Path("batch/x.html.cpp")).find("twice"), std::string::npos);
     EXPECT_EQ(Read(b), "int twice = 2; // second\n");  // the sources stay as they were
     EXPECT_FALSE(std::filesystem::exists(DataPath("err.txt")));
+
+    Act("ConvertToRTF")->trigger();
+    EXPECT_TRUE(ui_.shown.empty()) << ui_.shown.front().text;
+    for (const char* name : {"batch/Main.rtf", "batch/x.rtf.cpp"}) {
+        SCOPED_TRACE(name);
+        const std::string rtf = Read(Path(name));
+        EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+        EXPECT_EQ(rtf.back(), '}');
+    }
+    EXPECT_NE(Read(Path("batch/Main.rtf")).find("printf"), std::string::npos);
+    EXPECT_NE(Read(Path("batch/x.rtf.cpp")).find("twice"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Path("batch/gone.rtf")));
+}
+
+// A setup dialog that records how often it was shown and answers from a
+// script (OK when the script has run out).
+struct ScriptedSetupDialog final : engine::TgtBaseDlg {
+    static inline int shown = 0;
+    static inline std::deque<engine::TModalResult> answers;
+    engine::TModalResult ShowModal() override {
+        ++shown;
+        if (answers.empty()) return engine::TModalResult::mrOk;
+        const engine::TModalResult a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+TEST_F(MultipleFilesTest, TheSetupDialogComesForEveryFileAndCancelSkipsOnlyThatOne) {
+    TMainForm& w = StartMultiple();
+    std::vector<std::string> files;
+    for (int i = 1; i <= 3; ++i)
+        files.push_back(Write("setup/f" + std::to_string(i) + ".cpp", kSample));
+    w.AddFilesToList(files);
+    app::Options(data_.string()).SetShowSetupDialog(true);
+    ScriptedSetupDialog::shown = 0;
+    ScriptedSetupDialog::answers = {engine::TModalResult::mrOk, engine::TModalResult::mrCancel,
+                                    engine::TModalResult::mrOk};
+    engine::RegisterSetupDialog("TgtPDFEngineDlg",
+                                [] { return std::make_unique<ScriptedSetupDialog>(); });
+    Act("ConvertToPDF")->trigger();
+    engine::RegisterSetupDialog("TgtPDFEngineDlg", {});
+    EXPECT_EQ(ScriptedSetupDialog::shown, 3);
+    EXPECT_TRUE(std::filesystem::exists(Path("setup/f1.pdf")));
+    EXPECT_FALSE(std::filesystem::exists(Path("setup/f2.pdf")));
+    EXPECT_TRUE(std::filesystem::exists(Path("setup/f3.pdf")));
+    EXPECT_TRUE(ui_.shown.empty()) << ui_.shown.front().text;
+}
+
+TEST_F(MultipleFilesTest, CommandsGivenDuringABatchCannotDisturbIt) {
+    TMainForm& w = StartMultiple();
+    std::vector<std::string> files;
+    for (int i = 1; i <= 3; ++i) {
+        files.push_back(Write("busy/f" + std::to_string(i) + ".cpp",
+                              "int file" + std::to_string(i) + " = " + std::to_string(i) + ";\n"));
+    }
+    w.AddFilesToList(files);
+    const std::string later = Write("later.cpp", "int openedLater = 1;\n");
+
+    int nestedDialogs = 0;
+    std::string inputDuringBatch;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* wait = w.findChild<TWaitDlg*>();
+        if (wait == nullptr) return;
+        watch.stop();
+        QObject::connect(wait, &TWaitDlg::FileDone, wait, [&](int position) {
+            if (position != 1) return;
+            // Another batch, another start's request, and a change of the
+            // list, all while the first file's engine work is fresh.
+            Act("ConvertToHTML")->trigger();
+            Act("ConvertToPDF")->trigger();
+            nestedDialogs = static_cast<int>(w.findChildren<TWaitDlg*>().size()) - 1;
+            w.HandleCommandLine({"X", "Print", later});
+            inputDuringBatch = Input()->Bytes();
+            w.AddFilesToList({Write("busy/f4.cpp", "int file4 = 4;\n")});
+        });
+    });
+    watch.start();
+    Act("ConvertToPDF")->trigger();
+    EXPECT_EQ(nestedDialogs, 0);
+    EXPECT_EQ(inputDuringBatch.find("openedLater"), std::string::npos);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string pdf = Path("busy/f" + std::to_string(i) + ".pdf");
+        ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
+        EXPECT_EQ(RunProgram("qpdf", {"--check", pdf}, dir_).status, 0) << pdf;
+        EXPECT_NE(RunProgram("pdftotext", {pdf, "-"}, dir_).out.find("file" + std::to_string(i)),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("busy/f4.pdf")));  // listed after the start
+    EXPECT_FALSE(std::filesystem::exists(Path("busy/f1.html")));
+    // The other start's request ran once the batch had ended.
+    QTRY_VERIFY_WITH_TIMEOUT(Input()->Bytes().find("openedLater") != std::string::npos, 5000);
 }
 
 TEST_F(MultipleFilesTest, StopEndsTheBatchAfterTheFileInProgress) {
