@@ -9,13 +9,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileSystemModel>
 #include <QPixmap>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "gui/main_window.h"
+#include "gui/printing.h"
 #include "run_cli.h"
 
 namespace {
@@ -36,6 +43,29 @@ bool Save(QWidget& window, const std::filesystem::path& path) {
     return true;
 }
 
+// The print preview as the user gets it, pictured instead of waited on.
+class PicturedPrintDialogs final : public lumetra::gui::IPrintDialogs {
+  public:
+    explicit PicturedPrintDialogs(std::filesystem::path picture) : picture_(std::move(picture)) {}
+    bool PageSetup(QPrinter&, QWidget*, lumetra::app::BarStyle) override { return false; }
+    bool Print(QPrinter&, QWidget*, lumetra::app::BarStyle) override { return false; }
+    void Preview(QPrinter& printer, QWidget* parent, lumetra::app::BarStyle style,
+                 const PaintPages& paint) override {
+        QPrintPreviewDialog dialog(&printer, parent);
+        lumetra::gui::ApplyPrintLook(dialog, style);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                         [&paint](QPrinter* target) { paint(target); });
+        dialog.resize(1000, 760);
+        dialog.show();
+        saved = Save(dialog, picture_);
+        dialog.close();
+    }
+    bool saved = false;
+
+  private:
+    std::filesystem::path picture_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +84,10 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        lumetra::gui::TMainForm window({(work / "data").string(), {}, nullptr, nullptr});
+        PicturedPrintDialogs preview(out / "desktop-print-preview.png");
+        lumetra::gui::TMainForm::Setup setup{(work / "data").string(), {}, nullptr, nullptr};
+        setup.printDialogs = &preview;
+        lumetra::gui::TMainForm window(setup);
         window.resize(1100, 640);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window) ||
@@ -67,6 +100,45 @@ int main(int argc, char** argv) {
             window.findChild<QAction*>("SplitHorizontal")->trigger();
             window.resize(900, 760);
             if (!Save(window, out / "desktop-split-horizontally.png")) status = 1;
+
+            // The print preview of the source, and the Multiple Files tab
+            // with the source's folder browsed and its sources listed.
+            window.findChild<QAction*>("SplitVertical")->trigger();
+            window.resize(1100, 640);
+            window.activateWindow();
+            if (!QTest::qWaitForWindowActive(&window)) status = 1;
+            window.findChild<QWidget*>("DCMemo")->setFocus(Qt::OtherFocusReason);
+            Settle();
+            window.findChild<QAction*>("PrintPreview")->trigger();
+            if (!preview.saved) status = 1;
+            // A small project of its own: the source and a few of ours.
+            const std::filesystem::path folder = work / "project";
+            std::filesystem::create_directories(folder);
+            std::filesystem::copy_file(source, folder / source.filename());
+            for (const char* name : {"src/app/file_list.cpp", "src/app/file_list.h",
+                                     "src/app/print_command.cpp", "src/app/print_command.h"}) {
+                std::filesystem::copy_file(std::filesystem::path(LUMETRA_SOURCE_DIR) / name,
+                                           folder / std::filesystem::path(name).filename());
+            }
+            std::vector<std::string> sources;
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                sources.push_back(entry.path().string());
+            }
+            std::sort(sources.begin(), sources.end());
+            window.AddFilesToList(sources);
+            window.BrowseFolder(folder.string());
+            // The picture shows the project's own corner of the tree, not
+            // the folders of the machine it was taken on.
+            if (auto* tree = window.findChild<QTreeView*>("ShellTreeView")) {
+                auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+                if (model != nullptr) {
+                    const QModelIndex top = model->index(QString::fromStdString(work.string()));
+                    tree->setRootIndex(top);
+                    tree->expand(top);
+                }
+            }
+            window.findChild<QTabWidget*>("cxPageControl")->setCurrentIndex(1);
+            if (!Save(window, out / "desktop-multiple-files.png")) status = 1;
         }
     }
     std::filesystem::remove_all(work);
