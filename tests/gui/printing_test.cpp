@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTest>
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/look.h"
 #include "gui/printing.h"
 #include "run_cli.h"
 #include "window_fixture.h"
@@ -391,6 +396,38 @@ TEST(PageSetupFile, UnusableContentLeavesThePrinterAsItWas) {
     ASSERT_TRUE(LoadPageSetup(loaded, file));
     EXPECT_TRUE(loaded.pageLayout().isEquivalentTo(printer.pageLayout()));
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace lumetra::gui
+
+namespace lumetra::gui {
+namespace {
+
+TEST(PrintLook, TheDialogsTakeTheLookOfTheWindowsBarStyle) {
+    const struct {
+        app::BarStyle style;
+        const char* qtStyle;  // nullptr: the system's own
+        app::BarStyle colours;
+    } cases[] = {
+        {app::BarStyle::Standard, "windows", app::BarStyle::Standard},
+        {app::BarStyle::Flat, "fusion", app::BarStyle::Flat},
+        {app::BarStyle::XP, nullptr, app::BarStyle::XP},
+        {app::BarStyle::Enhanced, "fusion", app::BarStyle::Office2003},
+        {app::BarStyle::Office2003, "fusion", app::BarStyle::Office2003},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.style));
+        QDialog dialog;
+        auto* button = new QPushButton("OK", &dialog);
+        ApplyPrintLook(dialog, c.style);
+        const QString expected =
+            c.qtStyle != nullptr ? QString(c.qtStyle) : QStyleFactory::keys().value(0).toLower();
+        EXPECT_EQ(dialog.style()->name().toLower(), expected);
+        EXPECT_EQ(button->style(), dialog.style());
+        EXPECT_EQ(dialog.palette().color(QPalette::Window),
+                  BarStylePalette(c.colours).color(QPalette::Window));
+    }
 }
 
 }  // namespace
