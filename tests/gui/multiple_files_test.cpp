@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <deque>
 #include <filesystem>
+#include <functional>
 
 #include "app/formatter_config.h"
 #include "app/settings.h"
@@ -50,6 +51,30 @@ class MultipleFilesTest : public WindowFixture {
         return *window_;
     }
     QListWidget* List() const { return Find<QListWidget>("ListBox"); }
+    // Writes FOLDER/f1.cpp ... fCOUNT.cpp (the text of each from its number)
+    // and lists them.
+    void ListSources(const std::string& folder, int count,
+                     const std::function<std::string(int)>& text) {
+        std::vector<std::string> files;
+        for (int i = 1; i <= count; ++i)
+            files.push_back(Write(folder + "/f" + std::to_string(i) + ".cpp", text(i)));
+        window_->AddFilesToList(files);
+    }
+    // Calls `done` with the batch dialog and the entry's position each time
+    // the next batch has written an entry.
+    void OnFileDone(std::function<void(TWaitDlg&, int)> done) {
+        watch_.setInterval(0);
+        QObject::disconnect(&watch_, nullptr, nullptr, nullptr);
+        QObject::connect(&watch_, &QTimer::timeout, [this, done = std::move(done)] {
+            auto* wait = window_->findChild<TWaitDlg*>();
+            if (wait == nullptr) return;
+            watch_.stop();
+            QObject::connect(wait, &TWaitDlg::FileDone, wait,
+                             [wait, done](int position) { done(*wait, position); });
+        });
+        watch_.start();
+    }
+    QTimer watch_;
     std::vector<std::string> Shown() const {
         std::vector<std::string> shown;
         for (int i = 0; i < List()->count(); ++i)
@@ -231,11 +256,8 @@ struct ScriptedSetupDialog final : engine::TgtBaseDlg {
 };
 
 TEST_F(MultipleFilesTest, TheSetupDialogComesForEveryFileAndCancelSkipsOnlyThatOne) {
-    TMainForm& w = StartMultiple();
-    std::vector<std::string> files;
-    for (int i = 1; i <= 3; ++i)
-        files.push_back(Write("setup/f" + std::to_string(i) + ".cpp", kSample));
-    w.AddFilesToList(files);
+    StartMultiple();
+    ListSources("setup", 3, [](int) { return kSample; });
     app::Options(data_.string()).SetShowSetupDialog(true);
     ScriptedSetupDialog::shown = 0;
     ScriptedSetupDialog::answers = {engine::TModalResult::mrOk, engine::TModalResult::mrCancel,
@@ -253,35 +275,24 @@ TEST_F(MultipleFilesTest, TheSetupDialogComesForEveryFileAndCancelSkipsOnlyThatO
 
 TEST_F(MultipleFilesTest, CommandsGivenDuringABatchCannotDisturbIt) {
     TMainForm& w = StartMultiple();
-    std::vector<std::string> files;
-    for (int i = 1; i <= 3; ++i) {
-        files.push_back(Write("busy/f" + std::to_string(i) + ".cpp",
-                              "int file" + std::to_string(i) + " = " + std::to_string(i) + ";\n"));
-    }
-    w.AddFilesToList(files);
+    ListSources("busy", 3, [](int i) {
+        return "int file" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    });
     const std::string later = Write("later.cpp", "int openedLater = 1;\n");
 
     int nestedDialogs = 0;
     std::string inputDuringBatch;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* wait = w.findChild<TWaitDlg*>();
-        if (wait == nullptr) return;
-        watch.stop();
-        QObject::connect(wait, &TWaitDlg::FileDone, wait, [&](int position) {
-            if (position != 1) return;
-            // Another batch, another start's request, and a change of the
-            // list, all while the first file's engine work is fresh.
-            Act("ConvertToHTML")->trigger();
-            Act("ConvertToPDF")->trigger();
-            nestedDialogs = static_cast<int>(w.findChildren<TWaitDlg*>().size()) - 1;
-            w.HandleCommandLine({"X", "Print", later});
-            inputDuringBatch = Input()->Bytes();
-            w.AddFilesToList({Write("busy/f4.cpp", "int file4 = 4;\n")});
-        });
+    OnFileDone([&](TWaitDlg&, int position) {
+        if (position != 1) return;
+        // Another batch, another start's request, and a change of the list,
+        // all while the first file's engine work is fresh.
+        Act("ConvertToHTML")->trigger();
+        Act("ConvertToPDF")->trigger();
+        nestedDialogs = static_cast<int>(w.findChildren<TWaitDlg*>().size()) - 1;
+        w.HandleCommandLine({"X", "Print", later});
+        inputDuringBatch = Input()->Bytes();
+        w.AddFilesToList({Write("busy/f4.cpp", "int file4 = 4;\n")});
     });
-    watch.start();
     Act("ConvertToPDF")->trigger();
     EXPECT_EQ(nestedDialogs, 0);
     EXPECT_EQ(inputDuringBatch.find("openedLater"), std::string::npos);
@@ -300,25 +311,13 @@ TEST_F(MultipleFilesTest, CommandsGivenDuringABatchCannotDisturbIt) {
 
 TEST_F(MultipleFilesTest, StopEndsTheBatchAfterTheFileInProgress) {
     TMainForm& w = StartMultiple();
-    std::vector<std::string> files;
-    for (int i = 1; i <= 5; ++i)
-        files.push_back(Write("stop/f" + std::to_string(i) + ".cpp", kSample));
-    w.AddFilesToList(files);
-
+    ListSources("stop", 5, [](int) { return kSample; });
     std::vector<int> seen;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* wait = w.findChild<TWaitDlg*>();
-        if (wait == nullptr) return;
-        watch.stop();
-        EXPECT_EQ(wait->windowTitle(), "Exporting Files...");
-        QObject::connect(wait, &TWaitDlg::FileDone, wait, [&seen, wait](int position) {
-            seen.push_back(position);
-            if (position == 2) wait->findChild<QPushButton*>("CancelBtn")->click();
-        });
+    OnFileDone([&](TWaitDlg& wait, int position) {
+        EXPECT_EQ(wait.windowTitle(), "Exporting Files...");
+        seen.push_back(position);
+        if (position == 2) wait.findChild<QPushButton*>("CancelBtn")->click();
     });
-    watch.start();
     Act("ConvertToRTF")->trigger();
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
     EXPECT_TRUE(std::filesystem::exists(Path("stop/f1.rtf")));
