@@ -383,7 +383,9 @@ TEST(PageSetupFile, UnusableContentLeavesThePrinterAsItWas) {
         printer.setPageLayout(DefaultPageLayout(750, 800));
         const QPageLayout before = printer.pageLayout();
         EXPECT_EQ(LoadPageSetup(printer, file), c.loads);
-        if (!c.loads) EXPECT_TRUE(printer.pageLayout().isEquivalentTo(before));
+        if (!c.loads) {
+            EXPECT_TRUE(printer.pageLayout().isEquivalentTo(before));
+        }
     }
     // Saving and loading give the same layout back.
     QPrinter printer;
