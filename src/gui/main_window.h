@@ -86,6 +86,11 @@ class TMainForm : public QMainWindow, private app::IMainView {
     // accepted files in the file list.
     void BrowseFolder(const std::string& folder);
 
+    // ---- the "Indent &Configurations" list ----
+    std::vector<std::string> IndentConfigurationNames() const;
+    // Shows `names`; the chosen configuration stays chosen while listed.
+    void SetIndentConfigurationNames(const std::vector<std::string>& names);
+
   public slots:
     void ExportSingleFileClick();
     void ConvertToHTMLClick();
@@ -125,12 +130,12 @@ class TMainForm : public QMainWindow, private app::IMainView {
   protected:
     // Commands whose work comes with later parts of the program; they are
     // in the menus already and do nothing yet.
-    virtual void ConfigureSourceCodeFormatterClick() {}
+    virtual void ConfigureSourceCodeFormatterClick();
     virtual void PageSetupClick() {}
     virtual void PrintPreviewClick() {}
     virtual void PrintClick() {}
     virtual void MinimizeToSystemTrayClick() {}
-    virtual void OptionsClick() {}
+    virtual void OptionsClick();
     virtual void HomePageClick() {}
     virtual void CheckForUpdatesClick() {}
     virtual void TechnicalSupportClick() {}
