@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/example_preview.h"
 #include "gui/code_editor.h"
 
 namespace lumetra::gui {
@@ -161,6 +162,11 @@ void TCodeIndentDlg::BuildGrid() {
         auto* item = parent != nullptr ? new QTreeWidgetItem(parent, QStringList{Q(row.caption)})
                                        : new QTreeWidgetItem(grid_, QStringList{Q(row.caption)});
         item->setData(0, kTagRole, row.tag);
+        // A long caption gets a second line; beyond that it is cut.
+        const QFontMetrics metrics(grid_->font());
+        if (metrics.horizontalAdvance(item->text(0)) > kRowHeaderWidth - 40) {
+            item->setSizeHint(0, QSize(kRowHeaderWidth, 2 * metrics.lineSpacing() + 6));
+        }
         item->setToolTip(0, Q(row.caption) + " (" + Q(row.section) + ")");
         grid_->setItemWidget(item, 1, MakeEditor(row));
     }
@@ -188,8 +194,10 @@ QWidget* TCodeIndentDlg::MakeEditor(const app::OptionRow& row) {
             auto* centre = new QHBoxLayout(cell);
             centre->setContentsMargins(0, 0, 0, 0);
             centre->addWidget(box, 0, Qt::AlignCenter);
-            connect(box, &QCheckBox::toggled, this,
-                    [this, tag](bool on) { editor_.SetChecked(tag, on); });
+            connect(box, &QCheckBox::toggled, this, [this, tag](bool on) {
+                editor_.SetChecked(tag, on);
+                RefreshExample();
+            });
             focusTarget = box;
             break;
         }
@@ -200,8 +208,10 @@ QWidget* TCodeIndentDlg::MakeEditor(const app::OptionRow& row) {
             spin->setValue(row.number);
             spin->setAlignment(Qt::AlignCenter);
             spin->setAccelerated(true);
-            connect(spin, &QSpinBox::valueChanged, this,
-                    [this, tag](int value) { editor_.SetNumber(tag, value); });
+            connect(spin, &QSpinBox::valueChanged, this, [this, tag](int value) {
+                editor_.SetNumber(tag, value);
+                RefreshExample();
+            });
             cell = focusTarget = spin;
             break;
         }
@@ -209,8 +219,10 @@ QWidget* TCodeIndentDlg::MakeEditor(const app::OptionRow& row) {
             auto* edit = new QLineEdit;
             edit->setObjectName(name);
             edit->setText(Q(row.text));
-            connect(edit, &QLineEdit::textEdited, this,
-                    [this, tag](const QString& text) { editor_.SetText(tag, text.toStdString()); });
+            connect(edit, &QLineEdit::textEdited, this, [this, tag](const QString& text) {
+                editor_.SetText(tag, text.toStdString());
+                RefreshExample();
+            });
             cell = focusTarget = edit;
             break;
         }
@@ -278,6 +290,16 @@ void TCodeIndentDlg::cxVerticalGridItemChanged(QTreeWidgetItem* current) {
 
 void TCodeIndentDlg::ShowExample(const std::string& example) {
     example_->SetBytes(example);
+    exampleText_ = example;
+    RefreshExample();
+}
+
+void TCodeIndentDlg::RefreshExample() {
+    if (exampleText_.empty()) return;
+    // As the values shown would format it; as written when they cannot.
+    const std::optional<std::string> formatted = app::FormatExample(editor_, exampleText_);
+    const std::string& text = formatted ? *formatted : exampleText_;
+    if (text != example_->Bytes()) example_->SetBytes(text);
 }
 
 bool TCodeIndentDlg::SaveConfiguration(app::ConfigurationEditor::SaveResult result,

@@ -4,7 +4,8 @@
 // from the configuration file itself: one bold row per category, under it
 // one row per option with a check box, a spin box or a line edit by the
 // option's editor type. The focused option's C++ example shows below the
-// grid, coloured by the C++ parser.
+// grid, coloured by the C++ parser and formatted with the values shown
+// (as written when they make no style the formatter takes).
 //
 // Object names: "CodeIndentDlg"; "Edit" (the name field), "cxVerticalGrid",
 // "DCMemo" (the example), "ProblemsLabel" (what is wrong with the file, hidden
@@ -73,6 +74,7 @@ class TCodeIndentDlg : public QDialog {
     void EditChange();
     void cxVerticalGridItemChanged(QTreeWidgetItem* current);
     void ShowExample(const std::string& example);
+    void RefreshExample();
     // Saves through the editor; false (the dialog stays) when it could not.
     bool SaveConfiguration(app::ConfigurationEditor::SaveResult result, const std::string& why);
     void FocusNextRow(QWidget* from);
@@ -85,6 +87,7 @@ class TCodeIndentDlg : public QDialog {
         app::ConfigurationEditor::SaveResult::NothingWritten;
     QLineEdit* name_ = nullptr;
     QTreeWidget* grid_ = nullptr;
+    std::string exampleText_;  // the example as code_example.txt has it
     CodeEditor* example_ = nullptr;
     QLabel* problems_ = nullptr;
     QPushButton* ok_ = nullptr;

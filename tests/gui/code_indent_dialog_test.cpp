@@ -38,8 +38,8 @@ T* Child(QWidget& w, const char* name) {
 // category's.
 const char* const kConfiguration =
     "[Categories]\r\n0=Basics\r\n1=  Layout  \r\n"
-    "[UseTab]\r\nCategory=1\r\nEditor Type=Boolean\r\nValue=\r\nDefault Value=1\r\n"
-    "Description=  Indent with tabs  \r\n"
+    "[IndentCaseLabels]\r\nCategory=1\r\nEditor Type=Boolean\r\nValue=\r\nDefault Value=1\r\n"
+    "Description=  Indent case labels  \r\n"
     "[IndentWidth]\r\nCategory=1\r\nEditor Type=numeric\r\nValue=3\r\nDefault Value=4\r\n"
     "Description=Columns per level\r\n"
     "[BasedOnStyle]\r\nCategory=0\r\nEditor Type=text\r\nValue=GNU\r\nDefault Value=LLVM\r\n"
@@ -53,7 +53,7 @@ class CodeIndentDialogTest : public WindowFixture {
         Write("data/config/cpp/config-files.txt", "standard\r\n");
         Write("data/config/cpp/code_example.txt",
               "[IndentWidth]\r\nCode Example=int a;\\nint b;\r\n"
-              "[UseTab]\r\nCode Example=if (x)\\N  y();\r\n");
+              "[IndentCaseLabels]\r\nCode Example=if (x)\\Nz;\r\n");
     }
     std::unique_ptr<TCodeIndentDlg> Dialog() {
         return std::make_unique<TCodeIndentDlg>(
@@ -89,12 +89,12 @@ TEST_F(CodeIndentDialogTest, TheGridComesFromTheFile) {
     EXPECT_EQ(grid->topLevelItem(1)->text(0), "Layout");
     EXPECT_TRUE(grid->topLevelItem(1)->font(0).bold());
     ASSERT_EQ(grid->topLevelItem(1)->childCount(), 2);
-    EXPECT_EQ(grid->topLevelItem(1)->child(0)->text(0), "Indent with tabs");
+    EXPECT_EQ(grid->topLevelItem(1)->child(0)->text(0), "Indent case labels");
     EXPECT_FALSE(grid->topLevelItem(1)->child(0)->font(0).bold());
 
     // Editors by type, with the values of the file (the default where the
     // value is empty).
-    EXPECT_TRUE(Child<QCheckBox>(*d, "Option:UseTab")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(*d, "Option:IndentCaseLabels")->isChecked());
     EXPECT_EQ(Child<QSpinBox>(*d, "Option:IndentWidth")->value(), 3);
     EXPECT_EQ(Child<QLineEdit>(*d, "Option:BasedOnStyle")->text(), "GNU");
     EXPECT_FALSE(Child<QLabel>(*d, "ProblemsLabel")->isVisibleTo(d.get()));
@@ -117,8 +117,8 @@ TEST_F(CodeIndentDialogTest, OkWithoutAChangeWritesNothingAndAChangeWritesValues
     EXPECT_EQ(ini.ReadString("IndentWidth", "Value", ""), "8");
     // The boolean shown ticked from its default is written as "1"; the
     // other keys stay as they were.
-    EXPECT_EQ(ini.ReadString("UseTab", "Value", ""), "1");
-    EXPECT_EQ(ini.ReadString("UseTab", "Description", ""), "Indent with tabs");
+    EXPECT_EQ(ini.ReadString("IndentCaseLabels", "Value", ""), "1");
+    EXPECT_EQ(ini.ReadString("IndentCaseLabels", "Description", ""), "Indent case labels");
     EXPECT_EQ(ini.ReadString("BasedOnStyle", "Value", ""), "GNU");
     EXPECT_EQ(ini.ReadString("Categories", "1", ""), "Layout");
 }
@@ -141,7 +141,7 @@ TEST_F(CodeIndentDialogTest, CancelAsksOnlyAfterAChange) {
         d = Dialog();
         d->LoadConfiguration("standard");
         d->show();
-        Child<QCheckBox>(*d, "Option:UseTab")->setChecked(false);
+        Child<QCheckBox>(*d, "Option:IndentCaseLabels")->setChecked(false);
         ui_.answers.push_back(c.answer);
         Child<QPushButton>(*d, "CancelBtn")->click();
         ASSERT_EQ(ui_.asked.size(), asked + 1);
@@ -153,9 +153,9 @@ TEST_F(CodeIndentDialogTest, CancelAsksOnlyAfterAChange) {
         EXPECT_FALSE(d->isVisible());
         EXPECT_EQ(Ini() != before, c.written);
     }
-    EXPECT_EQ(
-        platform::IniFile(DataPath("config/cpp/standard.ini")).ReadString("UseTab", "Value", ""),
-        "0");
+    EXPECT_EQ(platform::IniFile(DataPath("config/cpp/standard.ini"))
+                  .ReadString("IndentCaseLabels", "Value", ""),
+              "0");
 }
 
 TEST_F(CodeIndentDialogTest, ANewConfigurationNeedsAUsableName) {
@@ -188,7 +188,7 @@ TEST_F(CodeIndentDialogTest, ANewConfigurationNeedsAUsableName) {
     // The default's file with the values shown written into it.
     const platform::IniFile mine(DataPath("config/cpp/mine.ini"));
     EXPECT_EQ(mine.ReadString("IndentWidth", "Value", ""), "3");
-    EXPECT_EQ(mine.ReadString("UseTab", "Value", ""), "1");
+    EXPECT_EQ(mine.ReadString("IndentCaseLabels", "Value", ""), "1");
     EXPECT_EQ(mine.ReadString("BasedOnStyle", "Default Value", ""), "LLVM");
     // Opened from the window: the name joins the window's list and the file.
     EXPECT_EQ(mainList_, (std::vector<std::string>{"standard", "mine"}));
@@ -218,11 +218,15 @@ TEST_F(CodeIndentDialogTest, TheExampleFollowsTheFocusedOptionAndEnterMovesOn) {
     // "\n" in the example file is a line break.
     EXPECT_EQ(example->blockCount(), 2);
     EXPECT_EQ(example->toPlainText(), "int a;\nint b;");
-    grid->setCurrentItem(Row(*d, "Indent with tabs"));
-    EXPECT_EQ(example->toPlainText(), "if (x)\n  y();");
+    grid->setCurrentItem(Row(*d, "Indent case labels"));
+    EXPECT_EQ(example->toPlainText(), "if (x)\n   z;");
+    // The example is formatted with the values shown, as they change.
+    Child<QSpinBox>(*d, "Option:IndentWidth")->setValue(6);
+    EXPECT_EQ(example->toPlainText(), "if (x)\n      z;");
+    Child<QSpinBox>(*d, "Option:IndentWidth")->setValue(3);
     // A category row leaves the example as it is.
     grid->setCurrentItem(grid->topLevelItem(0));
-    EXPECT_EQ(example->toPlainText(), "if (x)\n  y();");
+    EXPECT_EQ(example->toPlainText(), "if (x)\n   z;");
     // An option without an example empties it.
     grid->setCurrentItem(Row(*d, "Base style"));
     EXPECT_TRUE(example->toPlainText().isEmpty());
@@ -232,14 +236,15 @@ TEST_F(CodeIndentDialogTest, TheExampleFollowsTheFocusedOptionAndEnterMovesOn) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(style, &enter);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(grid->currentItem(), Row(*d, "Indent with tabs"));
-    EXPECT_EQ(example->toPlainText(), "if (x)\n  y();");
+    EXPECT_EQ(grid->currentItem(), Row(*d, "Indent case labels"));
+    EXPECT_EQ(example->toPlainText(), "if (x)\n   z;");
 }
 
 TEST_F(CodeIndentDialogTest, ABrokenFileIsReportedAndItsUnreadableValuesKept) {
     Write("data/config/cpp/standard.ini",
           "[Categories]\r\n0=Only\r\n"
-          "[UseTab]\r\nCategory=5\r\nEditor Type=boolean\r\nValue=maybe\r\nDescription=Tabs\r\n"
+          "[IndentCaseLabels]\r\nCategory=5\r\nEditor "
+          "Type=boolean\r\nValue=maybe\r\nDescription=Tabs\r\n"
           "[IndentWidth]\r\nCategory=0\r\nEditor Type=numeric\r\nValue=four\r\n"
           "Description=Width\r\n"
           "[BasedOnStyle]\r\nCategory=0\r\nEditor Type=text\r\nValue=LLVM\r\nDescription=Base\r\n");
@@ -259,9 +264,9 @@ TEST_F(CodeIndentDialogTest, ABrokenFileIsReportedAndItsUnreadableValuesKept) {
     Child<QPushButton>(*d, "OKBtn")->click();
     const platform::IniFile ini(DataPath("config/cpp/standard.ini"));
     EXPECT_EQ(ini.ReadString("BasedOnStyle", "Value", ""), "GNU");
-    EXPECT_EQ(ini.ReadString("UseTab", "Value", ""), "maybe");
+    EXPECT_EQ(ini.ReadString("IndentCaseLabels", "Value", ""), "maybe");
     EXPECT_EQ(ini.ReadString("IndentWidth", "Value", ""), "four");
-    EXPECT_EQ(ini.ReadString("UseTab", "Category", ""), "5");
+    EXPECT_EQ(ini.ReadString("IndentCaseLabels", "Category", ""), "5");
 }
 
 TEST_F(CodeIndentDialogTest, CodeFormattingOptionsEditsTheDefaultFromTheWindow) {
