@@ -434,6 +434,28 @@ std::optional<std::string> ConfigurationEditor::FocusOption(int tag) {
     return CodeExample(store_, sectionNames_[static_cast<size_t>(tag)]);
 }
 
+void ConfigurationEditor::WriteValues(platform::IniFile& ini) const {
+    for (const CategoryRow& c : categories_) {
+        ini.WriteString(kCategories, std::to_string(c.index), c.caption);
+    }
+    for (const OptionRow& row : options_) {
+        if (row.keepStored && !row.changed) continue;
+        std::string value;
+        switch (row.editor) {
+            case OptionEditor::CheckBox:
+                value.assign(1, row.checked ? '1' : '0');
+                break;
+            case OptionEditor::Spin:
+                value = std::to_string(row.number);
+                break;
+            case OptionEditor::Text:
+                value = Trim(row.text);
+                break;
+        }
+        ini.WriteString(row.section, kValue, value);
+    }
+}
+
 ConfigurationEditor::SaveResult ConfigurationEditor::Save(ConfigurationLists& lists,
                                                           std::string* why) {
     if (!modified_ && !nameEnabled_) return SaveResult::NothingWritten;
@@ -456,25 +478,7 @@ ConfigurationEditor::SaveResult ConfigurationEditor::Save(ConfigurationLists& li
     }
 
     platform::IniFile ini(target);
-    for (const CategoryRow& c : categories_) {
-        ini.WriteString(kCategories, std::to_string(c.index), c.caption);
-    }
-    for (const OptionRow& row : options_) {
-        if (row.keepStored && !row.changed) continue;
-        std::string value;
-        switch (row.editor) {
-            case OptionEditor::CheckBox:
-                value.assign(1, row.checked ? '1' : '0');
-                break;
-            case OptionEditor::Spin:
-                value = std::to_string(row.number);
-                break;
-            case OptionEditor::Text:
-                value = Trim(row.text);
-                break;
-        }
-        ini.WriteString(row.section, kValue, value);
-    }
+    WriteValues(ini);
     modified_ = false;
     for (OptionRow& row : options_) row.changed = false;
 

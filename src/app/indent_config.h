@@ -25,6 +25,10 @@
 #include "app/user_messages.h"
 #include "platform/error.h"
 
+namespace lumetra::platform {
+class IniFile;
+}
+
 namespace lumetra::app {
 
 class EConfigName : public Error {
@@ -184,6 +188,10 @@ class ConfigurationEditor {
     // name starts as a copy of the configuration the editor was loaded from.
     // InvalidName leaves everything as it was; `why` gets the reason.
     SaveResult Save(ConfigurationLists& lists, std::string* why = nullptr);
+    // Writes the categories and every option's value as shown into `ini`
+    // (what Save writes), leaving the other keys as they are.
+    void WriteValues(platform::IniFile& ini) const;
+
     // Cancel: when modified, asks whether to save (Yes saves).
     SaveResult Cancel(ConfigurationLists& lists, IUserDialogs& ui, std::string* why = nullptr);
 

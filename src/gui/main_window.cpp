@@ -40,9 +40,11 @@
 #include "app/print_command.h"
 #include "app/settings.h"
 #include "gui/code_editor.h"
+#include "gui/code_indent_dialog.h"
 #include "gui/editor_options_dialog.h"
 #include "gui/look.h"
 #include "gui/printing.h"
+#include "gui/options_dialog.h"
 #include "gui/qt_dialogs.h"
 #include "gui/wait2_dialog.h"
 #include "gui/wait_dialog.h"
@@ -438,11 +440,19 @@ void TMainForm::StartUp(const Setup& setup) {
 }
 
 void TMainForm::LoadIndentConfigurations() {
-    const app::ConfigurationStore store(dataFolder_);
+    SetIndentConfigurationNames(app::ConfigurationStore(dataFolder_).ReadList());
+}
+
+void TMainForm::SetIndentConfigurationNames(const std::vector<std::string>& names) {
     for (QAction* a : configurationGroup_->actions()) delete a;
-    for (const std::string& name : store.ReadList()) {
+    // A configuration that is gone can no longer be the chosen one.
+    if (std::find(names.begin(), names.end(), chosenConfiguration_) == names.end()) {
+        chosenConfiguration_.clear();
+    }
+    for (const std::string& name : names) {
         QAction* entry = indentConfigurations_->addAction(QString::fromStdString(name));
         entry->setCheckable(true);
+        entry->setChecked(name == chosenConfiguration_);
         entry->setObjectName(QString::fromStdString("IndentConfiguration:" + name));
         configurationGroup_->addAction(entry);
         connect(entry, &QAction::triggered, this, [this, name] {
@@ -855,6 +865,67 @@ void TMainForm::MaximizeInputPanelClick() {
 
 void TMainForm::EditorOptionsClick() {
     ExecEditorOptions(this, dataFolder_, dialogs_);
+}
+
+std::vector<std::string> TMainForm::IndentConfigurationNames() const {
+    std::vector<std::string> names;
+    for (QAction* a : configurationGroup_->actions()) names.push_back(a->text().toStdString());
+    return names;
+}
+
+void TMainForm::OptionsClick() {
+    std::vector<std::string> mainList = IndentConfigurationNames();
+    OptionsSetup setup{dataFolder_, dialogs_, &syntaxParser_, barStyle_, {}, &mainList, {}};
+    setup.mainListChanged = [this, &mainList] { SetIndentConfigurationNames(mainList); };
+    for (std::string_view name : app::kConvertCommandNames) {
+        setup.convertCommands.push_back(Action(std::string(name).c_str()));
+    }
+    TOptionsDlg dialog(std::move(setup), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    // The new global hot keys work at once; one that cannot be registered
+    // stays inactive with the identifier 0.
+    const struct {
+        std::uint16_t& id;
+        std::string text;
+    } hotKeys[] = {{activationHotKeyId_, dialog.ActivationHotKeyText()},
+                   {indentHotKeyId_, dialog.IndentHotKeyText()},
+                   {convertHotKeyId_, dialog.ConvertHotKeyText()}};
+    for (const auto& h : hotKeys) {
+        hotKeys_->Unregister(h.id);
+        h.id = hotKeys_->Register(h.text);
+    }
+
+    static constexpr app::BarStyle kStyles[] = {app::BarStyle::Standard, app::BarStyle::Enhanced,
+                                                app::BarStyle::Flat, app::BarStyle::Office2003,
+                                                app::BarStyle::XP};
+    const int look = dialog.LookIndex();
+    if (look >= 0 && look < static_cast<int>(std::size(kStyles))) {
+        setUpdatesEnabled(false);
+        ApplyLook(kStyles[look]);
+        setUpdatesEnabled(true);
+    }
+    try {
+        app::Options(dataFolder_).SetLookAndFeel(dialog.LookText());
+    } catch (const Error& e) {
+        dialogs_->Show({app::MessageIcon::Error, "Options", e.what()});
+    }
+}
+
+void TMainForm::ConfigureSourceCodeFormatterClick() {
+    std::vector<std::string> mainList = IndentConfigurationNames();
+    TCodeIndentDlg editor(
+        CodeIndentSetup{dataFolder_, dialogs_, &syntaxParser_, {nullptr, &mainList}}, this);
+    try {
+        editor.Open(app::EditorOpening::FormattingOptions);
+    } catch (const Error& e) {
+        dialogs_->Show({app::MessageIcon::Error, "Code Formatting Options", e.what()});
+        return;
+    }
+    editor.exec();
+    if (editor.SaveResult() == app::ConfigurationEditor::SaveResult::Saved) {
+        SetIndentConfigurationNames(mainList);
+    }
 }
 
 // ---- app::IMainView --------------------------------------------------------------

@@ -93,6 +93,11 @@ class TMainForm : public QMainWindow, private app::IMainView {
     // The printing objects; null before the first print command.
     PrintSupport* Printing() const { return printing_.get(); }
 
+    // ---- the "Indent &Configurations" list ----
+    std::vector<std::string> IndentConfigurationNames() const;
+    // Shows `names`; the chosen configuration stays chosen while listed.
+    void SetIndentConfigurationNames(const std::vector<std::string>& names);
+
   public slots:
     void ExportSingleFileClick();
     void ConvertToHTMLClick();
@@ -132,12 +137,12 @@ class TMainForm : public QMainWindow, private app::IMainView {
   protected:
     // Commands whose work comes with later parts of the program; they are
     // in the menus already and do nothing yet.
-    virtual void ConfigureSourceCodeFormatterClick() {}
+    virtual void ConfigureSourceCodeFormatterClick();
     virtual void PageSetupClick();
     virtual void PrintPreviewClick();
     virtual void PrintClick();
     virtual void MinimizeToSystemTrayClick() {}
-    virtual void OptionsClick() {}
+    virtual void OptionsClick();
     virtual void HomePageClick() {}
     virtual void CheckForUpdatesClick() {}
     virtual void TechnicalSupportClick() {}
