@@ -27,6 +27,7 @@
 
 #include "engine/document_engine.h"
 #include "engine/plain_sheet_engine.h"
+#include "gui/editor_text.h"
 #include "platform/color.h"
 
 namespace lumetra::gui {
@@ -77,11 +78,6 @@ void SetFieldColour(QWidget* w, bool enabled) {
 
 // ---------------------------------------------------------------------------
 // Pictures and colours
-
-QColor ToQColor(engine::TColor color) {
-    const platform::Rgb rgb = platform::ColorToRgb(color);
-    return QColor(rgb.r, rgb.g, rgb.b);
-}
 
 QImage GraphicToImage(const engine::TGraphic& graphic) {
     const gdi::Bitmap* bitmap = graphic.AsBitmap();
