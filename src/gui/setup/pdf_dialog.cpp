@@ -72,6 +72,7 @@ TgtPDFEngineDlg::TgtPDFEngineDlg(QWidget* parent) : TgtPlainSheetDlg(parent) {
     gbPDFOptions_ = Named<QGroupBox>(tsPDFAdvanced_, "gbPDFOptions");
     {
         auto* options = new QVBoxLayout(gbPDFOptions_);
+        options->setContentsMargins(4, 4, 4, 4);
         options->setSpacing(4);
         auto* encoding = new QHBoxLayout;
         lblEncoding_ = Named<QLabel>(gbPDFOptions_, "lblEncoding");
@@ -101,7 +102,7 @@ TgtPDFEngineDlg::TgtPDFEngineDlg(QWidget* parent) : TgtPlainSheetDlg(parent) {
         gbEncryption_ = Named<QGroupBox>(gbPDFOptions_, "gbEncryption");
         {
             auto* grid = new QGridLayout(gbEncryption_);
-            grid->setContentsMargins(6, 2, 6, 4);
+            grid->setContentsMargins(4, 2, 4, 4);
             grid->setVerticalSpacing(2);
             const auto field = [&](QLabel*& label, QLineEdit*& edit, const char* labelName,
                                    const char* editName, int row, int column) {
@@ -128,7 +129,8 @@ TgtPDFEngineDlg::TgtPDFEngineDlg(QWidget* parent) : TgtPlainSheetDlg(parent) {
             gbUserPermissions_ = Named<QGroupBox>(gbEncryption_, "gbUserPermissions");
             gbUserPermissions_->setEnabled(false);
             auto* boxes = new QGridLayout(gbUserPermissions_);
-            boxes->setContentsMargins(6, 2, 6, 2);
+            boxes->setContentsMargins(4, 2, 2, 2);
+            boxes->setHorizontalSpacing(4);
             boxes->setVerticalSpacing(0);
             QCheckBox** const permissions[] = {&chkPrint_,
                                                &chkModify_,
