@@ -10,6 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileSystemModel>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -23,6 +26,8 @@
 
 #include "gui/main_window.h"
 #include "gui/printing.h"
+#include "gui/setup/pdf_dialog.h"
+#include "pdf/pdf_engine.h"
 #include "run_cli.h"
 
 namespace {
@@ -139,6 +144,24 @@ int main(int argc, char** argv) {
             }
             window.findChild<QTabWidget*>("cxPageControl")->setCurrentIndex(1);
             if (!Save(window, out / "desktop-multiple-files.png")) status = 1;
+        }
+    }
+    {
+        // The PDF writer's setup dialog on its "Advanced" page, encrypting.
+        lumetra::pdf::TgtPDFEngine engine;
+        lumetra::gui::TgtPDFEngineDlg dialog;
+        dialog.SetEngine(&engine);
+        dialog.Prepare();
+        dialog.show();
+        if (QTest::qWaitForWindowExposed(&dialog)) {
+            dialog.findChild<QListWidget*>("lbDocumentDlg")->setCurrentRow(3);
+            dialog.findChild<QCheckBox*>("chkEnableEncryption")->click();
+            for (const char* name : {"edOwnerPassword", "edConfirmOwnerPassword"}) {
+                dialog.findChild<QLineEdit*>(name)->setText("owner");
+            }
+            if (!Save(dialog, out / "desktop-pdf-setup.png")) status = 1;
+        } else {
+            status = 1;
         }
     }
     std::filesystem::remove_all(work);
