@@ -9,6 +9,7 @@
 
 #include "engine/dialogs.h"
 #include "gui/main_window.h"
+#include "gui/setup/register.h"
 #include "gui/single_instance.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
                               QString::fromStdString(message));
     });
 
+    lumetra::gui::RegisterSetupDialogs();
     lumetra::gui::TMainForm window({dataFolder, args, nullptr, nullptr});
     QObject::connect(&instance, &lumetra::gui::SingleInstance::Received, &window,
                      [&window](const QStringList& received) {

@@ -9,6 +9,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QTest>
 #include <filesystem>
@@ -16,6 +19,8 @@
 #include <string>
 
 #include "gui/main_window.h"
+#include "gui/setup/pdf_dialog.h"
+#include "pdf/pdf_engine.h"
 #include "run_cli.h"
 
 namespace {
@@ -67,6 +72,24 @@ int main(int argc, char** argv) {
             window.findChild<QAction*>("SplitHorizontal")->trigger();
             window.resize(900, 760);
             if (!Save(window, out / "desktop-split-horizontally.png")) status = 1;
+        }
+    }
+    {
+        // The PDF writer's setup dialog on its "Advanced" page, encrypting.
+        lumetra::pdf::TgtPDFEngine engine;
+        lumetra::gui::TgtPDFEngineDlg dialog;
+        dialog.SetEngine(&engine);
+        dialog.Prepare();
+        dialog.show();
+        if (QTest::qWaitForWindowExposed(&dialog)) {
+            dialog.findChild<QListWidget*>("lbDocumentDlg")->setCurrentRow(3);
+            dialog.findChild<QCheckBox*>("chkEnableEncryption")->click();
+            for (const char* name : {"edOwnerPassword", "edConfirmOwnerPassword"}) {
+                dialog.findChild<QLineEdit*>(name)->setText("owner");
+            }
+            if (!Save(dialog, out / "desktop-pdf-setup.png")) status = 1;
+        } else {
+            status = 1;
         }
     }
     std::filesystem::remove_all(work);

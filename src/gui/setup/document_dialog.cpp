@@ -27,6 +27,7 @@
 
 #include "engine/document_engine.h"
 #include "engine/plain_sheet_engine.h"
+#include "gui/editor_text.h"
 #include "platform/color.h"
 
 namespace lumetra::gui {
@@ -77,11 +78,6 @@ void SetFieldColour(QWidget* w, bool enabled) {
 
 // ---------------------------------------------------------------------------
 // Pictures and colours
-
-QColor ToQColor(engine::TColor color) {
-    const platform::Rgb rgb = platform::ColorToRgb(color);
-    return QColor(rgb.r, rgb.g, rgb.b);
-}
 
 QImage GraphicToImage(const engine::TGraphic& graphic) {
     const gdi::Bitmap* bitmap = graphic.AsBitmap();
@@ -200,18 +196,19 @@ TgtDocumentDlg::TgtDocumentDlg(QWidget* parent) : QDialog(parent) {
         pnlPageList_->setPalette(palette);
     }
     auto* listLayout = new QVBoxLayout(pnlPageList_);
-    listLayout->setContentsMargins(4, 8, 4, 8);
+    listLayout->setContentsMargins(2, 8, 2, 8);
     lbDocumentDlg_ = Named<QListWidget>(pnlPageList_, "lbDocumentDlg");
     lbDocumentDlg_->setFrameShape(QFrame::NoFrame);
+    lbDocumentDlg_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbDocumentDlg_->setStyleSheet(
         "QListWidget { background: #000080; color: white; }"
-        "QListWidget::item { padding: 4px; }"
+        "QListWidget::item { padding: 3px 1px; }"
         "QListWidget::item:selected { background: white; color: #000080; }");
     listLayout->addWidget(lbDocumentDlg_);
     outer->addWidget(pnlPageList_);
 
     auto* right = new QVBoxLayout;
-    right->setContentsMargins(8, 8, 8, 8);
+    right->setContentsMargins(6, 6, 6, 6);
     lblDialogCaption_ = NewLabel(this, "lblDialogCaption");
     {
         QFont bold("Verdana");
@@ -392,7 +389,7 @@ TgtDocumentDlg::~TgtDocumentDlg() = default;
 QWidget* TgtDocumentDlg::NewPage(const char* objectName) {
     auto* page = Named<QWidget>(pcDocument_, objectName);
     auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(4, 8, 4, 4);
+    layout->setContentsMargins(0, 4, 0, 0);
     layout->addStretch(1);
     pcDocument_->addWidget(page);
     return page;

@@ -33,6 +33,7 @@
 #include "engine/dialogs.h"
 #include "engine/graphic.h"
 #include "engine/types.h"
+#include "gui/editor_text.h"  // ToQColor
 #include "platform/error.h"
 
 class QCheckBox;
@@ -91,8 +92,6 @@ class TgtImgPrvwDlg : public QDialog {
 // drawing layer cannot decode), and a graphic from a picture.
 QImage GraphicToImage(const engine::TGraphic& graphic);
 engine::TGraphic ImageToGraphic(const QImage& image);
-// A colour as the screen shows it (system colours through our table).
-QColor ToQColor(engine::TColor color);
 
 class TgtDocumentDlg : public QDialog, public engine::TgtBaseDlg {
     Q_OBJECT
