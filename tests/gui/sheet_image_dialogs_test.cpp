@@ -337,6 +337,20 @@ TEST(SpreadSheetDialogs, ExcelContentAndBackgroundPages) {
     EXPECT_TRUE(engine.ItemsToRender.Has(TgtItemsToRenderKind::irImage));
 }
 
+TEST(SpreadSheetDialogs, ExcelKeepsAPictureButNeverADisplayType) {
+    sheet::TgtExcelEngine engine;
+    engine.BackgroundImage = engine::TGraphic(gdi::Bitmap(5, 2, 24));
+    Shown<TgtExcelEngineDlg> d(engine);
+    EXPECT_TRUE(d.Enabled("btnClear"));
+    EXPECT_TRUE(d.Enabled("btnImgPrvw"));
+    EXPECT_FALSE(d.Enabled("lblBackgroundDisplayType"));
+    EXPECT_FALSE(d.Enabled("cbBackgroundDisplayType"));
+    d.Ok();
+    ASSERT_TRUE(engine.BackgroundImage.has_value());
+    EXPECT_EQ(engine.BackgroundImage->Width(), 5);
+    EXPECT_EQ(engine.BackgroundImage->Height(), 2);
+}
+
 TEST(SpreadSheetDialogs, ExcelRefusesAFormatAWorksheetCannotHoldAndStillCloses) {
     sheet::TgtExcelEngine engine;
     Shown<TgtExcelEngineDlg> d(engine);
