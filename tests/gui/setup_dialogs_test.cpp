@@ -609,6 +609,28 @@ TEST_F(SetupDialogTest, ABackgroundPictureIsShownAndStoredBack) {
     EXPECT_FALSE(engine_->BackgroundImage.has_value());
 }
 
+TEST(SetupDialogPlainTest, WithoutAnEngineTheDialogCancelsAtOnce) {
+    TgtPDFEngineDlg dialog;
+    EXPECT_EQ(dialog.ShowModal(), engine::TModalResult::mrCancel);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(SetupDialogPlainTest, AChosenPictureBecomesABitmapWithItsPixels) {
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(QColor(10, 20, 30));
+    image.setPixel(2, 1, qRgb(250, 128, 1));
+    const engine::TGraphic graphic = ImageToGraphic(image);
+    const gdi::Bitmap* bitmap = graphic.AsBitmap();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Width(), 3);
+    EXPECT_EQ(bitmap->Height(), 2);
+    EXPECT_EQ(bitmap->GetPixel(0, 0), gdi::RGB(10, 20, 30));
+    EXPECT_EQ(bitmap->GetPixel(2, 1), gdi::RGB(250, 128, 1));
+    const QImage back = GraphicToImage(graphic);
+    EXPECT_EQ(back.pixel(2, 1), qRgb(250, 128, 1));
+    EXPECT_EQ(back.pixel(1, 0), qRgb(10, 20, 30));
+}
+
 TEST(ImagePreviewTest, ThePictureFillsTheWindowInsideAFivePixelBorder) {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::blue);

@@ -528,10 +528,12 @@ void TgtDocumentDlg::Initialize() {
 
 void TgtDocumentDlg::Prepare() {
     Initialize();
-    FormShow();
+    if (Engine() != nullptr) FormShow();
 }
 
 engine::TModalResult TgtDocumentDlg::ShowModal() {
+    // Nothing to edit: nothing to confirm either.
+    if (Engine() == nullptr) return engine::TModalResult::mrCancel;
     Prepare();
     return exec() == QDialog::Accepted ? engine::TModalResult::mrOk
                                        : engine::TModalResult::mrCancel;

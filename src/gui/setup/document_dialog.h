@@ -110,8 +110,10 @@ class TgtDocumentDlg : public QDialog, public engine::TgtBaseDlg {
 
     // FormCreate, once.
     void Initialize();
-    // Initialize, then FormShow: the dialog shows the engine's settings.
+    // Initialize, then FormShow: the dialog shows the engine's settings
+    // (without an engine, only Initialize).
     void Prepare();
+    // mrCancel at once when no engine is set.
     engine::TModalResult ShowModal() override;
 
     // Walks the container's children recursively (children of children

@@ -355,8 +355,10 @@ void TgtPDFEngineDlg::FormShow() {
 void TgtPDFEngineDlg::btnOKClick() {
     pdf::TgtCustomPDFEngine& engine = PdfEngine(Engine());
 
-    engine.PDFPreferences().EmbedTrueTypeFonts =
-        static_cast<pdf::TgtTTFontEmbedding>(std::max(0, embedFonts_->checkedId()));
+    if (embedFonts_->checkedId() >= 0) {
+        engine.PDFPreferences().EmbedTrueTypeFonts =
+            static_cast<pdf::TgtTTFontEmbedding>(embedFonts_->checkedId());
+    }
 
     engine.BackgroundColor = shpBackgroundColor_->Color();
     engine.BackgroundImage = PreviewPicture();
