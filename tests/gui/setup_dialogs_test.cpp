@@ -244,6 +244,14 @@ TEST_F(SetupDialogTest, PageRangeEdgeCases) {
     }
 }
 
+TEST_F(SetupDialogTest, EnterInAFilteredEditStillPressesOk) {
+    Open();
+    Edit("edPages")->setText("2");
+    QTest::keyClick(Edit("edPages"), Qt::Key_Return);
+    EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+    EXPECT_EQ(engine_->PagesToRender, "2");
+}
+
 TEST_F(SetupDialogTest, JpegQualityIsOnlyForImagesInJpeg) {
     struct Case {
         TgtOutputImageFormat format;

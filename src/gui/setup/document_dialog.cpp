@@ -479,12 +479,15 @@ double TgtDocumentDlg::StrToFloat(const QLineEdit* edit, const QString& field) {
 }
 
 void TgtDocumentDlg::FilterPageRangeKeys(QLineEdit* edit) {
-    edit->setProperty(kAcceptedKeys, QString(",-0123456789"));
-    edit->installEventFilter(this);
+    FilterKeys(edit, ",-0123456789");
 }
 
 void TgtDocumentDlg::FilterNumberKeys(QLineEdit* edit) {
-    edit->setProperty(kAcceptedKeys, QString(".0123456789"));
+    FilterKeys(edit, ".0123456789");
+}
+
+void TgtDocumentDlg::FilterKeys(QLineEdit* edit, const QString& accepted) {
+    edit->setProperty(kAcceptedKeys, accepted);
     edit->installEventFilter(this);
 }
 

@@ -157,6 +157,9 @@ class TgtDocumentDlg : public QDialog, public engine::TgtBaseDlg {
     // edits (edKeyPress) backspace, "." and digits.
     void FilterPageRangeKeys(QLineEdit* edit);
     void FilterNumberKeys(QLineEdit* edit);
+    // Any other set: the edit takes backspace and the characters of
+    // `accepted` (keys without a printable character always pass).
+    void FilterKeys(QLineEdit* edit, const QString& accepted);
 
     // Handlers.
     void lbDocumentDlgClick(int row);
