@@ -868,27 +868,24 @@ class SheetImageExportTest : public testing::WindowFixture {
     void Export(const char* command, const std::string& name,
                 std::function<void(TgtDocumentDlg&)> edit, bool ok = true) {
         ui_.files.push_back(Path("out/" + name));
-        auto tries = std::make_shared<int>(0);
-        auto answer = std::make_shared<std::function<void()>>();
-        *answer = [this, edit, ok, tries, answer] {
+        // The export runs its dialog's event loop; the timer answers it from
+        // there. The command returns once the dialog has closed.
+        QTimer poll;
+        poll.setInterval(1);
+        bool answered = false;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
             auto* dialog = qobject_cast<TgtDocumentDlg*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) {
-                // The export has not reached its dialog yet.
-                if (++*tries < 200) {
-                    QTimer::singleShot(5, *answer);
-                } else {
-                    ADD_FAILURE() << "no setup dialog";
-                }
-                return;
-            }
+            if (dialog == nullptr || answered) return;
+            answered = true;
+            poll.stop();
             titles_.push_back(dialog->windowTitle());
             if (edit) edit(*dialog);
             dialog->findChild<QPushButton*>(ok ? "btnOK" : "btnCancel")->click();
-            // Let the closure go once it has run (it holds itself).
-            QTimer::singleShot(0, [answer] { *answer = nullptr; });
-        };
-        QTimer::singleShot(0, *answer);
+        });
+        poll.start();
         Act(command)->trigger();
+        poll.stop();
+        EXPECT_TRUE(answered) << command << ": no setup dialog";
         Settle();
     }
 
