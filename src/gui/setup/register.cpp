@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "engine/dialogs.h"
+#include "gui/setup/image_dialogs.h"
 #include "gui/setup/pdf_dialog.h"
+#include "gui/setup/sheet_dialogs.h"
 
 namespace lumetra::gui {
 
@@ -18,6 +20,13 @@ void Register(const char* className) {
 
 void RegisterSetupDialogs() {
     Register<TgtPDFEngineDlg>("TgtPDFEngineDlg");
+    Register<TgtExcelEngineDlg>("TgtExcelEngineDlg");
+    Register<TgtLotusEngineDlg>("TgtLotusEngineDlg");
+    Register<TgtQuattroProEngineDlg>("TgtQuattroProEngineDlg");
+    Register<TgtSVGEngineDlg>("TgtSVGEngineDlg");
+    Register<TgtBMPEngineDlg>("TgtBMPEngineDlg");
+    Register<TgtJPEGEngineDlg>("TgtJPEGEngineDlg");
+    Register<TgtPNGEngineDlg>("TgtPNGEngineDlg");
 }
 
 }  // namespace lumetra::gui
