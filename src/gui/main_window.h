@@ -18,6 +18,7 @@
 #include "app/file_list.h"
 #include "app/hot_keys.h"
 #include "app/main_form.h"
+#include "app/tray_state.h"
 #include "app/user_messages.h"
 #include "syntax/parser.h"
 
@@ -30,6 +31,7 @@ class QListWidget;
 class QMenu;
 class QMimeData;
 class QSplitter;
+class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -49,7 +51,7 @@ struct MainFormSetup {
     std::vector<std::string> args;
     // Borrowed; Qt's message boxes and file dialogs when null.
     app::IUserDialogs* dialogs = nullptr;
-    // Borrowed; no hot keys at all when null.
+    // Borrowed; the display system's global hot keys when null.
     app::IHotKeyService* hotKeys = nullptr;
 };
 
@@ -85,6 +87,21 @@ class TMainForm : public QMainWindow, private app::IMainView {
     // Shows `folder` in the folder browser: selected in the tree, its
     // accepted files in the file list.
     void BrowseFolder(const std::string& folder);
+
+    // ---- global hot keys, the tray icon and the Help menu ----
+    // A registered hot key was pressed: the Indent and Convert hot keys put
+    // the clipboard into the input editor and indent or convert it; every
+    // hot key then shows the window.
+    void HotKeyManagerHotKeyPressed(app::HotKeyValue value, std::uint16_t id);
+    // The click on the tray icon: the window comes back, the icon goes.
+    void CoolTrayIconClick();
+    // Brings the window forward, also out of the tray.
+    void ShowFromTray();
+    const app::TrayState& Tray() const { return *tray_; }
+    // Tells the user of hot keys that could not be registered since the
+    // last report; the window does it at start and whenever it becomes
+    // active (after the Options dialog, say).
+    void ReportHotKeyProblems();
 
   public slots:
     void ExportSingleFileClick();
@@ -129,12 +146,7 @@ class TMainForm : public QMainWindow, private app::IMainView {
     virtual void PageSetupClick() {}
     virtual void PrintPreviewClick() {}
     virtual void PrintClick() {}
-    virtual void MinimizeToSystemTrayClick() {}
     virtual void OptionsClick() {}
-    virtual void HomePageClick() {}
-    virtual void CheckForUpdatesClick() {}
-    virtual void TechnicalSupportClick() {}
-    virtual void AboutBtnClick() {}
     // The Multiple Files list's commands.
     virtual void AddFileClick();
     virtual void DeleteFileBtnClick();
@@ -143,9 +155,16 @@ class TMainForm : public QMainWindow, private app::IMainView {
     virtual void StartBatchExport(app::ExportType type);
     // The formatter over every listed file, in place with backups.
     virtual void IndentFileList(const std::string& configuration);
+    // The tray and the Help menu.
+    virtual void MinimizeToSystemTrayClick();
+    virtual void HomePageClick();
+    virtual void CheckForUpdatesClick();
+    virtual void TechnicalSupportClick();
+    virtual void AboutBtnClick();
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -204,6 +223,8 @@ class TMainForm : public QMainWindow, private app::IMainView {
     void SetOutputAlign(Qt::Orientation orientation);
     QAction* Action(const char* name) const;
     void Connect(const char* name, void (TMainForm::*slot)());
+    void StartHotKeysAndTray(const std::string& note);
+    void ApplyTrayEffect(app::TrayState::Effect effect);
 
     std::string dataFolder_;
     std::vector<std::string> args_;
@@ -251,6 +272,10 @@ class TMainForm : public QMainWindow, private app::IMainView {
     std::uint16_t indentHotKeyId_ = 0;
     std::uint16_t convertHotKeyId_ = 0;
     bool settingsSaved_ = false;
+    // The tray icon and when it shows.
+    std::unique_ptr<app::TrayState> tray_;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+    bool hotKeyReportPending_ = false;
 };
 
 }  // namespace lumetra::gui
