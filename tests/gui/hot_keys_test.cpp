@@ -299,5 +299,26 @@ TEST(AboutMessage, TheYearsRunToTheGivenYear) {
               "Lumetra v1.0.0\n\nCopyright (C) 2024-2024 the Lumetra developers.");
 }
 
+// ---- the desktop entry ------------------------------------------------------------
+
+// "Open with" starts the program with the file alone: it is opened, not
+// converted; a second start passes it to the running window the same way.
+TEST_F(HotKeysTest, AFileAloneOnTheCommandLineIsOpened) {
+    const std::string file = Write("open me.cpp", kSample);
+    auto& w = Start({file});
+    EXPECT_EQ(Input()->Bytes(), kSample);
+    EXPECT_TRUE(Output()->document()->isEmpty());
+    EXPECT_TRUE(ui_.shown.empty());
+    const std::string other = Write("other.cpp", "int other;\n");
+    w.hide();
+    w.HandleCommandLine({other});
+    EXPECT_EQ(Input()->Bytes(), "int other;\n");
+    EXPECT_TRUE(w.isVisible());
+    // A lone word that names no file is still no request.
+    w.HandleCommandLine({Path("missing.cpp")});
+    EXPECT_EQ(Input()->Bytes(), "int other;\n");
+    EXPECT_TRUE(ui_.shown.empty());
+}
+
 }  // namespace
 }  // namespace lumetra::gui
