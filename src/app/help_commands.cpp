@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kHelpSection = "Help";
 
 std::string ReadHelpSetting(const std::string& dataFolder, const char* key) {
-    const platform::IniFile ini(platform::JoinPath(dataFolder, std::string(data_files::kOptionsIni)));
+    const platform::IniFile ini(
+        platform::JoinPath(dataFolder, std::string(data_files::kOptionsIni)));
     return ini.ReadString(kHelpSection, key, "");
 }
 
