@@ -130,20 +130,19 @@ int CodeOf(std::string_view key) {
 }  // namespace
 
 std::string_view VirtualKeyName(int code) {
-    static const std::array<std::string, kLastFunctionKey> functionKeys = [] {
-        std::array<std::string, kLastFunctionKey> names;
-        for (int i = 0; i < kLastFunctionKey; ++i) names[i] = "F" + std::to_string(i + 1);
-        return names;
-    }();
-    static const std::array<std::string, 36> letters = [] {
-        std::array<std::string, 36> names;
-        for (int i = 0; i < 10; ++i) names[i] = std::string(1, static_cast<char>('0' + i));
-        for (int i = 0; i < 26; ++i) names[10 + i] = std::string(1, static_cast<char>('A' + i));
-        return names;
-    }();
-    if (code >= '0' && code <= '9') return letters[code - '0'];
-    if (code >= 'A' && code <= 'Z') return letters[10 + code - 'A'];
-    if (code >= kF1 && code < kF1 + kLastFunctionKey) return functionKeys[code - kF1];
+    static constexpr std::string_view kDigitsAndLetters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static constexpr std::array<std::string_view, kLastFunctionKey> kFunctionKeys{
+        "F1",  "F2",  "F3",  "F4",  "F5",  "F6",  "F7",  "F8",  "F9",  "F10", "F11", "F12",
+        "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24"};
+    if (code >= '0' && code <= '9') {
+        return kDigitsAndLetters.substr(static_cast<std::size_t>(code - '0'), 1);
+    }
+    if (code >= 'A' && code <= 'Z') {
+        return kDigitsAndLetters.substr(static_cast<std::size_t>(10 + code - 'A'), 1);
+    }
+    if (code >= kF1 && code < kF1 + kLastFunctionKey) {
+        return kFunctionKeys[static_cast<std::size_t>(code - kF1)];
+    }
     for (const KeyName& k : kKeyNames) {
         if (k.code == code) return k.name;
     }
