@@ -390,6 +390,12 @@ void MainForm::Indent(const std::string& configuration) {
 
 void MainForm::RunCommandLine(const std::vector<std::string>& args) {
     const CommandLineRequest request = RecognizeCommandLine(args);
+    // A file manager's "Open with" passes the file alone: it is opened, and
+    // nothing more (as a request it would have no action and no file).
+    if (args.size() == 1 && platform::FileExists(request.Mode)) {
+        OpenFileNamed(request.Mode);
+        return;
+    }
     if (!request.Enabled) return;
     const bool exists = platform::FileExists(request.File);
     if (exists && !OpenFileNamed(request.File)) return;

@@ -43,9 +43,10 @@
 #include "gui/code_indent_dialog.h"
 #include "gui/editor_options_dialog.h"
 #include "gui/look.h"
-#include "gui/printing.h"
 #include "gui/options_dialog.h"
+#include "gui/printing.h"
 #include "gui/qt_dialogs.h"
+#include "gui/system_hot_keys.h"
 #include "gui/wait2_dialog.h"
 #include "gui/wait_dialog.h"
 #include "platform/error.h"
@@ -115,10 +116,13 @@ TMainForm::TMainForm(Setup setup, QWidget* parent) : QMainWindow(parent) {
         dialogs_ = ownDialogs_.get();
     }
     printDialogs_ = setup.printDialogs;
+    std::string hotKeyNote;
     if (setup.hotKeys != nullptr) {
         hotKeys_ = setup.hotKeys;
     } else {
-        ownHotKeys_ = std::make_unique<app::NoHotKeys>();
+        SystemHotKeys system = CreateSystemHotKeys();
+        ownHotKeys_ = std::move(system.service);
+        hotKeyNote = std::move(system.note);
         hotKeys_ = ownHotKeys_.get();
     }
     logic_ = std::make_unique<app::MainForm>(dataFolder_, static_cast<app::IMainView&>(*this),
@@ -132,12 +136,18 @@ TMainForm::TMainForm(Setup setup, QWidget* parent) : QMainWindow(parent) {
     setAcceptDrops(true);
     resize(kDesignedWidth, kDesignedHeight);
     StartUp(setup);
+    StartHotKeysAndTray(hotKeyNote);
 }
 
 TMainForm::~TMainForm() {
     // The children outlive this part of the window: nothing of theirs may
     // call back into it.
     disconnect(qApp, nullptr, this, nullptr);
+    // The hot keys live as long as the window; a borrowed service outlives it.
+    hotKeys_->SetPressedHandler(nullptr);
+    for (const std::uint16_t id : {activationHotKeyId_, indentHotKeyId_, convertHotKeyId_}) {
+        if (id != 0) hotKeys_->Unregister(id);
+    }
     for (CodeEditor* editor : {input_, output_}) {
         editor->removeEventFilter(this);
         editor->viewport()->removeEventFilter(this);
@@ -685,10 +695,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::HandleCommandLine(const std::vector<std::string>& args) {
-    if (isMinimized()) showNormal();
-    show();
-    raise();
-    activateWindow();
+    ShowFromTray();
     // A later start while a batch or a tool runs: its request waits for the
     // end instead of being dropped (or meddling with the batch's engines).
     if (logic_->Busy()) {

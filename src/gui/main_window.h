@@ -18,6 +18,7 @@
 #include "app/file_list.h"
 #include "app/hot_keys.h"
 #include "app/main_form.h"
+#include "app/tray_state.h"
 #include "app/user_messages.h"
 #include "syntax/parser.h"
 
@@ -30,6 +31,7 @@ class QListWidget;
 class QMenu;
 class QMimeData;
 class QSplitter;
+class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -51,7 +53,7 @@ struct MainFormSetup {
     std::vector<std::string> args;
     // Borrowed; Qt's message boxes and file dialogs when null.
     app::IUserDialogs* dialogs = nullptr;
-    // Borrowed; no hot keys at all when null.
+    // Borrowed; the display system's global hot keys when null.
     app::IHotKeyService* hotKeys = nullptr;
     // Borrowed; Qt's page setup, print and preview dialogs when null.
     IPrintDialogs* printDialogs = nullptr;
@@ -98,6 +100,21 @@ class TMainForm : public QMainWindow, private app::IMainView {
     // Shows `names`; the chosen configuration stays chosen while listed.
     void SetIndentConfigurationNames(const std::vector<std::string>& names);
 
+    // ---- global hot keys, the tray icon and the Help menu ----
+    // A registered hot key was pressed: the Indent and Convert hot keys put
+    // the clipboard into the input editor and indent or convert it; every
+    // hot key then shows the window.
+    void HotKeyManagerHotKeyPressed(app::HotKeyValue value, std::uint16_t id);
+    // The click on the tray icon: the window comes back, the icon goes.
+    void CoolTrayIconClick();
+    // Brings the window forward, also out of the tray.
+    void ShowFromTray();
+    const app::TrayState& Tray() const { return *tray_; }
+    // Tells the user of hot keys that could not be registered since the
+    // last report; the window does it at start and whenever it becomes
+    // active (after the Options dialog, say).
+    void ReportHotKeyProblems();
+
   public slots:
     void ExportSingleFileClick();
     void ConvertToHTMLClick();
@@ -135,18 +152,12 @@ class TMainForm : public QMainWindow, private app::IMainView {
     void SplitHorizontalClick();
 
   protected:
-    // Commands whose work comes with later parts of the program; they are
-    // in the menus already and do nothing yet.
+    // The configuration editor, printing and the Options dialog.
     virtual void ConfigureSourceCodeFormatterClick();
     virtual void PageSetupClick();
     virtual void PrintPreviewClick();
     virtual void PrintClick();
-    virtual void MinimizeToSystemTrayClick() {}
     virtual void OptionsClick();
-    virtual void HomePageClick() {}
-    virtual void CheckForUpdatesClick() {}
-    virtual void TechnicalSupportClick() {}
-    virtual void AboutBtnClick() {}
     // The Multiple Files list's commands.
     virtual void AddFileClick();
     virtual void DeleteFileBtnClick();
@@ -155,9 +166,16 @@ class TMainForm : public QMainWindow, private app::IMainView {
     virtual void StartBatchExport(app::ExportType type);
     // The formatter over every listed file, in place with backups.
     virtual void IndentFileList(const std::string& configuration);
+    // The tray and the Help menu.
+    virtual void MinimizeToSystemTrayClick();
+    virtual void HomePageClick();
+    virtual void CheckForUpdatesClick();
+    virtual void TechnicalSupportClick();
+    virtual void AboutBtnClick();
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -216,6 +234,8 @@ class TMainForm : public QMainWindow, private app::IMainView {
     void SetOutputAlign(Qt::Orientation orientation);
     QAction* Action(const char* name) const;
     void Connect(const char* name, void (TMainForm::*slot)());
+    void StartHotKeysAndTray(const std::string& note);
+    void ApplyTrayEffect(app::TrayState::Effect effect);
 
     std::string dataFolder_;
     std::vector<std::string> args_;
@@ -276,6 +296,10 @@ class TMainForm : public QMainWindow, private app::IMainView {
     PrintSupport& SetupPrintingUI();
     IPrintDialogs* printDialogs_ = nullptr;
     std::unique_ptr<PrintSupport> printing_;
+    // The tray icon and when it shows.
+    std::unique_ptr<app::TrayState> tray_;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+    bool hotKeyReportPending_ = false;
 };
 
 }  // namespace lumetra::gui

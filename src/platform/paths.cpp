@@ -87,7 +87,10 @@ std::string ComputeDataFolder() {
     if (named && !DirectoryExists(folder)) {
         throw Error("The data folder \"" + folder + "\" named by LUMETRA_DATA_DIR does not exist");
     }
-    if (!named && folder != shipped) CreateSeededCopy(shipped, folder);
+    if (!named && folder != shipped) {
+        CreateSeededCopy(shipped, folder);
+        RefreshShippedPrograms(shipped, folder);
+    }
     return folder;
 }
 
@@ -99,7 +102,62 @@ std::string GetAppPath() {
 }
 
 std::string ShippedDataFolder() {
-    return GetAppPath() + "data/";
+    return ChooseShippedDataFolder(GetAppPath());
+}
+
+std::string ChooseShippedDataFolder(const std::string& appPath) {
+    const std::string beside = WithTrailingSlash(appPath) + "data/";
+    if (DirectoryExists(beside)) return beside;
+    const fs::path dir = fs::path(WithTrailingSlash(appPath)).parent_path();
+    if (dir.filename() == "bin") {
+        const std::string installed = (dir.parent_path() / "share/lumetra/data").string() + "/";
+        if (DirectoryExists(installed)) return installed;
+    }
+    return beside;
+}
+
+void RefreshShippedPrograms(const std::string& shipped, const std::string& folder) {
+    for (const char* name : kShippedPrograms) {
+        const fs::path from = fs::path(shipped) / name;
+        const fs::path to = fs::path(folder) / name;
+        std::error_code ec;
+        const fs::file_status source = fs::symlink_status(from, ec);
+        if (ec || !fs::exists(source)) continue;
+        std::error_code missing;
+        const fs::file_status current = fs::symlink_status(to, missing);
+        const std::string staging = TempNameFor(to);
+        if (fs::is_symlink(source)) {
+            const fs::path target = fs::read_symlink(from, ec);
+            if (ec) throw EFCreateError(to.string(), ec.message());
+            std::error_code differs;
+            if (fs::is_symlink(current) && fs::read_symlink(to, differs) == target && !differs) {
+                continue;
+            }
+            fs::create_symlink(target, staging, ec);
+        } else if (fs::is_regular_file(source)) {
+            const auto size = fs::file_size(from, ec);
+            const auto time = fs::last_write_time(from, ec);
+            if (ec) throw EFCreateError(to.string(), ec.message());
+            std::error_code differs;
+            if (fs::is_regular_file(current) && fs::file_size(to, differs) == size &&
+                fs::last_write_time(to, differs) == time && !differs) {
+                continue;
+            }
+            fs::copy_file(from, staging, ec);
+            if (!ec) fs::last_write_time(staging, time, ec);
+            if (!ec) fs::permissions(staging, fs::perms::owner_write, fs::perm_options::add, ec);
+        } else {
+            continue;
+        }
+        // A program in use keeps running from the old file; the next start
+        // finds the new one under the same name.
+        if (!ec) fs::rename(staging, to, ec);
+        if (ec) {
+            std::error_code ignored;
+            fs::remove(staging, ignored);
+            throw EFCreateError(to.string(), ec.message());
+        }
+    }
 }
 
 std::string DataFolder() {

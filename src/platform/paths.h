@@ -5,7 +5,8 @@
 // folder is normally that folder + "data/". An installed copy whose shipped
 // data folder cannot be written works on a per-user copy under
 // $XDG_DATA_HOME/lumetra/ (or ~/.local/share/lumetra/), seeded once from the
-// shipped folder. LUMETRA_DATA_DIR, when set, names the data folder outright
+// shipped folder; its programs are refreshed whenever the shipped ones
+// change. LUMETRA_DATA_DIR, when set, names the data folder outright
 // (used by tests and by users who keep several set-ups).
 
 #include <cstdint>
@@ -22,8 +23,25 @@ std::string GetAppPath();
 // throws Error (and tries again on the next call).
 std::string DataFolder();
 
-// The shipped data folder: GetAppPath() + "data/".
+// The shipped data folder: GetAppPath() + "data/", or, for programs
+// installed in a prefix's bin/ (which keeps no data beside them),
+// <prefix>/share/lumetra/data/ when that folder exists.
 std::string ShippedDataFolder();
+
+// The same from explicit inputs: `appPath` is a GetAppPath() value.
+std::string ChooseShippedDataFolder(const std::string& appPath);
+
+// The programs of the data folder that come with the installed package (the
+// formatter and the link to the HTML cleaner): a per-user copy must not keep
+// old ones after the package was updated.
+inline constexpr const char* kShippedPrograms[] = {"GC.exe", "tidy"};
+
+// Brings the programs of kShippedPrograms in `folder` up to date with those
+// of `shipped`: a program that is missing or differs (size or modification
+// time of a file, target of a link) is replaced atomically; a file copy
+// keeps the shipped modification time, so the next run sees it current.
+// Programs the shipped folder lacks are left alone. Throws EFCreateError.
+void RefreshShippedPrograms(const std::string& shipped, const std::string& folder);
 
 // Resolves the data folder from explicit inputs; DataFolder() is this applied
 // to the process environment. `shippedWritable` tells whether `shipped` may be

@@ -9,8 +9,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileSystemModel>
 #include <QCheckBox>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>

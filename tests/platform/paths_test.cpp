@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -264,6 +265,66 @@ TEST(CreateSeededCopyTest, MissingSourceGivesAnEmptyFolder) {
     CreateSeededCopy(dir / "nothing", dir / "copy");
     EXPECT_TRUE(DirectoryExists(dir / "copy"));
     EXPECT_TRUE(FolderListing(dir / "copy").empty());
+}
+
+TEST(RefreshShippedProgramsTest, ReplacesChangedProgramsOnly) {
+    TempDir dir;
+    const std::string from = dir / "shipped";
+    const std::string to = dir / "user";
+    fs::create_directories(from);
+    WriteText(from + "/GC.exe", "formatter 1");
+    fs::permissions(from + "/GC.exe", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::create_symlink("/usr/bin/tidy", from + "/tidy");
+    WriteText(from + "/Options.ini", "shipped");
+    CreateSeededCopy(from, to);
+    WriteText(to + "/Options.ini", "the user's");
+
+    // Unchanged programs are not touched (not even rewritten).
+    RefreshShippedPrograms(from, to);
+    const auto before = fs::last_write_time(to + "/GC.exe");
+    const ino_t inode = [&] {
+        struct stat st {};
+        ::stat((to + "/GC.exe").c_str(), &st);
+        return st.st_ino;
+    }();
+    RefreshShippedPrograms(from, to);
+    struct stat st {};
+    ASSERT_EQ(::stat((to + "/GC.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+
+    // A new package: another formatter of the same size, a moved cleaner.
+    fs::permissions(from + "/GC.exe", fs::perms::owner_write, fs::perm_options::add);
+    WriteText(from + "/GC.exe", "formatter 2");
+    fs::last_write_time(from + "/GC.exe", before + std::chrono::seconds(5));
+    fs::remove(from + "/tidy");
+    fs::create_symlink("/opt/tidy/bin/tidy", from + "/tidy");
+    RefreshShippedPrograms(from, to);
+    EXPECT_EQ(ReadText(to + "/GC.exe"), "formatter 2");
+    EXPECT_NE(fs::status(to + "/GC.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(fs::read_symlink(to + "/tidy"), "/opt/tidy/bin/tidy");
+    // Settings stay the user's, and nothing is left over.
+    EXPECT_EQ(ReadText(to + "/Options.ini"), "the user's");
+    EXPECT_EQ(FolderListing(to), (std::vector<std::string>{"GC.exe", "Options.ini", "tidy"}));
+
+    // A program the user removed comes back; one the package lacks is kept.
+    fs::remove(to + "/GC.exe");
+    fs::remove(from + "/tidy");
+    RefreshShippedPrograms(from, to);
+    EXPECT_EQ(ReadText(to + "/GC.exe"), "formatter 2");
+    EXPECT_TRUE(fs::is_symlink(to + "/tidy"));
+}
+
+TEST(ShippedDataFolderTest, BesideTheProgramOrInTheInstalledPrefix) {
+    TempDir dir;
+    fs::create_directories(dir / "portable/data");
+    EXPECT_EQ(ChooseShippedDataFolder(dir / "portable/"), (dir / "portable/data") + "/");
+    fs::create_directories(dir / "usr/bin");
+    fs::create_directories(dir / "usr/share/lumetra/data");
+    EXPECT_EQ(ChooseShippedDataFolder(dir / "usr/bin/"), (dir / "usr/share/lumetra/data") + "/");
+    // Neither: the folder beside the program, whose absence start-up reports.
+    EXPECT_EQ(ChooseShippedDataFolder(dir / "elsewhere/"), (dir / "elsewhere/data") + "/");
+    fs::create_directories(dir / "opt/tool");
+    EXPECT_EQ(ChooseShippedDataFolder(dir / "opt/tool/"), (dir / "opt/tool/data") + "/");
 }
 
 }  // namespace
