@@ -28,6 +28,7 @@
 #include "engine/document_engine.h"
 #include "engine/plain_sheet_engine.h"
 #include "gui/editor_text.h"
+#include "gui/setup/field_util.h"
 #include "platform/color.h"
 
 namespace lumetra::gui {
@@ -36,6 +37,7 @@ using engine::TgtBackgroundDisplayType;
 using engine::TgtItemsToRenderKind;
 using engine::TgtOutputImageFormat;
 using engine::TPixelFormat;
+using setup_detail::Named;
 
 namespace {
 
@@ -52,13 +54,6 @@ QLabel* NewLabel(QWidget* parent, const char* objectName) {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
     return label;
-}
-
-template <class W>
-W* Named(QWidget* parent, const char* objectName) {
-    auto* w = new W(parent);
-    w->setObjectName(objectName);
-    return w;
 }
 
 QComboBox* NewList(QWidget* parent, const char* objectName) {
@@ -777,6 +772,24 @@ void TgtPlainSheetDlg::SetCaptions() {
     chkActiveHyperLinks_->setText("Active HyperLinks");
 }
 
+void TgtDocumentDlg::ShowItemsToRender(const engine::TgtItemsToRender& items) {
+    chkText_->setChecked(items.Has(TgtItemsToRenderKind::irText));
+    chkShape_->setChecked(items.Has(TgtItemsToRenderKind::irShape));
+    chkImage_->setChecked(items.Has(TgtItemsToRenderKind::irImage));
+}
+
+void TgtDocumentDlg::StoreItemsToRender(engine::TgtItemsToRender& items) const {
+    for (const auto& [kind, box] : {std::pair{TgtItemsToRenderKind::irText, chkText_},
+                                    std::pair{TgtItemsToRenderKind::irShape, chkShape_},
+                                    std::pair{TgtItemsToRenderKind::irImage, chkImage_}}) {
+        if (box->isChecked()) {
+            items.Include(kind);
+        } else {
+            items.Exclude(kind);
+        }
+    }
+}
+
 void TgtPlainSheetDlg::FormCreate() {
     TgtDocumentDlg::FormCreate();
 }
@@ -784,9 +797,7 @@ void TgtPlainSheetDlg::FormCreate() {
 void TgtPlainSheetDlg::FormShow() {
     auto& engine = static_cast<engine::TgtCustomPlainsheetEngine&>(*Engine());
     chkActiveHyperLinks_->setChecked(engine.PlainSheetPreferences().ActiveHyperLinks);
-    chkText_->setChecked(engine.ItemsToRender.Has(TgtItemsToRenderKind::irText));
-    chkShape_->setChecked(engine.ItemsToRender.Has(TgtItemsToRenderKind::irShape));
-    chkImage_->setChecked(engine.ItemsToRender.Has(TgtItemsToRenderKind::irImage));
+    ShowItemsToRender(engine.ItemsToRender);
     cbImagePixelFormat_->setCurrentIndex(static_cast<int>(engine.ImageSettings().ImagePixelFormat));
     edSourceDPI_->setText(QString::number(engine.ImageSettings().SourceDPI));
     const engine::TgtDocInfo& info = engine.DocInfo();
@@ -803,16 +814,7 @@ void TgtPlainSheetDlg::FormShow() {
 void TgtPlainSheetDlg::btnOKClick() {
     auto& engine = static_cast<engine::TgtCustomPlainsheetEngine&>(*Engine());
     engine.PlainSheetPreferences().ActiveHyperLinks = chkActiveHyperLinks_->isChecked();
-    const auto setKind = [&engine](TgtItemsToRenderKind kind, bool on) {
-        if (on) {
-            engine.ItemsToRender.Include(kind);
-        } else {
-            engine.ItemsToRender.Exclude(kind);
-        }
-    };
-    setKind(TgtItemsToRenderKind::irText, chkText_->isChecked());
-    setKind(TgtItemsToRenderKind::irShape, chkShape_->isChecked());
-    setKind(TgtItemsToRenderKind::irImage, chkImage_->isChecked());
+    StoreItemsToRender(engine.ItemsToRender);
     engine::TgtImageSettings& image = engine.ImageSettings();
     const int format = SelectedValue(cbOutputImageFormat_, -1);
     // The engine may refuse the format; it tells the user why.

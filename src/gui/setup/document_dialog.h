@@ -130,6 +130,11 @@ class TgtDocumentDlg : public QDialog, public engine::TgtBaseDlg {
     virtual void FormShow();
     virtual void btnOKClick();
 
+    // The Content page's "Text", "Shape" and "Image" boxes from and into an
+    // engine's items to render.
+    void ShowItemsToRender(const engine::TgtItemsToRender& items);
+    void StoreItemsToRender(engine::TgtItemsToRender& items) const;
+
     // A page of the stack, not listed yet (descendants build their controls
     // on it in their constructors and list it in FormCreate).
     QWidget* NewPage(const char* objectName);

@@ -13,6 +13,14 @@
 
 namespace lumetra::gui::setup_detail {
 
+// A new child widget with its object name.
+template <class W>
+W* Named(QWidget* parent, const char* objectName) {
+    auto* w = new W(parent);
+    w->setObjectName(objectName);
+    return w;
+}
+
 // Enables or disables one field and gives it the colour an enabled field
 // (window) or a disabled one (inactive border) has in these dialogs.
 inline void SetFieldEnabled(QWidget* field, bool enabled) {

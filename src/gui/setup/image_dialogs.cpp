@@ -20,30 +20,15 @@
 namespace lumetra::gui {
 
 using engine::TgtBackgroundDisplayType;
-using engine::TgtItemsToRenderKind;
 using engine::TgtOutputImageFormat;
 using engine::TPixelFormat;
 using image::TgtPNGColorType;
 using image::TgtPNGUnitSpecifier;
+using setup_detail::Named;
 using setup_detail::SetFieldEnabled;
 using setup_detail::ShortestDecimal;
 
 namespace {
-
-template <class W>
-W* Named(QWidget* parent, const char* objectName) {
-    auto* w = new W(parent);
-    w->setObjectName(objectName);
-    return w;
-}
-
-void SetKind(engine::TgtItemsToRender& items, TgtItemsToRenderKind kind, bool on) {
-    if (on) {
-        items.Include(kind);
-    } else {
-        items.Exclude(kind);
-    }
-}
 
 // A label and a field on the next row of a grid.
 template <class Field>
@@ -148,9 +133,7 @@ void TgtGraphicsDlg::FormCreate() {
 
 void TgtGraphicsDlg::FormShow() {
     image::TgtCustomGraphicsEngine& engine = GraphicsEngine();
-    chkText_->setChecked(engine.ItemsToRender.Has(TgtItemsToRenderKind::irText));
-    chkShape_->setChecked(engine.ItemsToRender.Has(TgtItemsToRenderKind::irShape));
-    chkImage_->setChecked(engine.ItemsToRender.Has(TgtItemsToRenderKind::irImage));
+    ShowItemsToRender(engine.ItemsToRender);
     const auto& settings = engine.ImageSettings();
     cbImagePixelFormat_->setCurrentIndex(static_cast<int>(settings.ImagePixelFormat));
     edSourceDPI_->setText(QString::number(settings.SourceDPI));
@@ -166,9 +149,7 @@ void TgtGraphicsDlg::FormShow() {
 
 void TgtGraphicsDlg::btnOKClick() {
     image::TgtCustomGraphicsEngine& engine = GraphicsEngine();
-    SetKind(engine.ItemsToRender, TgtItemsToRenderKind::irText, chkText_->isChecked());
-    SetKind(engine.ItemsToRender, TgtItemsToRenderKind::irShape, chkShape_->isChecked());
-    SetKind(engine.ItemsToRender, TgtItemsToRenderKind::irImage, chkImage_->isChecked());
+    StoreItemsToRender(engine.ItemsToRender);
     engine::TgtImageSettings& settings = engine.ImageSettings();
     const int pixelFormat = SelectedValue(cbImagePixelFormat_, -1);
     if (pixelFormat >= 0) settings.ImagePixelFormat = static_cast<TPixelFormat>(pixelFormat);

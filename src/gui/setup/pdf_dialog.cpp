@@ -13,21 +13,16 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "gui/setup/field_util.h"
 #include "pdf/pdf_engine.h"
 
 namespace lumetra::gui {
 
 using engine::TgtOutputImageFormat;
 using pdf::TgtUserPermissionsType;
+using setup_detail::Named;
 
 namespace {
-
-template <class W>
-W* Named(QWidget* parent, const char* objectName) {
-    auto* w = new W(parent);
-    w->setObjectName(objectName);
-    return w;
-}
 
 QLineEdit* NewPasswordEdit(QWidget* parent, const char* objectName) {
     auto* edit = Named<QLineEdit>(parent, objectName);

@@ -19,26 +19,10 @@ namespace lumetra::gui {
 using engine::TgtItemsToRenderKind;
 using engine::TgtOutputImageFormat;
 using engine::TPixelFormat;
+using setup_detail::Named;
 using setup_detail::ShortestDecimal;
 
-namespace {
-
-template <class W>
-W* Named(QWidget* parent, const char* objectName) {
-    auto* w = new W(parent);
-    w->setObjectName(objectName);
-    return w;
-}
-
-void SetKind(engine::TgtItemsToRender& items, TgtItemsToRenderKind kind, bool on) {
-    if (on) {
-        items.Include(kind);
-    } else {
-        items.Exclude(kind);
-    }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // ---------------------------------------------------------------------------
 // TgtSpreadSheetDlg
@@ -208,9 +192,7 @@ void TgtExcelEngineDlg::FormShow() {
 
 void TgtExcelEngineDlg::btnOKClick() {
     sheet::TgtCustomExcelEngine& engine = ExcelEngine();
-    SetKind(engine.ItemsToRender, TgtItemsToRenderKind::irText, chkText_->isChecked());
-    SetKind(engine.ItemsToRender, TgtItemsToRenderKind::irShape, chkShape_->isChecked());
-    SetKind(engine.ItemsToRender, TgtItemsToRenderKind::irImage, chkImage_->isChecked());
+    StoreItemsToRender(engine.ItemsToRender);
     engine::TgtImageSettings& image = engine.ImageSettings();
     const int format = SelectedValue(cbOutputImageFormat_, -1);
     // The engine refuses what a worksheet cannot hold and tells the user;
