@@ -737,20 +737,28 @@ std::optional<QColor> TgtDocumentDlg::ChooseColor(const QColor& initial) {
     return dialog.selectedColor();
 }
 
-void TgtDocumentDlg::shpBackgroundColorMouseDown(Qt::MouseButton /*button*/, QPoint pos) {
+void TgtDocumentDlg::SwatchPressed(QPoint pos) {
     swatchPressed_ = true;
     swatchPressedAt_ = pos;
 }
 
-void TgtDocumentDlg::shpBackgroundColorMouseUp(Qt::MouseButton button, QPoint pos) {
+void TgtDocumentDlg::SwatchReleased(TColorSwatch* swatch, Qt::MouseButton button, QPoint pos) {
     const bool same = swatchPressed_ && pos == swatchPressedAt_;
     swatchPressed_ = false;
     if (button != Qt::LeftButton || !same) return;
-    const std::optional<QColor> chosen = ChooseColor(ToQColor(shpBackgroundColor_->Color()));
+    const std::optional<QColor> chosen = ChooseColor(ToQColor(swatch->Color()));
     if (!chosen || !chosen->isValid()) return;
-    shpBackgroundColor_->SetColor(gdi::RGB(static_cast<std::uint8_t>(chosen->red()),
-                                           static_cast<std::uint8_t>(chosen->green()),
-                                           static_cast<std::uint8_t>(chosen->blue())));
+    swatch->SetColor(gdi::RGB(static_cast<std::uint8_t>(chosen->red()),
+                              static_cast<std::uint8_t>(chosen->green()),
+                              static_cast<std::uint8_t>(chosen->blue())));
+}
+
+void TgtDocumentDlg::shpBackgroundColorMouseDown(Qt::MouseButton /*button*/, QPoint pos) {
+    SwatchPressed(pos);
+}
+
+void TgtDocumentDlg::shpBackgroundColorMouseUp(Qt::MouseButton button, QPoint pos) {
+    SwatchReleased(shpBackgroundColor_, button, pos);
 }
 
 // The e-mail page is never shown; its boxes only carry their values.

@@ -187,6 +187,10 @@ class TgtDocumentDlg : public QDialog, public engine::TgtBaseDlg {
     bool PreviewEmpty() const;
     // The colour dialog, preset; nullopt when the user cancels it.
     virtual std::optional<QColor> ChooseColor(const QColor& initial);
+    // A colour swatch's click: a press remembers the point; releasing the
+    // left button at that point lets the user choose the swatch's colour.
+    void SwatchPressed(QPoint pos);
+    void SwatchReleased(TColorSwatch* swatch, Qt::MouseButton button, QPoint pos);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

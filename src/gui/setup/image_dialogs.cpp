@@ -431,19 +431,11 @@ void TgtPNGEngineDlg::cbColorTypeChange() {
 }
 
 void TgtPNGEngineDlg::shpTransparencyColorMouseDown(Qt::MouseButton /*button*/, QPoint pos) {
-    swatchPressed_ = true;
-    swatchPressedAt_ = pos;
+    SwatchPressed(pos);
 }
 
 void TgtPNGEngineDlg::shpTransparencyColorMouseUp(Qt::MouseButton button, QPoint pos) {
-    const bool same = swatchPressed_ && pos == swatchPressedAt_;
-    swatchPressed_ = false;
-    if (button != Qt::LeftButton || !same) return;
-    const std::optional<QColor> chosen = ChooseColor(ToQColor(shpTransparencyColor_->Color()));
-    if (!chosen || !chosen->isValid()) return;
-    shpTransparencyColor_->SetColor(gdi::RGB(static_cast<std::uint8_t>(chosen->red()),
-                                             static_cast<std::uint8_t>(chosen->green()),
-                                             static_cast<std::uint8_t>(chosen->blue())));
+    SwatchReleased(shpTransparencyColor_, button, pos);
 }
 
 }  // namespace lumetra::gui

@@ -136,10 +136,6 @@ class TgtPNGEngineDlg : public TgtGraphicsDlg {
     QLineEdit* edImageAlpha_ = nullptr;
     QLabel* lblTransparencyColor_ = nullptr;
     TColorSwatch* shpTransparencyColor_ = nullptr;
-
-  private:
-    QPoint swatchPressedAt_;
-    bool swatchPressed_ = false;
 };
 
 }  // namespace lumetra::gui
