@@ -19,6 +19,7 @@
 #include "gui/code_indent_dialog.h"
 #include "gui/options_dialog.h"
 #include "run_cli.h"
+#include "screenshot_save.h"
 #include "syntax/parser.h"
 
 namespace {
@@ -34,15 +35,7 @@ class NoQuestions final : public lumetra::app::IUserDialogs {
 };
 
 bool Save(QWidget& window, const fs::path& path) {
-    for (int i = 0; i < 20; ++i) QTest::qWait(10);
-    const QPixmap picture = window.grab();
-    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
-        std::cerr << "dialog_screenshot: cannot write " << path << "\n";
-        return false;
-    }
-    std::cerr << "dialog_screenshot: " << path.string() << " (" << picture.width() << "x"
-              << picture.height() << ")\n";
-    return true;
+    return lumetra::gui::testing::SaveScreenshot(window, path, "dialog_screenshot");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "gui/setup/pdf_dialog.h"
 #include "pdf/pdf_engine.h"
 #include "run_cli.h"
+#include "screenshot_save.h"
 
 namespace {
 
@@ -37,15 +38,7 @@ void Settle() {
 }
 
 bool Save(QWidget& window, const std::filesystem::path& path) {
-    Settle();
-    const QPixmap picture = window.grab();
-    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
-        std::cerr << "gui_screenshot: cannot write " << path << "\n";
-        return false;
-    }
-    std::cerr << "gui_screenshot: " << path.string() << " (" << picture.width() << "x"
-              << picture.height() << ")\n";
-    return true;
+    return lumetra::gui::testing::SaveScreenshot(window, path, "gui_screenshot");
 }
 
 // The print preview as the user gets it, pictured instead of waited on.

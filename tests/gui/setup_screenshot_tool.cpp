@@ -17,6 +17,7 @@
 #include "gui/setup/image_dialogs.h"
 #include "gui/setup/sheet_dialogs.h"
 #include "image/png_engine.h"
+#include "screenshot_save.h"
 #include "sheet/excel_engine.h"
 
 namespace {
@@ -36,15 +37,7 @@ bool Take(lumetra::engine::TgtCustomDocumentEngine& engine, int row,
     }
     dialog.template findChild<QListWidget*>("lbDocumentDlg")->setCurrentRow(row);
     adjust(dialog);
-    for (int i = 0; i < 20; ++i) QTest::qWait(10);
-    const QPixmap picture = dialog.grab();
-    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
-        std::cerr << "gui_setup_screenshot: cannot write " << path << "\n";
-        return false;
-    }
-    std::cerr << "gui_setup_screenshot: " << path.string() << " (" << picture.width() << "x"
-              << picture.height() << ")\n";
-    return true;
+    return lumetra::gui::testing::SaveScreenshot(dialog, path, "gui_setup_screenshot");
 }
 
 }  // namespace
