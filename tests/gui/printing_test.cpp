@@ -244,6 +244,23 @@ TEST_F(PrintingTest, PrintedPagesStandWhereThePdfExportPutsTheSameText) {
     EXPECT_LE(std::abs(inkA.top() - inkB.top()), 2);
     EXPECT_LE(std::abs(inkA.right() - inkB.right()), 2);
     EXPECT_LE(std::abs(inkA.bottom() - inkB.bottom()), 2);
+
+    // In colour: the keywords' blue stands on both.
+    for (const char* name : {"printed", "exported"}) {
+        SCOPED_TRACE(name);
+        const CliResult r = Run(
+            "pdftoppm", {"-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile",
+                         Path(std::string(name) + ".pdf"), Path(std::string(name) + "-colour")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const QImage page(QString::fromStdString(Path(std::string(name) + "-colour.png")));
+        int blue = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QRgb p = page.pixel(x, y);
+                if (qBlue(p) > 160 && qRed(p) < 90 && qGreen(p) < 90) ++blue;
+            }
+        EXPECT_GT(blue, 50);
+    }
 }
 
 TEST_F(PrintingTest, PreviewOfTheFocusedOutputShowsTheHtmlSource) {
