@@ -23,15 +23,9 @@
 namespace lumetra::gui {
 namespace {
 
+using testing::Child;
 using testing::ModalDriver;
 using testing::WindowFixture;
-
-template <class T>
-T* Child(QWidget& w, const char* name) {
-    T* child = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
 
 // Values that differ from their defaults, a boolean set only by its
 // default, a description with blanks around it, and an option that is no

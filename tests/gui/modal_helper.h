@@ -8,11 +8,21 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
 namespace lumetra::gui::testing {
+
+// The child of `w` with that object name (a test failure when there is none).
+template <class T>
+T* Child(QWidget& w, const char* name) {
+    T* child = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
 
 template <class T>
 class ModalDriver {

@@ -25,15 +25,9 @@
 namespace lumetra::gui {
 namespace {
 
+using testing::Child;
 using testing::ModalDriver;
 using testing::WindowFixture;
-
-template <class T>
-T* Child(QWidget& w, const char* name) {
-    T* child = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
 
 void Click(QWidget& w, const char* name) {
     if (auto* b = Child<QPushButton>(w, name)) b->click();
