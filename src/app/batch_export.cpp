@@ -233,6 +233,14 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
         return options.outputFor ? options.outputFor(source) : BatchOutputPath(source, extension);
     };
 
+    // The batch's run, or the one its caller opened for a larger batch.
+    platform::OutputRun run;
+    for (const std::string& entry : list) {
+        if (!options.givenSources.contains(entry)) {
+            run.ProtectSource(std::string(platform::Trim(entry)));
+        }
+    }
+
     BatchResult result;
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string source(platform::Trim(list[i]));

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "app/batch_export.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 
 namespace lumetra::app {
@@ -161,6 +162,23 @@ std::vector<std::string> DistinctSources(
         distinct.push_back(source);
     }
     return distinct;
+}
+
+std::string BatchOutputProblem(const std::vector<std::string>& list, std::string_view extension) {
+    std::vector<std::string> sources;
+    for (const std::string& entry : list) sources.emplace_back(platform::Trim(entry));
+    if (const auto clashes = OutputClashes(sources, {}, extension); !clashes.empty()) {
+        std::string names;
+        for (const std::string& source : clashes.front()) {
+            names += (names.empty() ? "\"" : ", \"") + source + "\"";
+        }
+        return "Nothing was exported: " + names + " would be written to the same output file.";
+    }
+    if (const auto over = OutputsOverSources(sources, {}, extension); !over.empty()) {
+        return "Nothing was exported: the output of \"" + over.front().first +
+               "\" would be written over the listed file \"" + over.front().second + "\".";
+    }
+    return "";
 }
 
 }  // namespace lumetra::app

@@ -67,4 +67,9 @@ std::vector<std::string> DistinctSources(
     const std::function<std::string(const std::string&)>& outputFor, std::string_view extension,
     std::string_view given = {});
 
+// Why a batch of `list` (entries trimmed, each written beside its source
+// with `extension`) must not start: two entries would write one output file,
+// or an entry's output would be written over another entry. "" when it may.
+std::string BatchOutputProblem(const std::vector<std::string>& list, std::string_view extension);
+
 }  // namespace lumetra::app

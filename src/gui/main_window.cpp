@@ -36,6 +36,7 @@
 #include "app/command_line.h"
 #include "app/formatter_config.h"
 #include "app/indent_config.h"
+#include "app/output_naming.h"
 #include "app/paged_setup.h"
 #include "app/print_command.h"
 #include "app/settings.h"
@@ -1266,6 +1267,14 @@ bool TMainForm::ListBoxDragDrop(const QMimeData* mime, bool drop) {
 
 void TMainForm::StartBatchExport(app::ExportType type) {
     const char* const title = "Exporting Files...";
+    // Outputs that would overwrite each other or a listed file: refused
+    // before anything is written.
+    if (const std::string problem =
+            app::BatchOutputProblem(fileList_.Entries(), app::OutputExtension(type));
+        !problem.empty()) {
+        dialogs_->Show({app::MessageIcon::Warning, title, problem});
+        return;
+    }
     app::BatchOptions options;
     options.type = type;
     options.dataFolder = dataFolder_;

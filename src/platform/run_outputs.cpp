@@ -47,12 +47,15 @@ std::string Quoted(const std::string& path) {
 OutputRun::OutputRun() {
     Registry& registry = TheRegistry();
     const std::lock_guard lock(registry.mutex);
+    if (registry.active) return;
+    owner_ = true;
     registry.active = true;
     registry.sources.clear();
     registry.written.clear();
 }
 
 OutputRun::~OutputRun() {
+    if (!owner_) return;
     Registry& registry = TheRegistry();
     const std::lock_guard lock(registry.mutex);
     registry.active = false;

@@ -13,7 +13,8 @@
 // rewriting the run's own pages, settings) are neither checked nor recorded.
 //
 // Only one run exists at a time in a process; its threads (parallel
-// workers) share it. All functions are thread-safe.
+// workers) share it, and an OutputRun made while another is open joins it
+// (a batch inside the command line's run). All functions are thread-safe.
 
 #include <string>
 
@@ -29,6 +30,9 @@ class OutputRun {
     // A source of the run: no output may be written over it. A name that is
     // no file (standard input's, a missing file) protects nothing.
     void ProtectSource(const std::string& path);
+
+  private:
+    bool owner_ = false;  // false: joined the run already open
 };
 
 // The source the calling thread exports, for the life of the object.
