@@ -85,7 +85,8 @@ bool SingleInstance::Listen() {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::Accept);
     if (server_->listen(name_)) return true;
-    // Nobody answered HandOver, so a socket file there is a dead one's.
+    // No instance of ours answered HandOver: a socket file there is a dead
+    // one's, or a stranger's (removed where we may).
     QLocalServer::removeServer(name_);
     return server_->listen(name_);
 }
