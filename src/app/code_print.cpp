@@ -14,6 +14,7 @@
 #include "engine/rich_render.h"
 #include "export/output_stream.h"
 #include "export/rtf_exporter.h"
+#include "export/visible_controls.h"
 #include "export/web_exporter.h"
 #include "pdf/pdf_engine.h"
 #include "platform/codepage.h"
@@ -59,7 +60,9 @@ std::string ExpandPageTemplate(std::string_view text, const PageFields& fields) 
         }
         switch (text[i + 1]) {
             case 'f':
-                out += fields.fileName;
+                // A file name may hold control characters the page cannot
+                // draw; shown as the text shows them.
+                out += exporting::ShowControlCharacters(fields.fileName);
                 break;
             case 'p':
                 out += std::to_string(fields.page);
@@ -288,16 +291,18 @@ BatchResult ExportMerged(const std::vector<std::string>& sources, exporting::TDC
         fileOfPage.resize(static_cast<std::size_t>(engine.PageCount()), source);
 
         if (outlined != nullptr) {
-            const int fileEntry = outlined->AddTOCItem(platform::Utf8ToUtf16(source), -1, firstPage,
-                                                       lineAt.front().second);
+            const int fileEntry = outlined->AddTOCItem(
+                platform::Utf8ToUtf16(exporting::ShowControlCharacters(source)), -1, firstPage,
+                lineAt.front().second);
             std::vector<int> tocOf;
             for (const OutlineEntry& entry : FindOutline(memo)) {
                 const int parent =
                     entry.parent < 0 ? fileEntry : tocOf[static_cast<std::size_t>(entry.parent)];
                 const auto& [page, top] = lineAt[static_cast<std::size_t>(
                     std::clamp(entry.line, 0, static_cast<int>(lineAt.size()) - 1))];
-                tocOf.push_back(
-                    outlined->AddTOCItem(platform::Utf8ToUtf16(entry.title), parent, page, top));
+                tocOf.push_back(outlined->AddTOCItem(
+                    platform::Utf8ToUtf16(exporting::ShowControlCharacters(entry.title)), parent,
+                    page, top));
             }
         }
         ++result.exported;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <fstream>
 
 #include "../platform/temp_dir.h"
+#include "app/settings.h"
 #include "platform/paths.h"
 
 namespace lumetra::app {
@@ -173,6 +175,48 @@ TEST_F(MainFormTest, APagedExportNeverReplacesTheOpenFile) {
     form_.Convert(ExportType::PDF);
     ASSERT_EQ(ui_.shown.size(), 1u);
     EXPECT_EQ(platform::ReadFileBytes(file), "not really a pdf");
+}
+
+TEST_F(MainFormTest, ATextAreaThatHoldsNoLineIsRefusedWithItsSetting) {
+    // Each page would hold a character, or nothing: refused before any
+    // file is written, naming the setting and its file.
+    (void)TakeSettingsWarnings();
+    view_.input.SetText("int a;\n");
+    Write("x", "");
+    std::ofstream(data_ / "Options.ini") << "[General]\nPDF Page Width=-5\n";
+    for (const ExportType type : {ExportType::PDF, ExportType::PNG, ExportType::Excel}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        ui_.shown.clear();
+        ui_.files.push_back(dir_ / "out");
+        form_.Convert(type);
+        ASSERT_EQ(ui_.shown.size(), 1u);
+        EXPECT_EQ(ui_.shown[0].icon, MessageIcon::Error);
+        EXPECT_EQ(ui_.shown[0].text.rfind("PDF Page Width of \"" + data_ / "Options.ini" +
+                                              "\" [General] is -5, too small for one line of text",
+                                          0),
+                  0u)
+            << ui_.shown[0].text;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+        EXPECT_EQ(entry.path().filename(), "x");
+    }
+}
+
+TEST_F(MainFormTest, AValueOfOptionsIniThatIsNoNumberIsShownOnce) {
+    (void)TakeSettingsWarnings();
+    view_.input.SetText("int a;\n");
+    std::ofstream(data_ / "Options.ini") << "[General]\nPDF Page Height=tall\n";
+    for (int run = 0; run < 2; ++run) {
+        ui_.files.push_back(dir_ / "out");
+        form_.Convert(ExportType::PDF);
+    }
+    // The export goes on with the default, once warned of.
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(ui_.shown[0].text, "\"" + data_ / "Options.ini" +
+                                     "\", [General] PDF Page Height: \"tall\" is not a whole "
+                                     "number; 800 is used instead");
+    EXPECT_TRUE(platform::FileExists(dir_ / "out.pdf"));
 }
 
 }  // namespace
