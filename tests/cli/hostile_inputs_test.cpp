@@ -53,7 +53,9 @@ void ExpectDrawnAsShown(const HostileFolder& dir, const std::string& format) {
     const std::string page = "x1." + format;
     EXPECT_FALSE(fs::exists(dir / ("raw/x2." + format)));
     ASSERT_TRUE(fs::exists(dir / ("raw/" + page)));
-    EXPECT_EQ(dir.Read("raw/" + page), dir.Read("shown/" + page));
+    // Pictures are compared whole; their bytes would only flood the log.
+    EXPECT_TRUE(dir.Read("raw/" + page) == dir.Read("shown/" + page))
+        << page << " of the control characters differs from that of their shown form";
 }
 
 // Runs lumetra-cli copied into `install/bin` beside a copy of the shipped
