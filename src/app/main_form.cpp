@@ -434,6 +434,21 @@ void MainForm::Indent(const std::string& configuration) {
         ShowError("Indent", e.what());
         return;
     }
+    if (result.status == IndentResult::Status::Done) {
+        // A run that went well may still have refused values of its
+        // configuration (the formatter names the file, the section and the
+        // value): heard of once each, as any setting that cannot be used.
+        std::string_view messages = result.messages;
+        while (!messages.empty()) {
+            const std::size_t end = messages.find('\n');
+            const std::string_view line = messages.substr(0, end);
+            if (line.find("configuration \"") != std::string_view::npos) {
+                NoteSettingsWarning(std::string(line));
+            }
+            messages =
+                end == std::string_view::npos ? std::string_view() : messages.substr(end + 1);
+        }
+    }
     ShowSettingsWarnings();
     if (result.status == IndentResult::Status::Done) {
         view_.SetOutputText(indented.Text(), OutputKind::Cpp);

@@ -219,5 +219,45 @@ TEST_F(MainFormTest, AValueOfOptionsIniThatIsNoNumberIsShownOnce) {
     EXPECT_TRUE(platform::FileExists(dir_ / "out.pdf"));
 }
 
+TEST_F(MainFormTest, AnIndentConfigurationThatIsGarbageIsShownOnce) {
+    const std::filesystem::path shipped = std::filesystem::path(LUMETRA_BIN_DIR) / "data/GC.exe";
+    if (!std::filesystem::exists(shipped)) GTEST_SKIP() << "no formatter in this build";
+    std::filesystem::create_directories(data_ / "config/cpp");
+    std::filesystem::copy_file(shipped, data_ / "GC.exe");
+    (void)TakeSettingsWarnings();
+    view_.input.SetText("int main(){if(1){return 0;}}\n");
+    const std::string config = data_ / "config/cpp/standard.ini";
+    const struct {
+        const char* what;
+        std::string content;
+        std::string shown;
+    } cases[] = {
+        {"no configuration at all",
+         "GIF8\xff\x01"
+         "9a",
+         "the indent configuration \"" + config +
+             "\" sets no formatter option (it is not text); the formatter indents in its own "
+             "default style"},
+        {"a value the formatter refuses",
+         "[IndentWidth]\r\nEditor Type=numeric\r\nValue=banana\r\n",
+         "GC.exe: configuration \"" + config +
+             "\", section [IndentWidth]: IndentWidth refused: \"banana\" is not a whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(config, std::ios::binary) << c.content;
+        ui_.shown.clear();
+        form_.Indent("standard");
+        ASSERT_EQ(ui_.shown.size(), 1u);
+        EXPECT_EQ(ui_.shown[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(ui_.shown[0].text.rfind(c.shown, 0), 0u) << ui_.shown[0].text;
+        EXPECT_EQ(view_.output.Text(), "int main() {\n  if (1) {\n    return 0;\n  }\n}\n");
+        // Once: the next indentation with the same configuration is quiet.
+        ui_.shown.clear();
+        form_.Indent("standard");
+        EXPECT_TRUE(ui_.shown.empty());
+    }
+}
+
 }  // namespace
 }  // namespace lumetra::app
