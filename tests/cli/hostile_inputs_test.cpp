@@ -178,7 +178,9 @@ const HostileCase kInputCases[] = {
              EXPECT_TRUE(Contains(text, "1^A 2^[[2J 3^K 4^L 5^\\ 6^? 7M-^[ 8M-^] end")) << page;
              const CliResult lint = dir.Run("xmllint", {"--html", "--noout", "c.html"});
              EXPECT_FALSE(Contains(lint.err, "Invalid char")) << lint.err;
-             if (c.whole) EXPECT_EQ(lint.err, "");
+             if (c.whole) {
+                 EXPECT_EQ(lint.err, "");
+             }
              const CliResult tidy = dir.Run("tidy", {"-e", "-q", "c.html"});
              EXPECT_FALSE(Contains(tidy.err, "invalid character")) << tidy.err;
              EXPECT_FALSE(Contains(tidy.err, "control")) << tidy.err;
