@@ -126,6 +126,7 @@ const HostileCase kInputCases[] = {
                  EXPECT_TRUE(FilesStartingWith(dir / "out", "").empty());
              }
          }
+         EXPECT_TRUE(dir.Leftovers().empty());
      }},
     {"ATextAreaInOptionsIniThatHoldsNoLineIsRefused",
      [](const HostileFolder& dir) {
@@ -147,6 +148,7 @@ const HostileCase kInputCases[] = {
                  EXPECT_TRUE(FilesStartingWith(dir / "out", "").empty());
              }
          }
+         EXPECT_TRUE(dir.Leftovers().empty());
      }},
 
     // Control characters were written raw: invalid HTML and SVG, nothing
