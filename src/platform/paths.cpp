@@ -71,8 +71,13 @@ std::string ComputeAppPath() {
     return WithTrailingSlash(exe.parent_path().string());
 }
 
+// A folder made read-only (no write bit for anyone) is a read-only install
+// even to root, whom access() lets write anything: its files would be
+// refused as read-only when replaced, so root works on a copy too.
 bool IsWritableDirectory(const std::string& dir) {
-    return DirectoryExists(dir) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) != 0 &&
+           ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 // A name no other writer in this folder will pick: the process id keeps
