@@ -14,6 +14,7 @@
 #include "engine/rich_render.h"
 #include "export/output_stream.h"
 #include "export/rtf_exporter.h"
+#include "export/visible_controls.h"
 #include "export/web_exporter.h"
 #include "pdf/pdf_engine.h"
 #include "platform/codepage.h"
@@ -59,7 +60,9 @@ std::string ExpandPageTemplate(std::string_view text, const PageFields& fields) 
         }
         switch (text[i + 1]) {
             case 'f':
-                out += fields.fileName;
+                // A file name may hold control characters the page cannot
+                // draw; shown as the text shows them.
+                out += exporting::ShowControlCharacters(fields.fileName);
                 break;
             case 'p':
                 out += std::to_string(fields.page);
@@ -151,8 +154,15 @@ PageFrame MakeFrame(const exporting::TDCMemo& memo, const engine::TgtCustomDocum
     layout.Top = origin + (options.header.empty() ? 0 : band);
     layout.Right = area.width * toScreen;
     layout.Bottom = area.height * toScreen - (options.footer.empty() ? 0 : band);
+    // In the text area's own pixels, 96 per inch, as the user gives them.
+    const auto logical = [toScreen](double screen) {
+        return std::to_string(static_cast<long long>(std::ceil(screen / toScreen - 1e-9)));
+    };
     if (layout.Bottom - layout.Top < lineHeight) {
-        throw Error("the text area is too small for the header and footer");
+        throw Error("the text area's bottom edge of " + logical(area.height * toScreen) +
+                    " pixels leaves no room for a line of text beside the header and footer; "
+                    "it must be at least " +
+                    logical(area.height * toScreen + lineHeight - (layout.Bottom - layout.Top)));
     }
     layout.LineNumbers = options.lineNumbers;
     layout.FirstLineNumber = 1;
@@ -160,6 +170,22 @@ PageFrame MakeFrame(const exporting::TDCMemo& memo, const engine::TgtCustomDocum
     layout.NumberFont = memo.Font();
     layout.NumberColor = exporting::kLineNumberColor;
     layout.Wrap = options.wrap;
+    // Less room than a character beside the gutter, or before a continued
+    // line's indent, lays the text out a character a line.
+    const double character = engine::FontCharacterWidth(memo.Font(), ppi);
+    double textLeft = layout.Left + engine::GutterWidth(layout, ppi);
+    if (layout.Wrap) {
+        textLeft += 2.0 * engine::FontCharacterWidth(layout.NumberFont, ppi);
+    }
+    if (layout.Right - textLeft < character) {
+        throw Error("the text area's right edge of " + logical(layout.Right) +
+                    " pixels leaves no room for text beside the " +
+                    (layout.LineNumbers && layout.Wrap ? "line numbers and the indent of "
+                                                         "continued lines"
+                     : layout.LineNumbers              ? "line numbers"
+                                                       : "indent of continued lines") +
+                    "; it must be at least " + logical(textLeft + character));
+    }
     // A spreadsheet holds one 8-bit character set: a mark all of them have.
     if (dynamic_cast<const sheet::TgtCustomSpreadSheetEngine*>(&engine) != nullptr) {
         layout.ContinuationMark = std::u16string(1, u'\u00BB');
@@ -288,16 +314,18 @@ BatchResult ExportMerged(const std::vector<std::string>& sources, exporting::TDC
         fileOfPage.resize(static_cast<std::size_t>(engine.PageCount()), source);
 
         if (outlined != nullptr) {
-            const int fileEntry = outlined->AddTOCItem(platform::Utf8ToUtf16(source), -1, firstPage,
-                                                       lineAt.front().second);
+            const int fileEntry = outlined->AddTOCItem(
+                platform::Utf8ToUtf16(exporting::ShowControlCharacters(source)), -1, firstPage,
+                lineAt.front().second);
             std::vector<int> tocOf;
             for (const OutlineEntry& entry : FindOutline(memo)) {
                 const int parent =
                     entry.parent < 0 ? fileEntry : tocOf[static_cast<std::size_t>(entry.parent)];
                 const auto& [page, top] = lineAt[static_cast<std::size_t>(
                     std::clamp(entry.line, 0, static_cast<int>(lineAt.size()) - 1))];
-                tocOf.push_back(
-                    outlined->AddTOCItem(platform::Utf8ToUtf16(entry.title), parent, page, top));
+                tocOf.push_back(outlined->AddTOCItem(
+                    platform::Utf8ToUtf16(exporting::ShowControlCharacters(entry.title)), parent,
+                    page, top));
             }
         }
         ++result.exported;

@@ -51,6 +51,8 @@ struct PageFields {
 };
 
 // The template with its fields filled in; unknown fields stay as written.
+// Control characters of the file name are shown as the exported text shows
+// them (visible_controls.h).
 std::string ExpandPageTemplate(std::string_view text, const PageFields& fields);
 
 // The style sheet written beside a fragment with classes: `page` with its

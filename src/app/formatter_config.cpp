@@ -203,7 +203,10 @@ std::string MessagesForUser(std::string_view messages, const std::string& cfg,
 std::string WriteFormatterConfig(const ConfigurationStore& store, const std::string& name) {
     const platform::IniFile ini(store.IniPath(name));
     const std::string cfg = store.CfgPath(name);
-    platform::WriteFileAtomically(cfg, BuildFormatterConfig(ini));
+    const std::string options = BuildFormatterConfig(ini);
+    // Nothing to go by: the user hears that the style is not theirs.
+    if (options.empty()) NoteConfigurationWithoutOptions(ini.FileName());
+    platform::WriteFileAtomically(cfg, options);
     return cfg;
 }
 

@@ -129,6 +129,14 @@ void MainForm::ShowError(const std::string& title, const std::string& text) {
     ui_.Show({MessageIcon::Error, title, text});
 }
 
+void MainForm::ShowSettingsWarnings() {
+    std::string text;
+    for (const std::string& warning : TakeSettingsWarnings()) {
+        text += (text.empty() ? "" : "\n") + warning;
+    }
+    if (!text.empty()) ui_.Show({MessageIcon::Warning, "Settings", text});
+}
+
 std::function<void()> MainForm::Pump() {
     return [this] { view_.ToolStep(); };
 }
@@ -251,6 +259,7 @@ void MainForm::ExportSingleFile() {
     const Options options(dataFolder_);
     const int code =
         options.FileExists() && options.HasGeneralSection() ? options.DefaultExportFormat() : 0;
+    ShowSettingsWarnings();
     Convert(ExportTypeOfDefaultFormat(code));
 }
 
@@ -351,11 +360,13 @@ void MainForm::ExportPagedFormat(ExportType type) {
         const Options options(dataFolder_);
         engine.Preferences().ShowSetupDialog = options.ShowSetupDialog();
         engine.Preferences().OpenAfterCreate = options.OpenAfterExport();
+        const PagedTextArea asked{static_cast<double>(options.PdfPageWidth()),
+                                  static_cast<double>(options.PdfPageHeight())};
+        ShowSettingsWarnings();
         const double toLogical = 96.0 / engine.PixelsPerInch();
-        const FittedTextArea area = FitTextArea(
-            PagedTextArea{static_cast<double>(options.PdfPageWidth()),
-                          static_cast<double>(options.PdfPageHeight())},
-            engine.Page().WidthPx() * toLogical, engine.Page().HeightPx() * toLogical, "the page");
+        const FittedTextArea area = FitTextArea(asked, engine.Page().WidthPx() * toLogical,
+                                                engine.Page().HeightPx() * toLogical, "the page",
+                                                OptionsTextAreaOrigin(options.FileName()));
         // The format's extension replaces the chosen name's (as the batch
         // and the command line spell it: ".wk1", where the writer says WK1).
         engine.SetFileName(*name);
@@ -424,6 +435,22 @@ void MainForm::Indent(const std::string& configuration) {
         return;
     }
     if (result.status == IndentResult::Status::Done) {
+        // A run that went well may still have refused values of its
+        // configuration (the formatter names the file, the section and the
+        // value): heard of once each, as any setting that cannot be used.
+        std::string_view messages = result.messages;
+        while (!messages.empty()) {
+            const std::size_t end = messages.find('\n');
+            const std::string_view line = messages.substr(0, end);
+            if (line.find("configuration \"") != std::string_view::npos) {
+                NoteSettingsWarning(std::string(line));
+            }
+            messages =
+                end == std::string_view::npos ? std::string_view() : messages.substr(end + 1);
+        }
+    }
+    ShowSettingsWarnings();
+    if (result.status == IndentResult::Status::Done) {
         view_.SetOutputText(indented.Text(), OutputKind::Cpp);
     }
     if (result.status != IndentResult::Status::Done || !result.skipped.empty()) {
@@ -434,6 +461,8 @@ void MainForm::Indent(const std::string& configuration) {
 // ---- command line ------------------------------------------------------------
 
 void MainForm::RunCommandLine(const std::vector<std::string>& args) {
+    // The first tick after start-up, which read the settings.
+    ShowSettingsWarnings();
     const CommandLineRequest request = RecognizeCommandLine(args);
     // A file manager's "Open with" passes the file alone: it is opened, and
     // nothing more (as a request it would have no action and no file).

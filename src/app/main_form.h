@@ -131,6 +131,11 @@ class MainForm {
     // `args` without the program name: MODE ACTION FILE.
     void RunCommandLine(const std::vector<std::string>& args);
 
+    // Shows the settings warnings noted since the last call
+    // (TakeSettingsWarnings) in one message; the commands that read the
+    // settings call it, and so may the window after reading them itself.
+    void ShowSettingsWarnings();
+
     // The engine of a paged format, made on first use; nullptr before.
     engine::TgtCustomDocumentEngine* Engine(ExportType type) const;
     // The engine of a paged format, made now when it is not yet (Error

@@ -6,15 +6,18 @@
 #include <cstdio>
 
 #include "app/settings.h"
+#include "engine/code_pages.h"
 #include "image/bmp_engine.h"
 #include "image/jpeg_engine.h"
 #include "image/png_engine.h"
 #include "image/svg_engine.h"
 #include "platform/codepage.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 #include "sheet/excel_engine.h"
 #include "sheet/lotus_engine.h"
 #include "sheet/quattro_pro_engine.h"
+#include "syntax/global_options.h"
 
 namespace lumetra::app {
 
@@ -72,6 +75,18 @@ std::string Pixels(double v) {
     return text;
 }
 
+// Too small an edge is the text area's business (TextAreaProblem, which
+// knows the font); too large a one never fits a paper.
+std::string EdgeProblem(const PageSetup& page) {
+    for (const std::optional<int>& edge : {page.textWidth, page.textHeight}) {
+        if (edge && *edge > kMaxTextEdge) {
+            return "a text area edge must be at most " + std::to_string(kMaxTextEdge) +
+                   " pixels, not " + std::to_string(*edge);
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 std::span<const NamedValue<TgtPaperSize>> PaperNames() {
@@ -122,8 +137,54 @@ std::optional<pdf::TgtUserPermissions> ParsePermissionList(std::string_view list
     return rights;
 }
 
+TextAreaMinimum MinimumTextArea(const platform::FontDesc& font) {
+    // The text area is in pixels at 96 per inch whatever the screen's.
+    TextAreaMinimum minimum;
+    minimum.characterWidth = engine::FontCharacterWidth(font, 96);
+    minimum.lineHeight = engine::FontLineHeight(font, 96);
+    minimum.right = static_cast<int>(kTextAreaOrigin) + minimum.characterWidth;
+    minimum.bottom = static_cast<int>(kTextAreaOrigin) + minimum.lineHeight;
+    minimum.font = font.Name + " " + std::to_string(font.Size) + " pt";
+    return minimum;
+}
+
+TextAreaMinimum MinimumTextArea() {
+    return MinimumTextArea(syntax::GlobalMemoOptions().Font);
+}
+
+TextAreaOrigin OptionsTextAreaOrigin(const std::string& path) {
+    const std::string where = " of \"" + path + "\" [" + std::string(Options::kGeneral) + "]";
+    return {"PDF Page Width" + where, "PDF Page Height" + where};
+}
+
+std::string TextAreaProblem(PagedTextArea asked, const TextAreaMinimum& minimum,
+                            const TextAreaOrigin& origin) {
+    const std::string origin25 = Pixels(kTextAreaOrigin);
+    std::string problem;
+    if (asked.width < minimum.right) {
+        problem = origin.width + " is " + Pixels(asked.width) +
+                  ", too small for one line of text: the text area starts " + origin25 +
+                  " pixels from the paper's left edge and a character of " + minimum.font + " is " +
+                  std::to_string(minimum.characterWidth) + " pixels wide, so it must be at least " +
+                  std::to_string(minimum.right);
+    }
+    if (asked.height < minimum.bottom) {
+        if (!problem.empty()) problem += "; ";
+        problem += origin.height + " is " + Pixels(asked.height) +
+                   ", too small for one line of text: the text area starts " + origin25 +
+                   " pixels from the paper's top edge and a line of " + minimum.font + " is " +
+                   std::to_string(minimum.lineHeight) + " pixels high, so it must be at least " +
+                   std::to_string(minimum.bottom);
+    }
+    return problem;
+}
+
 FittedTextArea FitTextArea(PagedTextArea asked, double widthPx, double heightPx,
-                           std::string_view paperName) {
+                           std::string_view paperName, const TextAreaOrigin& origin) {
+    if (const std::string problem = TextAreaProblem(asked, MinimumTextArea(), origin);
+        !problem.empty()) {
+        throw Error(problem);
+    }
     FittedTextArea fitted{asked, ""};
     // The same distance to the paper's right and bottom edges as the text
     // keeps from its left and top ones.
@@ -147,25 +208,30 @@ FittedTextArea SetUpPage(engine::TgtCustomDocumentEngine& engine, const PageSetu
                                                  : engine::TPrinterOrientation::poPortrait);
     const Options options(dataFolder);
     PagedTextArea asked;
-    asked.width = setup.textWidth ? *setup.textWidth : options.PdfPageWidth();
-    asked.height = setup.textHeight ? *setup.textHeight : options.PdfPageHeight();
+    TextAreaOrigin origin = OptionsTextAreaOrigin(options.FileName());
+    if (setup.textWidth) {
+        asked.width = *setup.textWidth;
+        origin.width = "the text width";
+    } else {
+        asked.width = options.PdfPageWidth();
+    }
+    if (setup.textHeight) {
+        asked.height = *setup.textHeight;
+        origin.height = "the text height";
+    } else {
+        asked.height = options.PdfPageHeight();
+    }
     std::string paper(PaperName(setup.paper));
     if (!paper.empty()) paper += setup.landscape ? " landscape" : " portrait";
     // The text area is in pixels at 96 per inch whatever the screen's.
     const double toLogical = 96.0 / engine.PixelsPerInch();
     return FitTextArea(asked, engine.Page().WidthPx() * toLogical,
-                       engine.Page().HeightPx() * toLogical, paper);
+                       engine.Page().HeightPx() * toLogical, paper, origin);
 }
 
 PdfEngineSetup MakePdfEngine(const PdfSetup& setup, const std::string& dataFolder) {
     PdfEngineSetup made;
-    for (const std::optional<int>& edge : {setup.page.textWidth, setup.page.textHeight}) {
-        if (edge && (*edge < 1 || *edge > kMaxTextEdge)) {
-            made.error = "a text area edge must be from 1 to " + std::to_string(kMaxTextEdge) +
-                         " pixels, not " + std::to_string(*edge);
-            return made;
-        }
-    }
+    if (made.error = EdgeProblem(setup.page); !made.error.empty()) return made;
     if (setup.encryptionBits != 0 && setup.encryptionBits != 40 && setup.encryptionBits != 128) {
         made.error = "encryption takes 40 or 128 bits, not " + std::to_string(setup.encryptionBits);
         return made;
@@ -175,7 +241,12 @@ PdfEngineSetup MakePdfEngine(const PdfSetup& setup, const std::string& dataFolde
     engine->SetMeasurementUnit(engine::TgtUnitType::muPixels);
     engine->Preferences().ShowSetupDialog = false;
     engine->Preferences().OpenAfterCreate = false;
-    made.textArea = SetUpPage(*engine, setup.page, dataFolder);
+    try {
+        made.textArea = SetUpPage(*engine, setup.page, dataFolder);
+    } catch (const Error& e) {
+        made.error = e.what();
+        return made;
+    }
 
     engine->PDFPreferences().EmbedTrueTypeFonts = setup.embedding;
     switch (setup.compression) {
@@ -213,13 +284,7 @@ PdfEngineSetup MakePdfEngine(const PdfSetup& setup, const std::string& dataFolde
 SheetEngineSetup MakeSheetEngine(ExportType type, const SheetSetup& setup,
                                  const std::string& dataFolder) {
     SheetEngineSetup made;
-    for (const std::optional<int>& edge : {setup.page.textWidth, setup.page.textHeight}) {
-        if (edge && (*edge < 1 || *edge > kMaxTextEdge)) {
-            made.error = "a text area edge must be from 1 to " + std::to_string(kMaxTextEdge) +
-                         " pixels, not " + std::to_string(*edge);
-            return made;
-        }
-    }
+    if (made.error = EdgeProblem(setup.page); !made.error.empty()) return made;
     if (setup.columnSpacing < -1 || setup.columnSpacing > kMaxColumnSpacing) {
         made.error = "the column spacing must be from 0 to " + std::to_string(kMaxColumnSpacing);
         return made;
@@ -267,7 +332,12 @@ SheetEngineSetup MakeSheetEngine(ExportType type, const SheetSetup& setup,
     engine->SetMeasurementUnit(engine::TgtUnitType::muPixels);
     engine->Preferences().ShowSetupDialog = false;
     engine->Preferences().OpenAfterCreate = false;
-    made.textArea = SetUpPage(*engine, setup.page, dataFolder);
+    try {
+        made.textArea = SetUpPage(*engine, setup.page, dataFolder);
+    } catch (const Error& e) {
+        made.error = e.what();
+        return made;
+    }
     engine->SpreadSheetPreferences().AutoFormatCells = setup.autoFormat;
     engine->Formatting.ColumnSpacing = setup.columnSpacing;
     engine->Formatting.RowSpacing = setup.rowSpacing;
@@ -319,13 +389,7 @@ std::optional<platform::TColor> ParseColor(std::string_view text) {
 ImageEngineSetup MakeImageEngine(ExportType type, const ImageSetup& setup,
                                  const std::string& dataFolder) {
     ImageEngineSetup made;
-    for (const std::optional<int>& edge : {setup.page.textWidth, setup.page.textHeight}) {
-        if (edge && (*edge < 1 || *edge > kMaxTextEdge)) {
-            made.error = "a text area edge must be from 1 to " + std::to_string(kMaxTextEdge) +
-                         " pixels, not " + std::to_string(*edge);
-            return made;
-        }
-    }
+    if (made.error = EdgeProblem(setup.page); !made.error.empty()) return made;
     if (!(setup.scale >= kMinImageScale && setup.scale <= kMaxImageScale)) {
         made.error = "the scale must be from 0.1 to 10";
         return made;
@@ -389,7 +453,12 @@ ImageEngineSetup MakeImageEngine(ExportType type, const ImageSetup& setup,
     engine->SetMeasurementUnit(engine::TgtUnitType::muPixels);
     engine->Preferences().ShowSetupDialog = false;
     engine->Preferences().OpenAfterCreate = false;
-    made.textArea = SetUpPage(*engine, setup.page, dataFolder);
+    try {
+        made.textArea = SetUpPage(*engine, setup.page, dataFolder);
+    } catch (const Error& e) {
+        made.error = e.what();
+        return made;
+    }
     made.engine = std::move(engine);
     return made;
 }

@@ -16,6 +16,7 @@
 #include "engine/settings.h"
 #include "pdf/pdf_engine.h"
 #include "pdf/settings.h"
+#include "platform/font_desc.h"
 #include "sheet/spreadsheet_engine.h"
 
 namespace lumetra::app {
@@ -50,7 +51,8 @@ inline constexpr int kMaxTextEdge = 100000;
 struct PageSetup {
     engine::TgtPaperSize paper = engine::TgtPaperSize::A4;
     bool landscape = false;
-    // In pixels (96 per inch), 1 to kMaxTextEdge; unset: Options.ini's
+    // In pixels (96 per inch), up to kMaxTextEdge and holding a line of
+    // text (MinimumTextArea); unset: Options.ini's
     // PDF Page Width / PDF Page Height of the data folder.
     std::optional<int> textWidth;
     std::optional<int> textHeight;
@@ -63,15 +65,46 @@ struct FittedTextArea {
     std::string notice;
 };
 
+// The least text area that holds one line of text: one character across and
+// one line down from kTextAreaOrigin, in pixels at 96 per inch. A smaller one
+// lays out a character or nothing per page: thousands of pages of nothing.
+struct TextAreaMinimum {
+    int right = 0;   // the least right edge
+    int bottom = 0;  // the least bottom edge
+    int characterWidth = 0;
+    int lineHeight = 0;
+    std::string font;  // "Courier New 10 pt", for messages
+};
+// For `font`; throws gdi::FontError when it cannot be realised.
+TextAreaMinimum MinimumTextArea(const platform::FontDesc& font);
+// For the editor font of the global options, the font of every export.
+TextAreaMinimum MinimumTextArea();
+
+// How messages name where each edge of a text area came from: by default
+// the keys of Options.ini, which the desktop's exports read.
+struct TextAreaOrigin {
+    std::string width = "PDF Page Width of Options.ini [General]";
+    std::string height = "PDF Page Height of Options.ini [General]";
+};
+// The keys of the Options.ini at `path`.
+TextAreaOrigin OptionsTextAreaOrigin(const std::string& path);
+
+// "" when `asked` holds one line of text, else one line naming each edge
+// that is too small, its value, where it came from and the least it may be.
+std::string TextAreaProblem(PagedTextArea asked, const TextAreaMinimum& minimum,
+                            const TextAreaOrigin& origin);
+
 // The text area for a page of `widthPx` x `heightPx`: `asked` where it fits,
 // else each edge that reaches past the paper is pulled in to leave the same
 // 25 pixels to the paper's edge as on the left and top. `paperName` names the
-// paper in the notice.
+// paper in the notice. Throws Error (TextAreaProblem in the editor font,
+// `origin` naming the edges) when `asked` cannot hold one line of text.
 FittedTextArea FitTextArea(PagedTextArea asked, double widthPx, double heightPx,
-                           std::string_view paperName);
+                           std::string_view paperName, const TextAreaOrigin& origin = {});
 
 // Applies paper and orientation to `engine`, and works out its text area from
-// `setup` and the Options.ini of `dataFolder`, fitted to the paper.
+// `setup` and the Options.ini of `dataFolder`, fitted to the paper. Throws
+// Error as FitTextArea.
 FittedTextArea SetUpPage(engine::TgtCustomDocumentEngine& engine, const PageSetup& setup,
                          const std::string& dataFolder);
 

@@ -1,5 +1,11 @@
 #include "app/settings.h"
 
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "platform/codepage.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 
 namespace lumetra::app {
@@ -23,7 +29,98 @@ constexpr const char* kLookAndFeel = "Look And Feel";
 const std::string kGeneralSection(Options::kGeneral);
 const std::string kLayoutSection(Options::kLayout);
 
+struct Warnings {
+    std::mutex mutex;
+    std::set<std::string> handedOut;
+    std::vector<std::string> pending;
+};
+
+Warnings& TheWarnings() {
+    static Warnings warnings;
+    return warnings;
+}
+
+// A General value that is set but is not a number gives way to `def`, and
+// the user hears of it: a typing mistake in the file must not pass for the
+// setting it meant.
+int ReadNumber(const platform::IniFile& ini, const char* key, int def, bool boolean) {
+    const int value = ini.ReadInteger(kGeneralSection, key, def);
+    if (value != def) return value;
+    const std::string raw = ini.ReadString(kGeneralSection, key, "");
+    // The file's reader gives the default back for a value it cannot read,
+    // whichever default that is.
+    if (raw.empty() || ini.ReadInteger(kGeneralSection, key, def + 1) != def + 1) return value;
+    NoteSettingsWarning("\"" + ini.FileName() + "\", [" + kGeneralSection + "] " + key + ": \"" +
+                        raw + "\" is not " +
+                        (boolean ? std::string("1 (yes) or 0 (no)") : "a whole number") + "; " +
+                        std::to_string(def) + " is used instead");
+    return def;
+}
+
 }  // namespace
+
+void NoteSettingsWarning(const std::string& text) {
+    Warnings& w = TheWarnings();
+    const std::lock_guard lock(w.mutex);
+    if (w.handedOut.insert(text).second) w.pending.push_back(text);
+}
+
+std::vector<std::string> TakeSettingsWarnings() {
+    Warnings& w = TheWarnings();
+    const std::lock_guard lock(w.mutex);
+    return std::exchange(w.pending, {});
+}
+
+void NoteConfigurationWithoutOptions(const std::string& path) {
+    const std::string start = "the indent configuration \"" + path + "\" ";
+    const std::string end = "; the formatter indents in its own default style";
+    if (!platform::FileExists(path)) {
+        NoteSettingsWarning(start + "does not exist" + end);
+        return;
+    }
+    std::string text;
+    try {
+        text = platform::ReadFileBytes(path);
+    } catch (const Error& e) {
+        NoteSettingsWarning(start + "cannot be read (" + e.what() + ")" + end);
+        return;
+    }
+    // What the file holds instead of sections of options, shortly.
+    std::string_view first = text;
+    while (!first.empty()) {
+        const std::size_t lineEnd = first.find_first_of("\r\n");
+        const std::string_view line = platform::Trim(first.substr(0, lineEnd));
+        if (!line.empty()) {
+            first = line;
+            break;
+        }
+        first = lineEnd == std::string_view::npos ? std::string_view() : first.substr(lineEnd + 1);
+    }
+    // A line of bytes that are no text would only garble the message.
+    bool isText = true;
+    for (std::size_t i = 0; i < first.size() && isText; ++i) {
+        const auto b = static_cast<unsigned char>(first[i]);
+        if (b >= 0x80) {
+            const std::size_t length = platform::Utf8SequenceLength(first, i);
+            isText = length > 0;
+            if (isText) i += length - 1;
+        } else {
+            isText = b >= 0x20 || b == '\t';
+        }
+    }
+    constexpr std::size_t kShown = 40;
+    std::string shown(first.substr(0, kShown));
+    // Cut at a character's start, not inside one.
+    while (!shown.empty() && shown.size() < first.size() &&
+           (static_cast<unsigned char>(first[shown.size()]) & 0xC0) == 0x80) {
+        shown.pop_back();
+    }
+    if (shown.size() < first.size()) shown += "...";
+    const std::string what = first.empty() ? "it is empty"
+                             : isText      ? "its first line is \"" + shown + "\""
+                                           : "it is not text";
+    NoteSettingsWarning(start + "sets no formatter option (" + what + ")" + end);
+}
 
 Options::Options(const std::string& dataFolder)
     : ini_(platform::JoinPath(dataFolder, std::string(data_files::kOptionsIni))) {}
@@ -37,14 +134,14 @@ bool Options::HasGeneralSection() const {
 }
 
 bool Options::StartMinimized() const {
-    return ini_.ReadBool(kGeneralSection, kStartMinimized, false);
+    return ReadNumber(ini_, kStartMinimized, 0, true) != 0;
 }
 void Options::SetStartMinimized(bool value) {
     ini_.WriteBool(kGeneralSection, kStartMinimized, value);
 }
 
 int Options::LastTab() const {
-    return ini_.ReadInteger(kGeneralSection, kLastTab, 0);
+    return ReadNumber(ini_, kLastTab, 0, false);
 }
 void Options::SetLastTab(int index) {
     ini_.WriteInteger(kGeneralSection, kLastTab, index);
@@ -84,35 +181,35 @@ void Options::SetDefaultConfig(const std::string& name) {
 }
 
 int Options::DefaultExportFormat() const {
-    return ini_.ReadInteger(kGeneralSection, kDefaultExportFormat, 0);
+    return ReadNumber(ini_, kDefaultExportFormat, 0, false);
 }
 void Options::SetDefaultExportFormat(int code) {
     ini_.WriteInteger(kGeneralSection, kDefaultExportFormat, code);
 }
 
 bool Options::ShowSetupDialog() const {
-    return ini_.ReadBool(kGeneralSection, kShowSetupDialog, false);
+    return ReadNumber(ini_, kShowSetupDialog, 0, true) != 0;
 }
 void Options::SetShowSetupDialog(bool value) {
     ini_.WriteBool(kGeneralSection, kShowSetupDialog, value);
 }
 
 bool Options::OpenAfterExport() const {
-    return ini_.ReadBool(kGeneralSection, kOpenAfterExport, false);
+    return ReadNumber(ini_, kOpenAfterExport, 0, true) != 0;
 }
 void Options::SetOpenAfterExport(bool value) {
     ini_.WriteBool(kGeneralSection, kOpenAfterExport, value);
 }
 
 int Options::PdfPageWidth() const {
-    return ini_.ReadInteger(kGeneralSection, kPdfPageWidth, kDefaultPdfPageWidth);
+    return ReadNumber(ini_, kPdfPageWidth, kDefaultPdfPageWidth, false);
 }
 void Options::SetPdfPageWidth(int pixels) {
     ini_.WriteInteger(kGeneralSection, kPdfPageWidth, pixels);
 }
 
 int Options::PdfPageHeight() const {
-    return ini_.ReadInteger(kGeneralSection, kPdfPageHeight, kDefaultPdfPageHeight);
+    return ReadNumber(ini_, kPdfPageHeight, kDefaultPdfPageHeight, false);
 }
 void Options::SetPdfPageHeight(int pixels) {
     ini_.WriteInteger(kGeneralSection, kPdfPageHeight, pixels);

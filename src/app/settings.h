@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ini_file.h"
 
@@ -39,10 +40,25 @@ inline constexpr std::array<std::string_view, 10> kConvertCommandNames = {
     "ConvertToPNG",  "ConvertToJPG", "ConvertToSVG", "ConvertToQuattroPro", "ConvertToExcel",
 };
 
+// Warnings about the settings files: a value that is set but cannot be read
+// (and gives way to its default), or a configuration that holds no option.
+// Readers note them here as they find them; each front end takes them when
+// it can show them (standard error, a message box). A warning is handed out
+// once per run however often the value is read. Safe from any thread.
+void NoteSettingsWarning(const std::string& text);
+// The warnings noted since the last call, each never handed out before.
+std::vector<std::string> TakeSettingsWarnings();
+// Notes that the indent configuration at `path` sets no formatter option (a
+// file that is missing, empty or no configuration at all), so the formatter
+// indents in its own default style.
+void NoteConfigurationWithoutOptions(const std::string& path);
+
 // Options.ini of one data folder. Every getter reads the file again (it is
-// small, and other parts of the program write it too); a missing file or key,
-// or an integer that does not parse, gives the default. Setters write at once
-// and throw EFCreateError when the file cannot be written.
+// small, and other parts of the program write it too); a missing file or key
+// gives the default, and so does an integer or boolean that does not parse,
+// which is also noted as a settings warning naming the file, the key and the
+// value. Setters write at once and throw EFCreateError when the file cannot
+// be written.
 class Options {
   public:
     static constexpr std::string_view kGeneral = "General";

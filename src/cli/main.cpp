@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
 #include "cli/commands.h"
 #include "cli/format_list.h"
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/stdout_buffer.h"
+#include "platform/error.h"
+#include "platform/paths.h"
 #include "platform/run_cleanup.h"
 
 namespace {
@@ -69,9 +72,27 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args,
         std::cerr << "lumetra-cli: unknown command " << EscapeControls(command)
                   << "\nsee 'lumetra-cli help'\n";
         return kExitUsage;
+    } catch (const lumetra::EFCreateError& e) {
+        // A file of the data folder that cannot be written may be so because
+        // the per-user data folder could not be made: the user hears why.
+        std::string why;
+        if (const std::string problem = lumetra::platform::DataFolderProblem();
+            !problem.empty() && e.path().starts_with(lumetra::platform::DataFolder())) {
+            why = "; " + problem;
+        }
+        std::cerr << "lumetra-cli: " << OneLine(e.what() + why, args) << "\n";
+        return kExitFailed;
     } catch (const std::exception& e) {
         std::cerr << "lumetra-cli: " << OneLine(e.what(), args) << "\n";
         return kExitFailed;
+    }
+}
+
+// What was wrong in the settings files, once each, after the command that
+// read them.
+void ReportSettingsWarnings() {
+    for (const std::string& warning : lumetra::app::TakeSettingsWarnings()) {
+        std::cerr << "lumetra-cli: warning: " << OneLine(warning) << "\n";
     }
 }
 
@@ -96,6 +117,7 @@ int main(int argc, char** argv) {
     FdOutputBuffer outBuffer(STDOUT_FILENO);
     std::ostream out(&outBuffer);
     int status = RunCommand(command, args, out);
+    ReportSettingsWarnings();
     out.flush();
     if (outBuffer.Error() != 0) {
         std::cerr << "lumetra-cli: cannot write to standard output: "

@@ -118,7 +118,7 @@ std::vector<OptionSpec> MakeTable() {
          kPaged},
         {"--text-width",
          "",
-         K::Pixels,
+         K::TextRight,
          "PX",
          {},
          "right edge of the text area in pixels (96 per inch) from the paper's left edge; a "
@@ -128,7 +128,7 @@ std::vector<OptionSpec> MakeTable() {
          kPaged},
         {"--text-height",
          "",
-         K::Pixels,
+         K::TextBottom,
          "PX",
          {},
          "bottom edge of the text area in pixels from the paper's top edge, fitted like the width",
@@ -297,7 +297,8 @@ std::vector<OptionSpec> MakeTable() {
          "",
          kConvert,
          kHtml | kPaged,
-         32},
+         32,
+         1},
         {"--header",
          "",
          K::Text,
@@ -523,8 +524,13 @@ std::string Expected(const OptionSpec& o) {
             return "a name";
         case ValueKind::Path:
             return "a path";
-        case ValueKind::Pixels:
-            return "a whole number of pixels from 1 to " + std::to_string(app::kMaxTextEdge);
+        case ValueKind::TextRight:
+            return "a whole number of pixels from " + std::to_string(app::MinimumTextArea().right) +
+                   " to " + std::to_string(app::kMaxTextEdge);
+        case ValueKind::TextBottom:
+            return "a whole number of pixels from " +
+                   std::to_string(app::MinimumTextArea().bottom) + " to " +
+                   std::to_string(app::kMaxTextEdge);
         case ValueKind::Count:
             return "a whole number from " + std::to_string(o.min) + " to " + std::to_string(o.max);
         case ValueKind::Scale:
@@ -557,12 +563,23 @@ std::string Check(const OptionSpec& o, const std::string& typed, std::string& va
         case ValueKind::Name:
         case ValueKind::Path:
             return value.empty() ? typed + " needs " + Expected(o) : "";
-        case ValueKind::Pixels: {
+        case ValueKind::TextRight:
+        case ValueKind::TextBottom: {
             int v = 0;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-            const bool ok = ec == std::errc() && end == value.data() + value.size() && v >= 1 &&
-                            v <= app::kMaxTextEdge;
-            return ok ? "" : bad;
+            if (ec != std::errc() || end != value.data() + value.size() || v > app::kMaxTextEdge) {
+                return bad;
+            }
+            // Less than a line of text gives a page per character, or none.
+            const app::TextAreaMinimum least = app::MinimumTextArea();
+            const bool right = o.kind == ValueKind::TextRight;
+            if (v >= (right ? least.right : least.bottom)) return "";
+            const std::string start = std::to_string(static_cast<int>(app::kTextAreaOrigin));
+            return bad + ": the text area starts " + start + " pixels from the paper's " +
+                   (right ? "left edge and a character of " : "top edge and a line of ") +
+                   least.font + " is " +
+                   (right ? std::to_string(least.characterWidth) + " pixels wide"
+                          : std::to_string(least.lineHeight) + " pixels high");
         }
         case ValueKind::Count: {
             int v = 0;

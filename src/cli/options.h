@@ -34,11 +34,15 @@ enum Format : unsigned {
 };
 
 enum class ValueKind {
-    Flag,        // takes no value
-    Text,        // any text, also empty
-    Name,        // non-empty text
-    Path,        // non-empty path
-    Pixels,      // a whole number from 1 to 100000
+    Flag,  // takes no value
+    Text,  // any text, also empty
+    Name,  // non-empty text
+    Path,  // non-empty path
+    // The right and bottom edges of the text area in pixels: whole numbers
+    // up to 100000 that leave room for one line of text (one character
+    // across, one line down; app::MinimumTextArea).
+    TextRight,
+    TextBottom,
     Count,       // a whole number from OptionSpec::min to OptionSpec::max
     Scale,       // a number from 0.1 to 10
     Size,        // a number of bytes, with an optional K, M or G (powers of 1024)

@@ -70,6 +70,10 @@ int FontLineHeight(const platform::FontDesc& font, int pixelsPerInch) {
     return realised->Metrics().tmAscent + realised->Metrics().tmDescent;
 }
 
+int FontCharacterWidth(const platform::FontDesc& font, int pixelsPerInch) {
+    return Realise(font, pixelsPerInch)->GetTextExtent(u"W").cx;
+}
+
 void DrawPageText(TgtCustomDocumentEngine& engine, double x, double y, std::u16string_view text,
                   const platform::FontDesc& font) {
     gdi::Canvas* canvas = engine.PageCanvas();

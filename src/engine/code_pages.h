@@ -75,6 +75,9 @@ void DrawPageText(TgtCustomDocumentEngine& engine, double x, double y, std::u16s
 
 // The height in pixels of a line of `font` at `pixelsPerInch`.
 int FontLineHeight(const platform::FontDesc& font, int pixelsPerInch);
+// The width in pixels of one of the widest letters of `font` ("W") at
+// `pixelsPerInch`: every character of the fixed-pitch code fonts.
+int FontCharacterWidth(const platform::FontDesc& font, int pixelsPerInch);
 
 // For pages 1..PageCount(): makes the page current and calls draw(page,
 // count), which draws with DrawPageText; the last page is current again

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "export/visible_controls.h"
 #include "platform/codepage.h"
 
 namespace lumetra::exporting {
@@ -16,7 +17,8 @@ constexpr std::string_view kCrLf = "\r\n";
 // Windows-1252, as on every other road, instead of reaching the cleaner as a
 // byte it would replace by U+FFFD. The five bytes Windows-1252 leaves
 // undefined become the C1 controls of the same number (0x81 is U+0081), the
-// program's one reading of them, which the cleaner keeps.
+// program's one reading of them; in the text EscapeText has already shown
+// them as every control character is shown (visible_controls.h).
 bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -43,9 +45,10 @@ std::string ToUtf8(std::string_view text) {
 // The title is the source's file name, which may hold markup; blanks stay
 // blanks (a title shows no runs of them) so the name reads back as it is.
 std::string EscapeTitle(std::string_view title) {
+    const std::string shown = ShowControlCharacters(title);
     std::string out;
-    out.reserve(title.size());
-    for (char c : title) {
+    out.reserve(shown.size());
+    for (char c : shown) {
         switch (c) {
             case '&':
                 out += "&amp;";
@@ -207,13 +210,13 @@ void TDCHTMLExporter::EndTextColor() {
 }
 
 std::string TDCHTMLExporter::EscapeText(std::string_view text) const {
+    // Control characters are no HTML text (readers drop them, show U+FFFD
+    // or stop): shown as on every output road.
+    if (HasControlCharacters(text)) return EscapeText(ShowControlCharacters(text));
     // The entity of each byte that needs one; most code is plain bytes and
     // blanks, so the output is sized first and filled in one pass.
     static constexpr auto kEntities = [] {
         std::array<std::string_view, 256> t{};
-        // NUL is not allowed in HTML text (readers drop it or show U+FFFD);
-        // shown as cat -v shows it, the same on every output road.
-        t[0] = "^@";
         t[' '] = "&nbsp;";
         t['"'] = "&quot;";
         t['&'] = "&amp;";

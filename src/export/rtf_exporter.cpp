@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "export/visible_controls.h"
 #include "platform/codepage.h"
 
 namespace lumetra::exporting {
@@ -259,6 +260,10 @@ void TDCRTFExporter::EndBackColor() {
 }
 
 std::string TDCRTFExporter::EscapeText(std::string_view text) const {
+    // Readers skip control characters or act on them (U+000B breaks the
+    // line), and the paged formats made from this RTF would draw nothing:
+    // shown as on every output road, before the RTF escapes (one form, "^\", needs one).
+    if (HasControlCharacters(text)) return EscapeText(ShowControlCharacters(text));
     std::string out;
     out.reserve(text.size() + 8);
     size_t plain = 0;  // start of the bytes not yet copied
@@ -267,11 +272,6 @@ std::string TDCRTFExporter::EscapeText(std::string_view text) const {
         switch (text[i]) {
             case '\t':
                 escaped = "\\tab ";
-                break;
-            case '\0':
-                // RTF readers skip NUL; shown as cat -v shows it, so the RTF
-                // and the PDF made from it keep a visible mark.
-                escaped = "^@";
                 break;
             case '\\':
                 escaped = "\\\\";

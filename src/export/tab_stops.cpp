@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "export/visible_controls.h"
 #include "platform/codepage.h"
 
 namespace lumetra::exporting {
@@ -60,11 +61,19 @@ void ExpandTabs(std::string_view line, std::string_view attrs, const TabStops& s
             ++i;
             continue;
         }
-        size_t len = platform::Utf8SequenceLength(line, i);
-        if (len == 0) len = 1;
+        // A control character is written in its shown form, which is as
+        // wide as its letters.
+        size_t len = 0;
+        const std::string_view shown = ControlCharacterAt(line, i, len);
+        if (shown.empty()) {
+            len = platform::Utf8SequenceLength(line, i);
+            if (len == 0) len = 1;
+            ++column;
+        } else {
+            column += static_cast<int>(shown.size());
+        }
         display.append(line.substr(i, len));
         if (withAttrs) displayAttrs.append(attrs.substr(i, len));
-        ++column;
         i += len;
     }
 }

@@ -29,7 +29,8 @@ class TabStops {
 
 // The display form of a stored line: each tab becomes the blanks up to the
 // next stop, counted in the line as already expanded. A UTF-8 character is
-// one column however many bytes it takes; other bytes one column each.
+// one column however many bytes it takes, other bytes one column each, and a
+// control character the columns of its shown form (visible_controls.h).
 // `attrs` (one byte per byte of `line`, or empty) is expanded alongside,
 // each tab's attribute repeated over its blanks, into `displayAttrs`.
 void ExpandTabs(std::string_view line, std::string_view attrs, const TabStops& stops,

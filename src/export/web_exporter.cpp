@@ -1,6 +1,7 @@
 #include "export/web_exporter.h"
 
 #include "export/html_exporter.h"
+#include "export/visible_controls.h"
 
 namespace lumetra::exporting {
 
@@ -13,7 +14,10 @@ constexpr std::string_view kLineNumberStyle =
     "font-weight:normal;font-style:normal;text-decoration:none;-webkit-user-select:none;"
     "user-select:none";
 
+// Control characters are shown as on every output road: they are no HTML
+// text.
 std::string Escape(std::string_view text) {
+    if (HasControlCharacters(text)) return Escape(ShowControlCharacters(text));
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -29,11 +33,6 @@ std::string Escape(std::string_view text) {
                 break;
             case '"':
                 out += "&quot;";
-                break;
-            case '\0':
-                // Not allowed in HTML text; shown as cat -v shows it, as on
-                // every other road.
-                out += "^@";
                 break;
             default:
                 out += c;

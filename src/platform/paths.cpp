@@ -30,6 +30,18 @@ std::string ErrnoText(int err) {
     return std::strerror(err);
 }
 
+// "" when `path` is a folder (a link to one counts), else what it is, to
+// follow "The data folder ... ".
+std::string NotAFolder(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT ? "does not exist" : "cannot be reached: " + ErrnoText(errno);
+    }
+    if (S_ISDIR(st.st_mode)) return "";
+    if (S_ISREG(st.st_mode)) return "is a file, not a folder";
+    return "is not a folder";
+}
+
 // Closes a descriptor on every path out of a function.
 class FileDescriptor {
   public:
@@ -59,8 +71,13 @@ std::string ComputeAppPath() {
     return WithTrailingSlash(exe.parent_path().string());
 }
 
+// A folder made read-only (no write bit for anyone) is a read-only install
+// even to root, whom access() lets write anything: its files would be
+// refused as read-only when replaced, so root works on a copy too.
 bool IsWritableDirectory(const std::string& dir) {
-    return DirectoryExists(dir) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) != 0 &&
+           ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 // A name no other writer in this folder will pick: the process id keeps
@@ -75,6 +92,13 @@ std::string TempNameFor(const fs::path& target) {
     return (target.parent_path() / name).string();
 }
 
+// What became of the per-user copy when it could not be made or brought up
+// to date; written once, while DataFolder() is first computed.
+std::string& TheDataFolderProblem() {
+    static std::string problem;
+    return problem;
+}
+
 std::string ComputeDataFolder() {
     const std::string shipped = ShippedDataFolder();
     const char* envDataDir = std::getenv("LUMETRA_DATA_DIR");
@@ -84,12 +108,32 @@ std::string ComputeDataFolder() {
     // A folder the user named is used as it is: one that is not there is a
     // mistyped name, and making it would only hide the mistake behind
     // uncoloured output and missing tools.
-    if (named && !DirectoryExists(folder)) {
-        throw Error("The data folder \"" + folder + "\" named by LUMETRA_DATA_DIR does not exist");
+    if (named) {
+        // As named: "file/" would only say that a file is no folder.
+        std::string given = folder;
+        while (given.size() > 1 && given.back() == '/') given.pop_back();
+        if (const std::string problem = NotAFolder(given); !problem.empty()) {
+            throw Error("The data folder \"" + given + "\" named by LUMETRA_DATA_DIR " + problem);
+        }
     }
     if (!named && folder != shipped) {
-        CreateSeededCopy(shipped, folder);
-        RefreshShippedPrograms(shipped, folder);
+        // Reading needs no copy of one's own: without one (a home that
+        // cannot be written) the shipped folder serves as it is, and only
+        // what would write into it fails, saying why.
+        try {
+            CreateSeededCopy(shipped, folder);
+        } catch (const EFCreateError& e) {
+            TheDataFolderProblem() = "the per-user data folder \"" + folder +
+                                     "\" could not be made (" + e.reason() +
+                                     "), so the shipped one, which cannot be changed, is used";
+            return shipped;
+        }
+        try {
+            RefreshShippedPrograms(shipped, folder);
+        } catch (const EFCreateError& e) {
+            TheDataFolderProblem() = "the programs of the per-user data folder \"" + folder +
+                                     "\" could not be brought up to date (" + e.reason() + ")";
+        }
     }
     return folder;
 }
@@ -165,6 +209,10 @@ std::string DataFolder() {
     // seeding throws, the next call tries again.
     static const std::string folder = ComputeDataFolder();
     return folder;
+}
+
+std::string DataFolderProblem() {
+    return TheDataFolderProblem();
 }
 
 std::string ChooseDataFolder(const std::string& shipped, bool shippedWritable,

@@ -18,10 +18,18 @@ namespace lumetra::platform {
 std::string GetAppPath();
 
 // The data folder with one trailing '/'. Computed once per process; the
-// per-user copy is made (and seeded) on first call when needed. A folder
-// named by LUMETRA_DATA_DIR is never made: when it does not exist this
-// throws Error (and tries again on the next call).
+// per-user copy is made (and seeded) on first call when needed. When it
+// cannot be made, the shipped folder is the data folder as it is (reading
+// works; writing into it fails) and DataFolderProblem() says why. A folder
+// named by LUMETRA_DATA_DIR is never made: when it is not a folder this
+// throws Error saying what it is (and tries again on the next call).
 std::string DataFolder();
+
+// "" unless DataFolder() could not make the per-user copy (or bring its
+// programs up to date): then one line saying so and what is used instead,
+// for a command that fails writing into the data folder to add. "" before
+// DataFolder() was first called.
+std::string DataFolderProblem();
 
 // The shipped data folder: GetAppPath() + "data/", or, for programs
 // installed in a prefix's bin/ (which keeps no data beside them),

@@ -331,7 +331,8 @@ TEST_F(BatchExport, Windows1252BytesReachTheCleanedPageAsTheirCharacters) {
     const std::string page = Slurp(Path("latin.html"));
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos) << page;
     for (const char* expected : {"caf\xC3\xA9", "\xE2\x82\xAC", "\xE2\x80\x9Cq\xE2\x80\x9D",
-                                 "\xC2\x81|\xC2\x8D|\xC2\x8F|\xC2\x90|\xC2\x9D", "\xC3\xBC"}) {
+                                 // Undefined there: C1 controls, shown as cat -v shows them.
+                                 "M-^A|M-^M|M-^O|M-^P|M-^]", "\xC3\xBC"}) {
         EXPECT_NE(page.find(expected), std::string::npos) << ::testing::PrintToString(expected);
     }
     EXPECT_EQ(page.find("\xEF\xBF\xBD"), std::string::npos) << "a character was lost";

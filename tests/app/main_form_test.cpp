@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <fstream>
 
 #include "../platform/temp_dir.h"
+#include "app/settings.h"
 #include "platform/paths.h"
 
 namespace lumetra::app {
@@ -173,6 +175,88 @@ TEST_F(MainFormTest, APagedExportNeverReplacesTheOpenFile) {
     form_.Convert(ExportType::PDF);
     ASSERT_EQ(ui_.shown.size(), 1u);
     EXPECT_EQ(platform::ReadFileBytes(file), "not really a pdf");
+}
+
+TEST_F(MainFormTest, ATextAreaThatHoldsNoLineIsRefusedWithItsSetting) {
+    // Each page would hold a character, or nothing: refused before any
+    // file is written, naming the setting and its file.
+    (void)TakeSettingsWarnings();
+    view_.input.SetText("int a;\n");
+    Write("x", "");
+    std::ofstream(data_ / "Options.ini") << "[General]\nPDF Page Width=-5\n";
+    for (const ExportType type : {ExportType::PDF, ExportType::PNG, ExportType::Excel}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        ui_.shown.clear();
+        ui_.files.push_back(dir_ / "out");
+        form_.Convert(type);
+        ASSERT_EQ(ui_.shown.size(), 1u);
+        EXPECT_EQ(ui_.shown[0].icon, MessageIcon::Error);
+        EXPECT_EQ(ui_.shown[0].text.rfind("PDF Page Width of \"" + data_ / "Options.ini" +
+                                              "\" [General] is -5, too small for one line of text",
+                                          0),
+                  0u)
+            << ui_.shown[0].text;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+        EXPECT_EQ(entry.path().filename(), "x");
+    }
+}
+
+TEST_F(MainFormTest, AValueOfOptionsIniThatIsNoNumberIsShownOnce) {
+    (void)TakeSettingsWarnings();
+    view_.input.SetText("int a;\n");
+    std::ofstream(data_ / "Options.ini") << "[General]\nPDF Page Height=tall\n";
+    for (int run = 0; run < 2; ++run) {
+        ui_.files.push_back(dir_ / "out");
+        form_.Convert(ExportType::PDF);
+    }
+    // The export goes on with the default, once warned of.
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(ui_.shown[0].text, "\"" + data_ / "Options.ini" +
+                                     "\", [General] PDF Page Height: \"tall\" is not a whole "
+                                     "number; 800 is used instead");
+    EXPECT_TRUE(platform::FileExists(dir_ / "out.pdf"));
+}
+
+TEST_F(MainFormTest, AnIndentConfigurationThatIsGarbageIsShownOnce) {
+    const std::filesystem::path shipped = std::filesystem::path(LUMETRA_BIN_DIR) / "data/GC.exe";
+    if (!std::filesystem::exists(shipped)) GTEST_SKIP() << "no formatter in this build";
+    std::filesystem::create_directories(data_ / "config/cpp");
+    std::filesystem::copy_file(shipped, data_ / "GC.exe");
+    (void)TakeSettingsWarnings();
+    view_.input.SetText("int main(){if(1){return 0;}}\n");
+    const std::string config = data_ / "config/cpp/standard.ini";
+    const struct {
+        const char* what;
+        std::string content;
+        std::string shown;
+    } cases[] = {
+        {"no configuration at all",
+         "GIF8\xff\x01"
+         "9a",
+         "the indent configuration \"" + config +
+             "\" sets no formatter option (it is not text); the formatter indents in its own "
+             "default style"},
+        {"a value the formatter refuses",
+         "[IndentWidth]\r\nEditor Type=numeric\r\nValue=banana\r\n",
+         "GC.exe: configuration \"" + config +
+             "\", section [IndentWidth]: IndentWidth refused: \"banana\" is not a whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(config, std::ios::binary) << c.content;
+        ui_.shown.clear();
+        form_.Indent("standard");
+        ASSERT_EQ(ui_.shown.size(), 1u);
+        EXPECT_EQ(ui_.shown[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(ui_.shown[0].text.rfind(c.shown, 0), 0u) << ui_.shown[0].text;
+        EXPECT_EQ(view_.output.Text(), "int main() {\n  if (1) {\n    return 0;\n  }\n}\n");
+        // Once: the next indentation with the same configuration is quiet.
+        ui_.shown.clear();
+        form_.Indent("standard");
+        EXPECT_TRUE(ui_.shown.empty());
+    }
 }
 
 }  // namespace

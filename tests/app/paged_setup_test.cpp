@@ -49,6 +49,66 @@ TEST(FitTextArea, PullsInOnlyTheEdgesThatReachPastThePaper) {
               "475 x 800");
 }
 
+TEST(TextArea, LessThanOneLineOfTextIsRefusedNamingEachEdgeAndItsOrigin) {
+    const TextAreaMinimum least = MinimumTextArea();
+    // The code font: a character and a line of some pixels each.
+    EXPECT_GT(least.characterWidth, 3);
+    EXPECT_GT(least.lineHeight, 8);
+    EXPECT_EQ(least.right, 25 + least.characterWidth);
+    EXPECT_EQ(least.bottom, 25 + least.lineHeight);
+    EXPECT_EQ(least.font, "Courier New 10 pt");
+    const std::string widthProblem =
+        "PDF Page Width of \"/d/Options.ini\" [General] is %, too small for one line of text: "
+        "the text area starts 25 pixels from the paper's left edge and a character of Courier "
+        "New 10 pt is " +
+        std::to_string(least.characterWidth) + " pixels wide, so it must be at least " +
+        std::to_string(least.right);
+    const std::string heightProblem =
+        "PDF Page Height of \"/d/Options.ini\" [General] is %, too small for one line of text: "
+        "the text area starts 25 pixels from the paper's top edge and a line of Courier New 10 "
+        "pt is " +
+        std::to_string(least.lineHeight) + " pixels high, so it must be at least " +
+        std::to_string(least.bottom);
+    const auto with = [](std::string text, const std::string& value) {
+        return text.replace(text.find('%'), 1, value);
+    };
+    const double right = least.right;
+    const double bottom = least.bottom;
+    const struct {
+        const char* what;
+        PagedTextArea asked;
+        std::string problem;
+    } cases[] = {
+        {"the defaults", {750, 800}, ""},
+        {"exactly one character by one line", {right, bottom}, ""},
+        {"a pixel too narrow",
+         {right - 1, 800},
+         with(widthProblem, std::to_string(least.right - 1))},
+        {"a pixel too low",
+         {750, bottom - 1},
+         with(heightProblem, std::to_string(least.bottom - 1))},
+        {"zero", {0, 800}, with(widthProblem, "0")},
+        {"negative, both edges",
+         {-5, -5},
+         with(widthProblem, "-5") + "; " + with(heightProblem, "-5")},
+    };
+    const TextAreaOrigin origin = OptionsTextAreaOrigin("/d/Options.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TextAreaProblem(c.asked, least, origin), c.problem);
+        if (c.problem.empty()) {
+            EXPECT_NO_THROW(FitTextArea(c.asked, kA4Width, kA4Height, "a4", origin));
+        } else {
+            try {
+                FitTextArea(c.asked, kA4Width, kA4Height, "a4", origin);
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.what(), c.problem);
+            }
+        }
+    }
+}
+
 class PagedSetup : public ::testing::Test {
   protected:
     TempDir data_;
@@ -104,6 +164,32 @@ TEST_F(PagedSetup, TheTextAreaComesFromOptionsIniUnlessGiven) {
     EXPECT_EQ(made.textArea.notice, "");
 }
 
+TEST_F(PagedSetup, ADegenerateTextAreaInOptionsIniMakesNoEngineOfAnyFormat) {
+    const Options options(data_.Path());
+    for (const int height : {-5, 0, 1}) {
+        SCOPED_TRACE(height);
+        Options(data_.Path()).SetPdfPageHeight(height);
+        const std::string expected = "PDF Page Height of \"" + options.FileName() +
+                                     "\" [General] is " + std::to_string(height) +
+                                     ", too small for one line of text";
+        const PdfEngineSetup pdf = MakePdfEngine({}, data_.Path());
+        EXPECT_FALSE(pdf.engine);
+        EXPECT_EQ(pdf.error.rfind(expected, 0), 0u) << pdf.error;
+        const SheetEngineSetup sheet = MakeSheetEngine(ExportType::Excel, {}, data_.Path());
+        EXPECT_FALSE(sheet.engine);
+        EXPECT_EQ(sheet.error.rfind(expected, 0), 0u) << sheet.error;
+        const ImageEngineSetup image = MakeImageEngine(ExportType::PNG, {}, data_.Path());
+        EXPECT_FALSE(image.engine);
+        EXPECT_EQ(image.error.rfind(expected, 0), 0u) << image.error;
+    }
+    // An edge the front end gives is named as such.
+    Options(data_.Path()).SetPdfPageHeight(800);
+    PdfSetup setup;
+    setup.page.textWidth = 3;
+    EXPECT_EQ(MakePdfEngine(setup, data_.Path()).error.rfind("the text width is 3, too small", 0),
+              0u);
+}
+
 TEST_F(PagedSetup, DocumentCompressionAndEncryption) {
     PdfSetup setup;
     setup.title = "Über";
@@ -144,16 +230,10 @@ TEST_F(PagedSetup, WrongValuesGiveAnErrorAndNoEngine) {
     } cases[] = {
         {[] {
              PdfSetup s;
-             s.page.textWidth = 0;
-             return s;
-         }(),
-         "a text area edge must be from 1 to 100000 pixels, not 0"},
-        {[] {
-             PdfSetup s;
              s.page.textHeight = 100001;
              return s;
          }(),
-         "a text area edge must be from 1 to 100000 pixels, not 100001"},
+         "a text area edge must be at most 100000 pixels, not 100001"},
         {[] {
              PdfSetup s;
              s.encryptionBits = 56;

@@ -51,12 +51,34 @@ TEST_F(OptionsTest, MissingFileGivesEveryDefault) {
     EXPECT_FALSE(options_.HasGeneralSection());
 }
 
-TEST_F(OptionsTest, UnparsableNumbersReadAsTheirDefaults) {
+TEST_F(OptionsTest, UnparsableNumbersReadAsTheirDefaultsWithOneWarningEach) {
+    (void)TakeSettingsWarnings();
     Put("[General]\nStart Minimized=yes\nLast Tab=one\nDefault Export Format=\n"
         "Show Setup Dialog=on\nOpen After Export=1x\nPDF Page Width=750px\n"
         "PDF Page Height=8e2\n");
     ExpectDefaults(options_);
     EXPECT_TRUE(options_.HasGeneralSection());
+    // Each named with its file, key and value; an empty value is no value.
+    const std::string file = "\"" + options_.FileName() + "\", [General] ";
+    const std::vector<std::string> expected = {
+        file + "Start Minimized: \"yes\" is not 1 (yes) or 0 (no); 0 is used instead",
+        file + "Last Tab: \"one\" is not a whole number; 0 is used instead",
+        file + "Show Setup Dialog: \"on\" is not 1 (yes) or 0 (no); 0 is used instead",
+        file + "Open After Export: \"1x\" is not 1 (yes) or 0 (no); 0 is used instead",
+        file + "PDF Page Width: \"750px\" is not a whole number; 750 is used instead",
+        file + "PDF Page Height: \"8e2\" is not a whole number; 800 is used instead",
+    };
+    EXPECT_EQ(TakeSettingsWarnings(), expected);
+    // Once a run, however often the values are read again.
+    ExpectDefaults(options_);
+    EXPECT_TRUE(TakeSettingsWarnings().empty());
+    // A value read well, or one equal to its default, says nothing.
+    Put("[General]\nLast Tab=0\nPDF Page Width=$2EE\nPDF Page Height=801\nStart Minimized=1\n");
+    EXPECT_EQ(options_.LastTab(), 0);
+    EXPECT_EQ(options_.PdfPageWidth(), 750);
+    EXPECT_EQ(options_.PdfPageHeight(), 801);
+    EXPECT_TRUE(options_.StartMinimized());
+    EXPECT_TRUE(TakeSettingsWarnings().empty());
 }
 
 TEST_F(OptionsTest, EverySettingRoundTripsUnderItsOwnKey) {

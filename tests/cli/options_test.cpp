@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "app/paged_setup.h"
 #include "cli/messages.h"
 
 namespace lumetra::cli {
@@ -46,9 +47,11 @@ TEST(ParseArguments, EveryValueOptionTakesBothSpellings) {
     // the next argument, with a value its kind accepts.
     for (const OptionSpec& o : OptionTable()) {
         if (o.kind == ValueKind::Flag) continue;
-        const bool number = o.kind == ValueKind::Pixels || o.kind == ValueKind::Size ||
-                            o.kind == ValueKind::Count || o.kind == ValueKind::Scale;
-        const std::string value = number              ? "8"
+        const bool edge = o.kind == ValueKind::TextRight || o.kind == ValueKind::TextBottom;
+        const bool number =
+            o.kind == ValueKind::Size || o.kind == ValueKind::Count || o.kind == ValueKind::Scale;
+        const std::string value = edge                ? "750"
+                                  : number            ? "8"
                                   : o.choices.empty() ? "some value"
                                                       : o.choices.back();
         for (Command c : {Command::Cat, Command::Convert, Command::Indent}) {
@@ -85,10 +88,14 @@ TEST(ParseArguments, OperandsFlagsAndTheEndOfOptions) {
 }
 
 TEST(ParseArguments, ProblemsAreOneLineNamingTheOption) {
+    // The text area's edges leave room for a line of the editor font.
+    const app::TextAreaMinimum least = app::MinimumTextArea();
+    const std::string right = std::to_string(least.right);
+    const std::string bottom = std::to_string(least.bottom);
     const struct {
         Command command;
         std::vector<std::string> args;
-        const char* error;
+        std::string error;
     } cases[] = {
         {Command::Cat, {"--bogus"}, "unknown option --bogus"},
         {Command::Cat, {"--bogus=1"}, "unknown option --bogus"},
@@ -115,10 +122,30 @@ TEST(ParseArguments, ProblemsAreOneLineNamingTheOption) {
         {Command::Convert, {"-o"}, "-o needs a path"},
         {Command::Convert,
          {"--text-width", "7.5"},
-         "--text-width needs a whole number of pixels from 1 to 100000, not \"7.5\""},
+         "--text-width needs a whole number of pixels from " + right + " to 100000, not \"7.5\""},
         {Command::Convert,
          {"--text-height=100001"},
-         "--text-height needs a whole number of pixels from 1 to 100000, not \"100001\""},
+         "--text-height needs a whole number of pixels from " + bottom +
+             " to 100000, not \"100001\""},
+        {Command::Convert,
+         {"--text-width", "1"},
+         "--text-width needs a whole number of pixels from " + right +
+             " to 100000, not \"1\": the text area starts 25 pixels from the paper's left edge "
+             "and a character of " +
+             least.font + " is " + std::to_string(least.characterWidth) + " pixels wide"},
+        {Command::Convert,
+         {"--text-height=-5"},
+         "--text-height needs a whole number of pixels from " + bottom +
+             " to 100000, not \"-5\": the text area starts 25 pixels from the paper's top edge "
+             "and a line of " +
+             least.font + " is " + std::to_string(least.lineHeight) + " pixels high"},
+        // One range, the right one, whichever end is passed.
+        {Command::Convert,
+         {"--tab-size", "0"},
+         "--tab-size needs a whole number from 1 to 32, not \"0\""},
+        {Command::Convert,
+         {"--tab-size=33"},
+         "--tab-size needs a whole number from 1 to 32, not \"33\""},
         {Command::Convert,
          {"--allow=print,Fly"},
          "--allow needs a comma-separated list of print, modify, copy, annotate, fill, "

@@ -44,6 +44,11 @@ TEST(ExpandTabs, ReplacesTabsByBlanksToTheNextStop) {
         // A UTF-8 character takes one column; a stray byte also one.
         {"\xC3\xA9\tx", "\xC3\xA9" + std::string(8, ' ') + "x"},
         {"\xFF\tx", "\xFF" + std::string(8, ' ') + "x"},
+        // A control character takes the columns of its shown form: ^A two,
+        // M-^[ (U+009B, two bytes of UTF-8) four; the line keeps its bytes.
+        {"\x01\tx", "\x01" + std::string(7, ' ') + "x"},
+        {"\xC2\x9B\tx", "\xC2\x9B" + std::string(5, ' ') + "x"},
+        {"\x81\tx", "\x81" + std::string(5, ' ') + "x"},  // undefined in Windows-1252: C1
         {"no tabs", "no tabs"},
         {"", ""},
     };

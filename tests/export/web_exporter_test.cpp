@@ -58,7 +58,7 @@ TEST(WebExport, TextIsEscapedAndAnEmptyFirstLineKept) {
     CppMemo m("\n\"<a & b>\"\x01");
     m.memo.SetColorSyntax(false);
     const std::string page = Web(m.memo, true, false);
-    EXPECT_NE(page.find("&quot;&lt;a &amp; b&gt;&quot;\x01"), std::string::npos) << page;
+    EXPECT_NE(page.find("&quot;&lt;a &amp; b&gt;&quot;^A"), std::string::npos) << page;
     // The empty first line's end follows the editor's spans, not <pre>
     // itself, so no reader drops it.
     EXPECT_NE(page.find(kEditor + "\n&quot;"), std::string::npos) << page;

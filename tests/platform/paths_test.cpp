@@ -87,8 +87,9 @@ TEST(DataFolderDeathTest, EnvironmentNamesTheFolderOutright) {
             try {
                 DataFolder();
             } catch (const Error& e) {
+                // Named as the user named it.
                 ok = std::string(e.what()).find(
-                         "\"/nonexistent/lumetra-set-up/\" named by "
+                         "\"/nonexistent/lumetra-set-up\" named by "
                          "LUMETRA_DATA_DIR does not exist") != std::string::npos;
             }
             std::_Exit(ok && !DirectoryExists("/nonexistent/lumetra-set-up") ? 0 : 1);
