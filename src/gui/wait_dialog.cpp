@@ -106,8 +106,7 @@ void TWaitDlg::FileFailedWith(const std::string& source, const app::BatchFailure
     // The engines' own text names no file; the file and the system's reason
     // say what happened.
     if (!failure.path.empty() && !failure.reason.empty()) {
-        failures_.emplace_back(source,
-                               "cannot write \"" + failure.path + "\": " + failure.reason);
+        failures_.emplace_back(source, "cannot write \"" + failure.path + "\": " + failure.reason);
         return;
     }
     failures_.emplace_back(source, failure.message);

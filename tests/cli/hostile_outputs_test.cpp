@@ -239,13 +239,18 @@ const HostileCase kOutputCases[] = {
          dir.Write("x.cpp", "int a; // marker\n");
          for (const char* format : {"html", "rtf", "pdf", "png", "xls"}) {
              SCOPED_TRACE(format);
-             const CliResult r = dir.Cli({"convert", "--to", format, "-o", "/dev/stdout", "x.cpp"});
+             // The same moment in both runs, so a PDF's dates are the same.
+             const std::vector<std::string> epoch = {"SOURCE_DATE_EPOCH=1700000000"};
+             const CliResult r =
+                 dir.Cli({"convert", "--to", format, "-o", "/dev/stdout", "x.cpp"}, epoch);
              EXPECT_EQ(r.status, 0) << r.err;
              EXPECT_GT(r.out.size(), 100u);
              EXPECT_FALSE(fs::exists(std::string("/dev/stdout.") + format));
              const CliResult piped =
-                 dir.Run("sh", {"-c", std::string(LUMETRA_BIN_DIR) + "/lumetra-cli convert --to " +
-                                          format + " -o /dev/stdout x.cpp | cat > piped"});
+                 dir.Run("sh",
+                         {"-c", std::string(LUMETRA_BIN_DIR) + "/lumetra-cli convert --to " +
+                                    format + " -o /dev/stdout x.cpp | cat > piped"},
+                         epoch);
              EXPECT_EQ(piped.status, 0) << piped.err;
              EXPECT_EQ(dir.Read("piped"), r.out);
          }
