@@ -12,7 +12,6 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/stdio_pipes.h"
-#include "export/memo.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -30,8 +29,10 @@ void Warn(std::ostream& err, const std::string& message) {
 }
 
 int ListConfigurations(const app::ConfigurationStore& store, std::ostream& out) {
+    // The list is a file anyone may have written into: its names must not
+    // reach the terminal as escape sequences.
     for (const std::string& name : store.ReadList()) {
-        out << name;
+        out << EscapeControls(name);
         if (store.IsDefault(name)) out << "  (default)";
         if (!store.Exists(name)) out << "  (no file)";
         out << "\n";
@@ -61,15 +62,26 @@ std::string ChooseConfiguration(const app::ConfigurationStore& store, const std:
 }
 
 // What the formatter wrote, line by line without control characters, then
-// one line for what went wrong with `files`.
+// a line for each file that was not indented (by the name the user gave,
+// `given`, for the path in `files`), or one line for what went wrong.
 int ReportFailure(const app::IndentResult& result, const std::vector<std::string>& files,
-                  std::ostream& err) {
+                  const std::vector<std::string>& given, std::ostream& err) {
     std::string_view messages = result.messages;
     while (!messages.empty()) {
         const std::size_t end = messages.find('\n');
         const std::string line = OneLine(messages.substr(0, end), files);
         if (!line.empty()) err << line << "\n";
         messages = end == std::string_view::npos ? std::string_view() : messages.substr(end + 1);
+    }
+    // In the order the user gave the files (the formatter takes them last
+    // first).
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& name = given.size() == files.size() ? given[i] : files[i];
+        for (const auto& [file, reason] : result.notIndented) {
+            if (file != files[i]) continue;
+            err << "lumetra-cli: " << Quoted(name)
+                << " was not indented: " << OneLine(reason, {files[i], name}) << "\n";
+        }
     }
     if (result.status == app::IndentResult::Status::Done) {
         for (const std::string& f : result.skipped) {
@@ -79,9 +91,18 @@ int ReportFailure(const app::IndentResult& result, const std::vector<std::string
         return result.skipped.empty() ? kExitOk : kExitFailed;
     }
     if (result.status == app::IndentResult::Status::Failed) {
-        err << "lumetra-cli: the formatter could not indent "
-            << (files.size() == 1 ? Quoted(files.front()) : std::string("every file"))
-            << (result.messages.empty() ? "" : " (its messages are above)") << "\n";
+        // Every file the formatter named is above; say so when it named none.
+        if (result.notIndented.empty()) {
+            err << "lumetra-cli: the formatter could not indent "
+                << (files.size() == 1 ? Quoted(given.empty() ? files.front() : given.front())
+                                      : std::string("every file"));
+            if (result.exitStatus > 128) {
+                err << " (it ended with signal " << result.exitStatus - 128 << ")";
+            } else if (!result.messages.empty()) {
+                err << " (its messages are above)";
+            }
+            err << "\n";
+        }
     } else if (result.status == app::IndentResult::Status::NotStarted) {
         const std::string formatter =
             platform::JoinPath(platform::DataFolder(), std::string(app::data_files::kFormatter));
@@ -139,40 +160,41 @@ int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::
             const auto absolute = std::filesystem::absolute(f, ec);
             files.push_back(ec ? f : absolute.string());
         }
-        return ReportFailure(app::RunCodeIndenterOnList(store, name, files), files, err);
+        return ReportFailure(
+            app::RunCodeIndenterOnList(store, name, files, {}, {}, app::WorkFiles::Private), files,
+            opt.files, err);
     }
 
     const std::string& source = opt.files[0];
     // The source only: the configurations are read under the default limit.
     platform::SetInputSizeLimit(MaxInputSize(parsed), "--max-input-size");
-    exporting::TDCMemo input;
+    std::string text;
     try {
-        if (source == "-") {
-            input.LoadFromText(ReadStandardInput(), "stdin");
-        } else {
-            input.LoadFromFile(source);
-        }
+        text = source == "-" ? ReadStandardInput() : platform::ReadFileBytes(source);
     } catch (const Error& e) {
         err << "lumetra-cli: " << OneLine(e.what(), {source}) << "\n";
         return kExitFailed;
     }
-    exporting::TDCMemo output;
-    if (!input.IsEmpty()) {
-        const app::IndentResult result = app::RunCodeIndenter(store, name, input, output);
-        if (result.status != app::IndentResult::Status::Done) {
-            return ReportFailure(result, {source}, err);
-        }
-        // Warnings of a run that succeeded.
-        ReportFailure(result, {source}, err);
+    // The file's own bytes go to the formatter and its bytes come back, so
+    // the result is what --in-place would make of the file.
+    std::string formatted;
+    const std::string userName = source == "-" ? "stdin" : source;
+    const app::IndentResult result = app::IndentText(store, name, text, userName, formatted);
+    if (result.status != app::IndentResult::Status::Done &&
+        result.status != app::IndentResult::Status::NothingToDo) {
+        return ReportFailure(result, {userName}, {userName}, err);
     }
-    const std::string text = output.Text();
+    // Warnings of a run that succeeded.
+    if (result.status == app::IndentResult::Status::Done) {
+        ReportFailure(result, {userName}, {userName}, err);
+    }
     if (opt.output.empty() || opt.output == "-") {
-        out << text;
+        out << formatted;
         out.flush();
         return out.good() ? kExitOk : kExitFailed;
     }
     try {
-        platform::WriteFileAtomically(opt.output, text);
+        platform::WriteFileAtomically(opt.output, formatted);
     } catch (const Error& e) {
         err << "lumetra-cli: " << OneLine(e.what(), {opt.output}) << "\n";
         return kExitFailed;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,8 @@ constexpr std::chrono::milliseconds kGrace{1000};
 constexpr std::chrono::milliseconds kGraceStep{10};
 
 struct Registry {
+    // Held shared by uninterrupted sections, exclusively by the clean-up.
+    std::shared_mutex sections;
     std::mutex mutex;
     std::vector<std::string> paths;
     std::vector<pid_t> groups;
@@ -37,12 +40,15 @@ sigset_t RunSignals() {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     return set;
 }
 
 [[noreturn]] void CleanUpAndDie(int signal) {
     Registry& registry = TheRegistry();
-    // Held until the process is gone: nothing new is created or started.
+    // A file being rewritten in place is finished first; both locks are
+    // held until the process is gone: nothing new is created or started.
+    registry.sections.lock();
     registry.mutex.lock();
     for (const pid_t group : registry.groups) EndProcessGroup(group);
     // Newest first: a file inside a registered folder goes before the folder.
@@ -76,6 +82,19 @@ void EndRunOnSignals() {
             }
         }).detach();
     });
+}
+
+bool IsRunSignal(int signal) {
+    const sigset_t set = RunSignals();
+    return sigismember(&set, signal) == 1;
+}
+
+UninterruptedSection::UninterruptedSection() {
+    TheRegistry().sections.lock_shared();
+}
+
+UninterruptedSection::~UninterruptedSection() {
+    TheRegistry().sections.unlock_shared();
 }
 
 void AddRunPath(const std::string& path) {

@@ -236,20 +236,20 @@ const HostileCase kFormatterCases[] = {
     // folder where other runs or users would see them.
     {"WorkFilesAreTheirOwnersOnly",
      [](const HostileFolder& dir) {
-         UseStandInFormatter(dir,
-                             "#!/bin/sh\n"
-                             "log=\"$(dirname \"$0\")/modes\"\n"
-                             "for a in \"$@\"; do\n"
-                             "  case \"$a\" in\n"
-                             "    -file-*) f=\"${a#-file-}\";"
-                             " stat -c 'file %a %n' \"$f\" >> \"$log\";"
-                             " stat -c 'folder %a %n' \"$(dirname \"$f\")\" >> \"$log\";;\n"
-                             "    -in_cfg-*) stat -c 'options %a %n' \"${a#-in_cfg-}\" >> \"$log\";;\n"
-                             "  esac\n"
-                             "done\n"
-                             "exec \"" +
-                                 fs::canonical(fs::path(LUMETRA_BIN_DIR) / "data/GC.exe").string() +
-                                 "\" \"$@\"\n");
+         UseStandInFormatter(
+             dir,
+             "#!/bin/sh\n"
+             "log=\"$(dirname \"$0\")/modes\"\n"
+             "for a in \"$@\"; do\n"
+             "  case \"$a\" in\n"
+             "    -file-*) f=\"${a#-file-}\";"
+             " stat -c 'file %a %n' \"$f\" >> \"$log\";"
+             " stat -c 'folder %a %n' \"$(dirname \"$f\")\" >> \"$log\";;\n"
+             "    -in_cfg-*) stat -c 'options %a %n' \"${a#-in_cfg-}\" >> \"$log\";;\n"
+             "  esac\n"
+             "done\n"
+             "exec \"" +
+                 fs::canonical(fs::path(LUMETRA_BIN_DIR) / "data/GC.exe").string() + "\" \"$@\"\n");
          const std::string source = dir.Write("secret.cpp", kUgly);
          ::chmod(source.c_str(), 0600);
          for (const std::vector<std::string>& args :
@@ -306,8 +306,10 @@ const HostileCase kFormatterCases[] = {
              const pid_t cli = StartCli(dir, c.args, "killed");
              ASSERT_GT(cli, 0);
              const auto start = std::chrono::steady_clock::now();
-             while (!fs::exists(dir / "data/child.pid") || fs::file_size(dir / "data/child.pid") == 0) {
-                 ASSERT_LT(std::chrono::steady_clock::now() - start, 60s) << dir.Read("run/killed.err");
+             while (!fs::exists(dir / "data/child.pid") ||
+                    fs::file_size(dir / "data/child.pid") == 0) {
+                 ASSERT_LT(std::chrono::steady_clock::now() - start, 60s)
+                     << dir.Read("run/killed.err");
                  std::this_thread::sleep_for(10ms);
              }
              pid_t tool = 0;
@@ -346,8 +348,8 @@ const HostileCase kFormatterCases[] = {
          dir.Write("good2.cpp", kUgly);
          const std::string braces = dir.Read("braces.cpp");
          const std::string parens = dir.Read("parens.cpp");
-         CliResult r =
-             dir.Cli({"indent", "--in-place", "good1.cpp", "braces.cpp", "parens.cpp", "good2.cpp"});
+         CliResult r = dir.Cli(
+             {"indent", "--in-place", "good1.cpp", "braces.cpp", "parens.cpp", "good2.cpp"});
          EXPECT_EQ(r.status, 1) << r.err;
          for (const char* bad : {"braces.cpp", "parens.cpp"}) {
              const std::vector<std::string> lines = LinesNaming(r.err, bad);
