@@ -56,11 +56,12 @@ bool WriteRecord(int fd, Tag tag, std::string_view bytes) {
     // Gone with the formatter, however it ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(1);
-    // The formatter holds off its run's signals for a thread of its own,
-    // which the child does not have: a signal to the group ends it at once.
+    // The formatter blocks its run's signals for a thread of its own, which
+    // the child does not have: unblocked, a signal to the group ends it at
+    // once. A parent that stopped reading ends it too.
     struct sigaction deflt {};
     deflt.sa_handler = SIG_DFL;
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(s, &deflt, nullptr);
+    ::sigaction(SIGPIPE, &deflt, nullptr);
     sigset_t none;
     sigemptyset(&none);
     ::pthread_sigmask(SIG_SETMASK, &none, nullptr);

@@ -225,11 +225,10 @@ std::string FindProgram(const std::string& name) {
 
 // Starts `program` as the leader of a process group of its own, with
 // standard input from /dev/null, standard output into `out` and standard
-// error into `err` (-1: /dev/null), the signals a run blocks back to their
-// defaults, and SIGTERM sent to it when this thread ends (the kernel's
-// parent-death signal), so that a run killed outright does not leave its
-// tool working on. posix_spawn cannot ask for that signal, hence the fork.
-// Returns the pid, or -1 when the program could not be started.
+// error into `err` (-1: /dev/null), no signal blocked, and SIGTERM sent to it when this thread ends
+// (the kernel's parent-death signal), so that a run killed outright does not leave its tool working
+// on. posix_spawn cannot ask for that signal, hence the fork. Returns the pid, or -1 when the
+// program could not be started.
 pid_t StartTool(const std::string& program, const std::vector<std::string>& args, int out,
                 int err) {
     std::vector<char*> argv;
@@ -253,9 +252,11 @@ pid_t StartTool(const std::string& program, const std::vector<std::string>& args
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         // The parent may have died before the line above.
         if (::getppid() != parent) ::_exit(127);
+        // The run's signals are blocked here, not ignored (what the user
+        // ignored, with nohup say, stays so); a broken pipe must end a tool.
         struct sigaction deflt {};
         deflt.sa_handler = SIG_DFL;
-        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(s, &deflt, nullptr);
+        ::sigaction(SIGPIPE, &deflt, nullptr);
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);

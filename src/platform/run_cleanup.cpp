@@ -35,12 +35,16 @@ Registry& TheRegistry() {
     return *registry;
 }
 
+// The signals that end a run, but for those it was started with ignored:
+// nohup (SIGHUP) and a shell's background job (SIGINT) mean it to go on.
 sigset_t RunSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        sigaddset(&set, s);
+    }
     return set;
 }
 
@@ -82,11 +86,6 @@ void EndRunOnSignals() {
             }
         }).detach();
     });
-}
-
-bool IsRunSignal(int signal) {
-    const sigset_t set = RunSignals();
-    return sigismember(&set, signal) == 1;
 }
 
 UninterruptedSection::UninterruptedSection() {

@@ -23,14 +23,12 @@
 
 namespace lumetra::platform {
 
-// Blocks SIGINT, SIGTERM and SIGHUP and starts the thread that handles them.
+// Blocks SIGINT, SIGTERM and SIGHUP (those not ignored when the program
+// started: nohup keeps its meaning) and starts the thread that handles them.
 // Call once, at the start of main, before any other thread exists (threads
 // inherit the signal mask). Children started by the tool runner get the
 // default mask.
 void EndRunOnSignals();
-
-// The signals a run ends on (SIGINT, SIGTERM, SIGHUP).
-bool IsRunSignal(int signal);
 
 // A file or folder (removed with its content) of the run. Register a name
 // before creating it; forget it once it is renamed into place or removed.

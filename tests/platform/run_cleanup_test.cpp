@@ -104,6 +104,21 @@ TEST(RunCleanupDeathTest, ASignalWaitsForAnUninterruptedSection) {
     EXPECT_FALSE(fs::exists(dir / "work"));
 }
 
+// Started with SIGHUP ignored (nohup), a run goes on when its terminal
+// closes.
+TEST(RunCleanupDeathTest, ASignalIgnoredAtTheStartStaysIgnored) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            ::signal(SIGHUP, SIG_IGN);
+            EndRunOnSignals();
+            ::kill(::getpid(), SIGHUP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::_exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
 // Files forgotten again (committed, removed by their owner) are not touched,
 // nor is anything when no signal comes.
 TEST(RunCleanupDeathTest, ACommittedFileIsKept) {
