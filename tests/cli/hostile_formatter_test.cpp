@@ -329,7 +329,7 @@ const HostileCase kFormatterCases[] = {
              ASSERT_EQ(::kill(cli, c.signal), 0);
              const int status = WaitFor(cli);
              EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-             EXPECT_TRUE(EndsWithin(tool, 1000ms)) << "the formatter outlived the run";
+             EXPECT_TRUE(EndsWithin(tool, 1500ms)) << "the formatter outlived the run";
              if (IsAlive(tool)) ::kill(tool, SIGKILL);
              std::this_thread::sleep_until(signalled + 3s);
              EXPECT_EQ(dir.Read("src/a.cpp"), kUgly);

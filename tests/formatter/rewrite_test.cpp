@@ -276,7 +276,9 @@ TEST(RewriteFile, AFileWithHardLinksIsRewrittenInItsOwnInode) {
             backup ? std::set<std::string>{"a.cpp", "a.cpp.bak", "elsewhere"}
                    : std::set<std::string>{"a.cpp", "elsewhere"};
         EXPECT_EQ(names, expected);
-        if (backup) EXPECT_EQ(platform::ReadFileBytes(file + ".bak"), "abc\n");
+        if (backup) {
+            EXPECT_EQ(platform::ReadFileBytes(file + ".bak"), "abc\n");
+        }
 
         const RewriteResult shorter = RewriteFile(
             file, false, [](const std::string&, const std::string&) { return std::string("x\n"); });
