@@ -14,9 +14,11 @@
 #include "engine/rich_render.h"
 #include "export/output_stream.h"
 #include "export/rtf_exporter.h"
+#include "platform/atomic_file.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/run_outputs.h"
 #include "platform/screen.h"
 
 namespace lumetra::app {
@@ -58,11 +60,8 @@ std::string WithDefaultExtension(const std::string& path, std::string_view exten
 }
 
 std::string OutputTarget(const std::string& output, std::string_view extension) {
-    struct stat st {};
-    // stat follows links: a link to /dev/stdout is a device too.
-    if (::stat(output.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-        return output;
-    }
+    // A device, a pipe or standard output is written into as it is named.
+    if (platform::IsSpecialFile(output)) return output;
     return WithDefaultExtension(output, extension);
 }
 
@@ -204,24 +203,16 @@ std::string ExportToPaged(exporting::TDCMemo& memo, engine::TgtCustomDocumentEng
     return files.empty() ? target : files.front();
 }
 
-void CleanBatchPages(const std::vector<std::string>& list, const BatchOptions& options,
-                     IBatchListener& listener, BatchResult& result) {
+void CleanBatchPages(const BatchOptions& options, IBatchListener& listener, BatchResult& result) {
     // HTML for the web is valid as written: the cleaner would make a
     // fragment a page again.
     const bool webHtml = options.codePrint != nullptr && options.codePrint->WebHtml();
     if (options.type != ExportType::HTML || !options.clean || webHtml) return;
-    // Every entry's page that exists, whether made now or by an earlier run.
-    const std::string_view extension = OutputExtension(options.type);
+    // Only the pages this batch wrote: a page of the same name that it did
+    // not write (an earlier run's, someone's template) is not its to change.
     std::vector<std::string> pages;
-    for (const std::string& entry : list) {
-        const std::string source(platform::Trim(entry));
-        const std::string output =
-            options.outputFor ? options.outputFor(source) : BatchOutputPath(source, extension);
-        const std::string page = OutputTarget(output, ".html");
-        std::error_code ec;
-        if (platform::FileExists(page) && !std::filesystem::equivalent(page, source, ec)) {
-            pages.push_back(page);
-        }
+    for (const std::string& page : result.written) {
+        if (platform::FileExists(page)) pages.push_back(page);
     }
     if (pages.empty()) return;
     listener.CleanerStarted(static_cast<int>(pages.size()));
@@ -242,6 +233,14 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
         return options.outputFor ? options.outputFor(source) : BatchOutputPath(source, extension);
     };
 
+    // The batch's run, or the one its caller opened for a larger batch.
+    platform::OutputRun run;
+    for (const std::string& entry : list) {
+        if (!options.givenSources.contains(entry)) {
+            run.ProtectSource(std::string(platform::Trim(entry)));
+        }
+    }
+
     BatchResult result;
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string source(platform::Trim(list[i]));
@@ -259,6 +258,9 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
         }
         listener.FileStarted(source);
         try {
+            // What this entry writes is checked against the batch's sources
+            // and earlier outputs (platform/run_outputs.h).
+            const platform::ExportingSource exporting(source);
             const std::string written =
                 paged ? ExportToPaged(memo, *options.pagedEngine, source, outputFor(source),
                                       options.dataFolder, options.area, options.workFiles,
@@ -308,7 +310,7 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
         }
     }
 
-    CleanBatchPages(list, options, listener, result);
+    CleanBatchPages(options, listener, result);
 
     // A private batch never names the data folder's work file: it may be
     // another run's.

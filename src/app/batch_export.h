@@ -187,19 +187,20 @@ struct BatchResult {
 
 // Exports every entry of `list` in order with `memo`. Entries are trimmed;
 // missing files and empty sources are skipped, failures reported and passed
-// over; Stopped() is asked before and after each file. For HTML the cleaner
-// then runs once over the pages of every entry that exist (exported now or
-// before). With WorkFiles::DataFolder a print work file left in the data
-// folder by an earlier failed run is removed at the end. A paged format
-// needs options.pagedEngine (Error otherwise).
+// over; Stopped() is asked before and after each file. Each entry is written
+// as the source of platform::ExportingSource, so inside an OutputRun no
+// output lands on a source of the run or on a file the run wrote before.
+// For HTML the cleaner then runs once over the pages this batch wrote. With
+// WorkFiles::DataFolder a print work file left in the data folder by an
+// earlier failed run is removed at the end. A paged format needs
+// options.pagedEngine (Error otherwise).
 BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo& memo,
                         const BatchOptions& options, IBatchListener& listener);
 
 // The cleaner's one pass after a batch of HTML pages (`options.clean`, not
-// HTML for the web): the pages of every entry of `list` that exist, made now
-// or before; the outcome goes into `result`.
-void CleanBatchPages(const std::vector<std::string>& list, const BatchOptions& options,
-                     IBatchListener& listener, BatchResult& result);
+// HTML for the web): the pages of `result.written` that still exist, never
+// a page the batch did not write; the outcome goes into `result`.
+void CleanBatchPages(const BatchOptions& options, IBatchListener& listener, BatchResult& result);
 
 // The desktop's single-file HTML conversion: `memo` writes the work file
 // tdy.html of the data folder and the cleaner runs over it. Returns the

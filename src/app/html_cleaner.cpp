@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -16,9 +17,14 @@
 #include "platform/process.h"
 #include "platform/run_cleanup.h"
 
+extern char** environ;
+
 namespace lumetra::app {
 
 namespace {
+
+// Room kept free below the system's limit on a command line's arguments.
+constexpr std::size_t kCommandLineMargin = 4096;
 
 std::string DataFile(const std::string& dataFolder, std::string_view name) {
     return platform::JoinPath(dataFolder, std::string(name));
@@ -95,6 +101,76 @@ CleanerOutcome RunCleanerWithReport(const std::string& commandLine, const std::s
     return outcome;
 }
 
+// The room a command line's arguments have: the system's limit, less the
+// environment the tool inherits and a margin for the pointers the kernel
+// counts with each string.
+std::size_t CommandLineRoom() {
+    const long limit = ::sysconf(_SC_ARG_MAX);
+    std::size_t room = limit > 0 ? static_cast<std::size_t>(limit) : std::size_t{1} << 17;
+    std::size_t environment = 0;
+    for (char** e = environ; *e != nullptr; ++e) environment += std::strlen(*e) + 1 + sizeof(char*);
+    room = room > environment ? room - environment : 0;
+    return room > kCommandLineMargin ? room - kCommandLineMargin : 0;
+}
+
+// `pages` in runs whose command lines fit the system: a run over too many
+// pages could not be started at all.
+std::vector<std::vector<std::string>> CleanerRuns(const std::string& dataFolder,
+                                                  const std::vector<std::string>& pages,
+                                                  const std::string& report) {
+    const std::size_t room = CommandLineRoom();
+    // Each argument costs its bytes, its terminating zero and its pointer.
+    auto cost = [](const std::string& line) {
+        std::size_t bytes = 0;
+        for (const std::string& arg : platform::SplitCommandLine(line)) {
+            bytes += arg.size() + 1 + sizeof(char*);
+        }
+        return bytes;
+    };
+    const std::size_t head = cost(BatchCleanerCommandLine(dataFolder, {}, report));
+    // No page at all is still one run, as the cleaner was always run.
+    if (pages.empty()) return {{}};
+    std::vector<std::vector<std::string>> runs;
+    std::size_t used = head;
+    for (const std::string& page : pages) {
+        const std::size_t more = cost(" -im " + PathArgument(page));
+        if (runs.empty() || (used + more > room && !runs.back().empty())) {
+            runs.emplace_back();
+            used = head;
+        }
+        runs.back().push_back(page);
+        used += more;
+    }
+    return runs;
+}
+
+// The cleaner over `pages`, in as many runs as the command line's limit
+// needs, each with the same report file; the outcomes are joined: started
+// and with a report only when every run was, the worst exit status, the
+// reports one after the other.
+CleanerOutcome RunCleanerOverPages(const std::string& dataFolder,
+                                   const std::vector<std::string>& pages, const std::string& report,
+                                   const std::function<void()>& pump) {
+    CleanerOutcome joined;
+    bool first = true;
+    for (const std::vector<std::string>& run : CleanerRuns(dataFolder, pages, report)) {
+        CleanerOutcome outcome =
+            RunCleanerWithReport(BatchCleanerCommandLine(dataFolder, run, report), report, pump);
+        if (first) {
+            joined = std::move(outcome);
+            first = false;
+            continue;
+        }
+        joined.started = joined.started && outcome.started;
+        joined.reportSeen = joined.reportSeen && outcome.reportSeen;
+        joined.exitStatus = joined.exitStatus < 0 || outcome.exitStatus < 0
+                                ? -1
+                                : std::max(joined.exitStatus, outcome.exitStatus);
+        joined.report += outcome.report;
+    }
+    return joined;
+}
+
 }  // namespace
 
 std::string SingleFileCleanerCommandLine(const std::string& dataFolder) {
@@ -120,7 +196,8 @@ CleanerOutcome RunExternalCleaner(const std::string& dataFolder,
                                   const std::vector<std::string>& pages, WorkFiles workFiles,
                                   const std::function<void()>& pump) {
     if (workFiles == WorkFiles::DataFolder) {
-        return RunCleaner(BatchCleanerCommandLine(dataFolder, pages), dataFolder, pump);
+        return RunCleanerOverPages(dataFolder, pages,
+                                   DataFile(dataFolder, data_files::kCleanerReport), pump);
     }
     const PrivateFolder work;
     const std::string report = work.File(data_files::kCleanerReport);
@@ -145,8 +222,7 @@ CleanerOutcome RunExternalCleaner(const std::string& dataFolder,
     for (const auto& pair : copies) copyPaths.push_back(pair.second);
     CleanerOutcome outcome;
     if (!copyPaths.empty()) {
-        outcome = RunCleanerWithReport(BatchCleanerCommandLine(dataFolder, copyPaths, report),
-                                       report, pump);
+        outcome = RunCleanerOverPages(dataFolder, copyPaths, report, pump);
     } else {
         outcome.started = true;
     }

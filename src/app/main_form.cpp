@@ -1,5 +1,10 @@
 #include "app/main_form.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -65,7 +70,53 @@ bool SamePath(const std::string& a, const std::string& b) {
     return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec);
 }
 
+// Writes `bytes` to `path` only if no file has that name; false when one
+// has. Throws Error for any other failure, leaving nothing behind.
+bool WriteIfNew(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return false;
+        throw EFCreateError(path, std::strerror(errno));
+    }
+    size_t done = 0;
+    int error = 0;
+    while (done < bytes.size() && error == 0) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR) error = errno;
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(path.c_str());
+        throw EFCreateError(path, std::strerror(error));
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string KeepUnsavedText(const std::string& bytes, const std::string& openFile,
+                            const std::string& fallbackFolder) {
+    std::vector<std::string> stems;
+    const std::string name = std::filesystem::path(openFile).filename().string();
+    if (!openFile.empty()) stems.push_back(openFile + ".unsaved");
+    stems.push_back(
+        platform::JoinPath(fallbackFolder, (name.empty() ? "lumetra" : name) + ".unsaved"));
+    std::string problems;
+    for (const std::string& stem : stems) {
+        try {
+            for (int n = 1; n <= 100; ++n) {
+                const std::string path = n == 1 ? stem : stem + "-" + std::to_string(n);
+                if (WriteIfNew(path, bytes)) return path;
+            }
+            throw Error("\"" + stem + "\" and 99 names after it are taken");
+        } catch (const Error& e) {
+            problems += (problems.empty() ? "" : "; ") + std::string(e.what());
+        }
+    }
+    throw Error("The unsaved text could not be kept: " + problems);
+}
 
 MainForm::MainForm(std::string dataFolder, IMainView& view, IUserDialogs& ui)
     : dataFolder_(std::move(dataFolder)), view_(view), ui_(ui) {
@@ -92,6 +143,7 @@ void MainForm::OpenFile() {
 
 bool MainForm::OpenFileNamed(const std::string& path) {
     if (path.empty() || !platform::FileExists(path)) return false;
+    if (!MayDiscardInput()) return false;
     try {
         view_.LoadInput(path);
     } catch (const Error& e) {
@@ -136,18 +188,21 @@ bool MainForm::SaveBeforeClosing() {
     return true;
 }
 
-bool MainForm::CloseFile() {
-    if (view_.InputModified()) {
-        switch (ui_.Ask(kSaveModifiedQuestion, true)) {
-            case Answer::Yes:
-                if (!SaveBeforeClosing()) return false;
-                break;
-            case Answer::Cancel:
-                return false;
-            case Answer::No:
-                break;
-        }
+bool MainForm::MayDiscardInput() {
+    if (!view_.InputModified()) return true;
+    switch (ui_.Ask(kSaveModifiedQuestion, true)) {
+        case Answer::Yes:
+            return SaveBeforeClosing();
+        case Answer::No:
+            return true;
+        case Answer::Cancel:
+            break;
     }
+    return false;
+}
+
+bool MainForm::CloseFile() {
+    if (!MayDiscardInput()) return false;
     view_.ClearInput();
     view_.ClearOutput();
     if (!currentFileName_.empty()) {
@@ -163,17 +218,7 @@ bool MainForm::CloseFile() {
 
 void MainForm::PasteFromClipboard() {
     if (!view_.InputEmpty() && ui_.Ask(kClearContentQuestion, false) == Answer::Yes) {
-        if (view_.InputModified()) {
-            switch (ui_.Ask(kSaveModifiedQuestion, true)) {
-                case Answer::Yes:
-                    if (!SaveBeforeClosing()) return;
-                    break;
-                case Answer::Cancel:
-                    return;
-                case Answer::No:
-                    break;
-            }
-        }
+        if (!MayDiscardInput()) return;
         CloseFile();
         view_.ClearInput();
     }

@@ -71,6 +71,15 @@ class IMainView {
     virtual void PrintPreview() = 0;
 };
 
+// When the user cannot be asked about unsaved edits (a session that ends
+// without leave to ask), they are kept as a new file: `bytes` beside
+// `openFile` as "NAME.unsaved" ("NAME.unsaved-2", ... when that is taken)
+// or, when there is no open file or its folder does not take it, in
+// `fallbackFolder` ("lumetra.unsaved" for a text without a file). Never
+// replaces a file. Returns the path written; Error when no folder took it.
+std::string KeepUnsavedText(const std::string& bytes, const std::string& openFile,
+                            const std::string& fallbackFolder);
+
 class MainForm {
   public:
     // `dataFolder` with or without its trailing '/'.
@@ -89,13 +98,20 @@ class MainForm {
     // ---- file commands ---------------------------------------------------
     void OpenFile();
     // Opens `path` into the input editor as "Open File" does after its
-    // dialog (also files dropped on the window); false when it does not
-    // exist or cannot be read (the latter with a message).
+    // dialog (also files dropped on the window and files of a command line);
+    // false when it does not exist, the user kept the unsaved edits (see
+    // MayDiscardInput), or it cannot be read (with a message).
     bool OpenFileNamed(const std::string& path);
     void SaveFile();
     // "Close File"; false when the user cancelled or saving failed, and
     // nothing was closed.
     bool CloseFile();
+    // Asked before anything drops or replaces the input's text (closing the
+    // file or the window, opening another file, the end of the session):
+    // true when the text has no unsaved edits, or the user saved them (Yes)
+    // or let them go (No); false for Cancel and for a save that did not
+    // happen, and the edits stay.
+    bool MayDiscardInput();
     void PasteFromClipboard();
 
     // ---- convert commands ------------------------------------------------

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumetra::app {
@@ -40,5 +41,35 @@ OutputNaming NameOutputs(const std::string& output, std::size_t sourceCount,
 std::vector<std::vector<std::string>> OutputClashes(
     const std::vector<std::string>& sources,
     const std::function<std::string(const std::string&)>& outputFor, std::string_view extension);
+
+// Sources whose output would be written over another source of the list:
+// pairs of (source, the other source its output would replace), in the
+// order of `sources`. Files are compared by device and inode, so links and
+// other spellings count. A source that would be its own output is left to
+// the exporter, which refuses that file alone.
+std::vector<std::pair<std::string, std::string>> OutputsOverSources(
+    const std::vector<std::string>& sources,
+    const std::function<std::string(const std::string&)>& outputFor, std::string_view extension);
+
+// True when writers of a file a page could name a page of one source as a
+// page of another: "src1.cpp" (page 11: "src111.png") beside "src11.cpp"
+// (page 1: "src111.png"). Whether they do depends on the page counts.
+bool PageNamesMayMeet(const std::vector<std::string>& sources,
+                      const std::function<std::string(const std::string&)>& outputFor,
+                      std::string_view extension);
+
+// `sources` without the later names of a file named twice (links and other
+// spellings count) whose output would be the same: it is exported once. A
+// link of another name still gets its own output. `given` (standard input's
+// name) names no file and is always kept.
+std::vector<std::string> DistinctSources(
+    const std::vector<std::string>& sources,
+    const std::function<std::string(const std::string&)>& outputFor, std::string_view extension,
+    std::string_view given = {});
+
+// Why a batch of `list` (entries trimmed, each written beside its source
+// with `extension`) must not start: two entries would write one output file,
+// or an entry's output would be written over another entry. "" when it may.
+std::string BatchOutputProblem(const std::vector<std::string>& list, std::string_view extension);
 
 }  // namespace lumetra::app

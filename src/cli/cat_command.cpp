@@ -15,6 +15,7 @@
 #include "cli/terminal.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/source_text.h"
 #include "syntax/dump.h"
 #include "syntax/parser.h"
 
@@ -71,7 +72,10 @@ int CatCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     for (const auto& file : opt.operands) {
         std::string text;
         try {
-            text = file == "-" ? ReadStandardInput() : platform::ReadFileBytes(file);
+            // The program's text: no byte-order mark, UTF-16 as text.
+            text = platform::DecodeSourceBytes(file == "-" ? ReadStandardInput()
+                                                           : platform::ReadFileBytes(file))
+                       .text;
         } catch (const Error& e) {
             err << "lumetra-cli: " << OneLine(e.what(), {file}) << "\n";
             status = kExitFailed;

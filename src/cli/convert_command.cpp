@@ -27,6 +27,7 @@
 #include "export/memo.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/run_outputs.h"
 
 namespace lumetra::cli {
 
@@ -355,17 +356,12 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         MakeEngine(opt, *chosen, batch, &err, engineError);
     if (!engineError.empty()) return usage(engineError);
     if (pagedEngine) app::UseSourceDate(*pagedEngine, sourceDate);
-    // Files converted at once keep the cores busy themselves: pages are not
-    // also deflated or encoded aside then.
-    const bool filesAtOnce =
-        !merge && std::min<std::size_t>(static_cast<std::size_t>(Jobs(opt)), files.size()) > 1;
-    if (pagedEngine && filesAtOnce) app::KeepToOneThread(*pagedEngine);
-    batch.pagedEngine = pagedEngine.get();
-
     const std::string output = pipes.OutputFor(opt.Get("--output"));
     if (auto* pdfEngine = dynamic_cast<pdf::TgtCustomPDFEngine*>(pagedEngine.get());
         pdfEngine != nullptr && pipes.WritesOutput()) {
-        pdfEngine->IdentifierName = app::BatchOutputPath(files.front(), ".pdf");
+        pdfEngine->IdentifierName = !pipes.SpecialTarget().empty()
+                                        ? pipes.SpecialTarget()
+                                        : app::BatchOutputPath(files.front(), ".pdf");
     }
     app::OutputNaming naming =
         app::NameOutputs(output, merge ? 1 : files.size(), app::OutputExtension(type));
@@ -379,7 +375,19 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
             break;
     }
     batch.outputFor = std::move(naming.outputFor);
-    // Outputs that would overwrite each other: refuse before writing any.
+    // A file named twice is exported once: its second export would replace
+    // the first's output. (A merge takes the files as they are listed.)
+    if (!merge) {
+        files = app::DistinctSources(files, batch.outputFor, app::OutputExtension(type),
+                                     pipes.InputName());
+    }
+    // No output of this run lands on one of its sources or on a file it wrote.
+    platform::OutputRun outputRun;
+    for (const std::string& file : files) {
+        if (file != pipes.InputName()) outputRun.ProtectSource(file);
+    }
+    // Outputs that would overwrite each other or a source: refuse before
+    // writing any.
     if (const auto clashes = app::OutputClashes(files, batch.outputFor, app::OutputExtension(type));
         !merge && !clashes.empty()) {
         std::string names;
@@ -389,6 +397,28 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         return usage(names + " would be written to the same output file; convert them into " +
                      "different folders");
     }
+    if (const auto over =
+            app::OutputsOverSources(files, batch.outputFor, app::OutputExtension(type));
+        !over.empty()) {
+        return usage("the output of " + Quoted(over.front().first) +
+                     " would be written over the source " + Quoted(over.front().second) +
+                     "; nothing was converted: name the outputs with -o");
+    }
+
+    // Page pictures of two sources could take each other's names: one file
+    // at a time, so the earlier source always keeps its pages and the later
+    // one is refused the name, whatever the timing.
+    int jobs = Jobs(opt);
+    if ((chosen->bit & kPictures) != 0 &&
+        app::PageNamesMayMeet(files, batch.outputFor, app::OutputExtension(type))) {
+        jobs = 1;
+    }
+    // Files converted at once keep the cores busy themselves: pages are not
+    // also deflated or encoded aside then.
+    const bool filesAtOnce =
+        !merge && std::min<std::size_t>(static_cast<std::size_t>(jobs), files.size()) > 1;
+    if (pagedEngine && filesAtOnce) app::KeepToOneThread(*pagedEngine);
+    batch.pagedEngine = pagedEngine.get();
 
     // Coloured as the main window's editor colours: the global options'
     // font and tab stops, no URL marks.
@@ -432,7 +462,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const app::BatchResult result =
         merge ? ExportMergedFiles(files, memo, batch, app::OutputTarget(output, ".pdf"), listener)
-              : parallel.Run(files, memo, batch, listener, Jobs(opt), [&] {
+              : parallel.Run(files, memo, batch, listener, jobs, [&] {
                     WorkerParts parts;
                     parts.parser = std::make_unique<syntax::TSyntaxParser>();
                     // The scheme is read under the default limit, as above.

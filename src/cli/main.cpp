@@ -1,5 +1,6 @@
 // lumetra-cli: the headless front end.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
     // First, before any thread exists: an interrupted run ends its tools and
     // removes its work files.
     lumetra::platform::EndRunOnSignals();
+    // A reader that goes away (| head) makes writing fail with EPIPE, which
+    // is reported, instead of killing the run before it removes its files.
+    ::signal(SIGPIPE, SIG_IGN);
     std::ios::sync_with_stdio(false);
     if (argc < 2) {
         std::cerr << MainHelpText();

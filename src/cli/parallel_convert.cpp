@@ -185,7 +185,7 @@ app::BatchResult ParallelExport::Run(const std::vector<std::string>& files,
     for (std::thread& t : threads) t.join();
     if (thrown) std::rethrow_exception(thrown);
 
-    app::CleanBatchPages(files, options, listener, result);
+    app::CleanBatchPages(options, listener, result);
     return result;
 }
 

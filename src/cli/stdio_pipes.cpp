@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <ostream>
 
 #include "cli/messages.h"
+#include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 
@@ -63,15 +65,17 @@ std::string ConvertPipes::Prepare(const ParsedArgs& opt, std::vector<std::string
         *input = name;
         inputName_ = name;
     }
-    toStdout_ = opt.Get("--output") == kStdio;
+    const std::string output = opt.Get("--output");
+    toStdout_ = output == kStdio;
     if (toStdout_ && files.size() > 1) {
         return "-o - writes the output of one FILE; give a folder to convert several files";
     }
+    if (!toStdout_ && !output.empty() && platform::IsSpecialFile(output)) special_ = output;
     return "";
 }
 
 std::string ConvertPipes::OutputFor(const std::string& output) {
-    if (!toStdout_) return output;
+    if (!WritesOutput()) return output;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
         platform::JoinPath(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "lumetra-out-XXXXXX");
@@ -97,17 +101,30 @@ std::string ConvertPipes::ReadInput(std::map<std::string, std::string, std::less
 
 std::string ConvertPipes::SendOutput(const std::vector<std::string>& written,
                                      std::string_view format, std::ostream& out) {
-    if (!toStdout_ || written.empty()) return "";
+    if (!WritesOutput() || written.empty()) return "";
+    const std::string destination = toStdout_ ? "-o -" : "-o " + Quoted(special_);
     if (written.size() > 1) {
-        return "-o - writes one file, but --to " + std::string(format) + " made " +
+        return destination + " writes one file, but --to " + std::string(format) + " made " +
                std::to_string(written.size()) +
                " (a picture a page); give -o a folder or file name instead";
     }
     std::ifstream in(written.front(), std::ios::binary);
     if (!in) return "cannot read the output back: " + OneLine(std::strerror(errno));
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        out.write(buffer, in.gcount());
+    std::array<char, 1 << 16> buffer{};
+    if (toStdout_) {
+        while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+            out.write(buffer.data(), in.gcount());
+        }
+    } else {
+        try {
+            platform::AtomicFile file(special_);
+            while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+                file.Write(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+            }
+            file.Commit();
+        } catch (const EFCreateError& e) {
+            return "cannot write " + Quoted(special_) + ": " + OneLine(e.reason());
+        }
     }
     if (in.bad()) return "cannot read the output back: " + OneLine(std::strerror(errno));
     return "";

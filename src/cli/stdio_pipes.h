@@ -21,14 +21,18 @@ std::string ReadStandardInput();
 // A "-" given more than once among `operands`: one line, or "".
 std::string CheckStandardInputOperands(const std::vector<std::string>& operands);
 
-// Standard input and output for `lumetra-cli convert`.
+// Standard input and output, and other files written into, for
+// `lumetra-cli convert`.
 //
 // Prepare() checks the command line and puts the name standard input goes
-// by in place of "-"; ReadInput() reads it into the batch's given sources;
-// an output for standard output is written into a private folder of the run
-// (registered for removal on interruption) and SendOutput() copies it to
-// standard output when the run made exactly one file. The folder and what
-// is in it go with the object.
+// by in place of "-"; ReadInput() reads it into the batch's given sources.
+// An output for standard output ("-o -") or for a file that is written into
+// rather than replaced (a device, a FIFO, /dev/stdout: platform::IsSpecialFile)
+// is written into a private folder of the run (registered for removal on
+// interruption), cleaned there like any page, and SendOutput() copies it to
+// its destination when the run made exactly one file; a writer of a file a
+// page that made several sends nothing. The folder and what is in it go with
+// the object.
 class ConvertPipes {
   public:
     ConvertPipes() = default;
@@ -40,26 +44,32 @@ class ConvertPipes {
     // `files`. Returns a usage error line, or "".
     std::string Prepare(const ParsedArgs& opt, std::vector<std::string>& files);
     bool ReadsInput() const { return !inputName_.empty(); }
-    bool WritesOutput() const { return toStdout_; }
+    // True when the output goes through the private folder to standard
+    // output or to a special file.
+    bool WritesOutput() const { return toStdout_ || !special_.empty(); }
     const std::string& InputName() const { return inputName_; }
+    // The special file -o names, "" when none.
+    const std::string& SpecialTarget() const { return special_; }
 
     // The -o value for naming the outputs: the run's private folder for
-    // "-o -" (made here), else `output` itself. Throws Error when the folder
-    // cannot be made.
+    // "-o -" and a special file (made here), else `output` itself. Throws
+    // Error when the folder cannot be made.
     std::string OutputFor(const std::string& output);
 
     // Reads standard input into `given` under the input's name. Returns ""
     // or the line that says why it could not be read.
     std::string ReadInput(std::map<std::string, std::string, std::less<>>& given);
 
-    // Copies the single file of `written` to `out`. Returns "" or why
-    // nothing was sent (more than one file, a read error).
+    // Copies the single file of `written` to `out` or to the special file.
+    // Returns "" or why nothing was sent (more than one file, a read or
+    // write error).
     std::string SendOutput(const std::vector<std::string>& written, std::string_view format,
                            std::ostream& out);
 
   private:
     std::string inputName_;
     bool toStdout_ = false;
+    std::string special_;
     std::string folder_;
     std::unique_ptr<platform::RunPath> registration_;
 };

@@ -9,6 +9,7 @@
 #include "export/url_scan.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/source_text.h"
 
 namespace lumetra::exporting {
 
@@ -85,12 +86,15 @@ std::string TDCMemo::DisplayLine(int i) const {
 }
 
 void TDCMemo::LoadFromFile(const std::string& path) {
-    AssignText(platform::ReadFileBytes(path));
-    documentName_ = path;
+    LoadFromSource(platform::ReadSourceFile(path), path);
 }
 
 void TDCMemo::LoadFromText(std::string&& text, std::string name) {
-    AssignText(std::move(text));
+    LoadFromSource(platform::DecodeSourceBytes(std::move(text)), std::move(name));
+}
+
+void TDCMemo::LoadFromSource(platform::SourceText&& source, std::string name) {
+    AssignText(std::move(source.text));
     documentName_ = std::move(name);
 }
 

@@ -21,6 +21,7 @@
 #include "export/tab_stops.h"
 #include "platform/color.h"
 #include "platform/font_desc.h"
+#include "platform/source_text.h"
 #include "syntax/global_options.h"
 #include "syntax/parser.h"
 
@@ -54,12 +55,17 @@ class TDCMemo : private syntax::IParserClient {
     std::string DisplayLine(int i) const;
 
     // Loading and saving set the document name; EFOpenError / EFCreateError.
+    // A source's bytes become the program's text (platform/source_text.h: a
+    // byte-order mark is taken off, UTF-16 becomes UTF-8); SaveToFile writes
+    // the program's text, without a mark.
     void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path);
     const std::string& DocumentName() const { return documentName_; }
-    // Text that comes from no file (standard input) goes by `name`, which
-    // the exports use as their title.
+    // Source bytes that come from no file (standard input) go by `name`,
+    // which the exports use as their title.
     void LoadFromText(std::string&& text, std::string name);
+    // Text already decoded, named `name`.
+    void LoadFromSource(platform::SourceText&& source, std::string name);
 
     // ---- look ----------------------------------------------------------------
     // With UseGlobalOptions (the default) font, colour and tab stops are the

@@ -107,14 +107,13 @@ exporting::TDCMemo& CodeEditor::Memo() {
 // ---- bytes -----------------------------------------------------------------------
 
 void CodeEditor::LoadFromFile(const std::string& path) {
-    // The model reads the file first: it names the document (as exports
-    // title it) and reports a file that cannot be read.
-    memo_.LoadFromFile(path);
-    memoStale_ = true;
-    std::string bytes = platform::ReadFileBytes(path);
-    const DecodedText decoded = DecodeBytes(bytes);
+    // One read for the widget and the model: what is shown is what the
+    // exports walk. A file that cannot be read changes nothing.
+    platform::SourceText source = platform::ReadSourceFile(path);
+    const DecodedText decoded = DecodeBytes(source.text);
     lineEnd_ = decoded.lineEnd;
     checkRaw_ = !decoded.raw.empty();
+    sourceForm_ = source.form;
     // Loading is no edit to undo; the document is filled directly (the
     // widget's own setPlainText formats the whole text once more).
     QTextDocument* doc = document();
@@ -124,7 +123,7 @@ void CodeEditor::LoadFromFile(const std::string& path) {
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
     moveCursor(QTextCursor::Start);
-    memo_.AssignText(std::move(bytes));
+    memo_.LoadFromSource(std::move(source), path);
     memoStale_ = false;
     documentName_ = path;
     highlighter_->Invalidate();
@@ -132,20 +131,12 @@ void CodeEditor::LoadFromFile(const std::string& path) {
 
 void CodeEditor::SaveToFile(const std::string& path) {
     std::string bytes = Bytes();
-    platform::WriteFileAtomically(path, bytes);
+    platform::WriteFileAtomically(path, platform::EncodeSourceText(bytes, sourceForm_));
     documentName_ = path;
     document()->setModified(false);
-    // The model's document name follows a file it reads: read back what was
-    // just written (only a regular file: a device or pipe is not read).
-    if (platform::FileExists(path)) {
-        try {
-            memo_.LoadFromFile(path);
-            memo_.AssignText(std::move(bytes));
-            memoStale_ = false;
-        } catch (const std::exception&) {
-            memoStale_ = true;
-        }
-    }
+    // The model's document name follows the file saved, as exports title it.
+    memo_.LoadFromSource({std::move(bytes), sourceForm_}, path);
+    memoStale_ = false;
 }
 
 std::string CodeEditor::Bytes() const {

@@ -7,8 +7,9 @@
 // The text is the file's bytes: loading and saving give the same bytes back
 // (bytes that are not UTF-8 are shown as Windows-1252 characters and written
 // back as they were; line ends stay as loaded; a missing final line end stays
-// missing). Colouring is lazy: only the lines shown are given formats, and
-// the line states above them are computed without formats (EditorHighlighter).
+// missing; a byte-order mark is not shown and is written back, and a UTF-16
+// file is shown as text and written back as UTF-16). Colouring is lazy: only the lines shown are
+// given formats, and the line states above them are computed without formats (EditorHighlighter).
 //
 // The editor follows the global editor options (app::EditorOptions applied
 // through syntax::GlobalMemoOptions()): font, background, tab stops, gutter,
@@ -22,6 +23,7 @@
 #include <utility>
 
 #include "export/memo.h"
+#include "platform/source_text.h"
 #include "syntax/global_options.h"
 
 namespace lumetra::syntax {
@@ -50,12 +52,17 @@ class CodeEditor : public QPlainTextEdit, private syntax::IGlobalOptionsListener
     // (rebuilt from the text only when the text changed since the last call).
     exporting::TDCMemo& Memo();
 
-    // The file's bytes become the text; the document name becomes `path`.
-    // Throws lumetra::Error (EFOpenError) when it cannot be read.
+    // The file's text becomes the text (platform/source_text.h: a
+    // byte-order mark is no character, UTF-16 is read as such); the
+    // document name becomes `path` and the file's form SourceForm(). Throws
+    // lumetra::Error (EFOpenError) when it cannot be read.
     void LoadFromFile(const std::string& path);
-    // Writes the text's bytes; the document name becomes `path`. Throws
+    // Writes the text in SourceForm() (the mark of the file loaded, UTF-16
+    // back as UTF-16); the document name becomes `path`. Throws
     // lumetra::Error (EFCreateError) when it cannot be written.
     void SaveToFile(const std::string& path);
+    const platform::SourceForm& SourceForm() const { return sourceForm_; }
+    void SetSourceForm(const platform::SourceForm& form) { sourceForm_ = form; }
     // The text as the bytes it stands for, and replacing it (one undo step).
     std::string Bytes() const;
     void SetBytes(const std::string& bytes);
@@ -136,6 +143,7 @@ class CodeEditor : public QPlainTextEdit, private syntax::IGlobalOptionsListener
     exporting::TDCMemo memo_;
     bool memoStale_ = true;
     std::string documentName_;
+    platform::SourceForm sourceForm_;
     QString lineEnd_ = QStringLiteral("\n");
     // Whether the document may hold byte characters (kept once seen, since
     // undo can bring them back).

@@ -11,6 +11,7 @@
 #include "gui/main_window.h"
 #include "gui/setup/register.h"
 #include "gui/single_instance.h"
+#include "gui/termination_signals.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
@@ -30,6 +31,11 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "Lumetra", QString::fromStdString(e.what()));
         return 1;
     }
+
+    // From here on SIGTERM, SIGHUP and SIGINT end the program the way its
+    // window's close does, so no unsaved edit goes unasked and the instance
+    // socket goes with the program.
+    lumetra::gui::TerminationSignals termination;
 
     // One window per user and data folder: a second start passes its
     // request on and ends.
@@ -57,6 +63,11 @@ int main(int argc, char** argv) {
                          for (const QString& a : received) later.push_back(a.toStdString());
                          window.HandleCommandLine(later);
                      });
+    QObject::connect(&termination, &lumetra::gui::TerminationSignals::Received, &window,
+                     [&window] { window.CloseWhenPossible(); });
+    // Also a window hidden in the tray ends the program when it closes.
+    QObject::connect(&window, &lumetra::gui::TMainForm::Closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     if (window.StartsMinimized()) {
         window.showMinimized();
     } else {

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,11 +21,13 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,6 +39,7 @@
 #include "app/command_line.h"
 #include "app/formatter_config.h"
 #include "app/indent_config.h"
+#include "app/output_naming.h"
 #include "app/paged_setup.h"
 #include "app/print_command.h"
 #include "app/settings.h"
@@ -53,6 +57,7 @@
 #include "platform/paths.h"
 #include "platform/richedit/document.h"
 #include "platform/shell.h"
+#include "platform/source_text.h"
 
 namespace lumetra::gui {
 
@@ -374,6 +379,17 @@ void TMainForm::CreateWorkspace() {
     setCentralWidget(pageControl_);
 
     connect(pageControl_, &QTabWidget::currentChanged, this, [this] { ApplyTabState(); });
+    connect(input_->document(), &QTextDocument::contentsChanged, this,
+            [this] { discardApproved_ = false; });
+    // Logout and shutdown: the session manager asks each program whether it
+    // may end.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!InputModified() || discardApproved_) return;
+        const bool mayAsk = manager.allowsInteraction();
+        const bool mayEnd = SessionMayEnd(mayAsk);
+        if (mayAsk) manager.release();
+        if (!mayEnd) manager.cancel();
+    });
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { EditorFocusChanged(now); });
     for (CodeEditor* editor : {input_, output_}) {
@@ -690,8 +706,68 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // The question belongs to a window the user can see, also when it was
+    // hidden in the tray.
+    if (InputModified() && !discardApproved_) ShowFromTray();
+    if (!discardApproved_ && !logic_->MayDiscardInput()) {
+        event->ignore();
+        return;
+    }
     SaveSettings();
     QMainWindow::closeEvent(event);
+    emit Closed();
+}
+
+void TMainForm::CloseWhenPossible() {
+    if (closeRetry_ == nullptr) {
+        closeRetry_ = new QTimer(this);
+        closeRetry_->setInterval(50);
+        connect(closeRetry_, &QTimer::timeout, this, &TMainForm::TryClosing);
+    }
+    if (!closeRetry_->isActive()) closeRetry_->start();
+    // At once when nothing stands in the way; else at the next tick.
+    QTimer::singleShot(0, this, &TMainForm::TryClosing);
+}
+
+void TMainForm::TryClosing() {
+    if (closeRetry_ == nullptr || !closeRetry_->isActive()) return;
+    // A tool or a batch is the running command's own: it ends by itself and
+    // cleans up after itself.
+    if (logic_->Busy()) return;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        // A dialog's answer the user has not given yet: cancelled, and the
+        // command that asked ends before the window closes.
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+        return;
+    }
+    closeRetry_->stop();
+    close();
+}
+
+bool TMainForm::SessionMayEnd(bool mayAsk) {
+    if (!InputModified() || discardApproved_) return true;
+    if (mayAsk) {
+        ShowFromTray();
+        discardApproved_ = logic_->MayDiscardInput();
+        return discardApproved_;
+    }
+    try {
+        const std::string kept =
+            app::KeepUnsavedText(platform::EncodeSourceText(input_->Bytes(), input_->SourceForm()),
+                                 logic_->CurrentFileName(), QDir::homePath().toStdString());
+        statusText_->setText(
+            tr("The unsaved text was kept in %1").arg(QString::fromStdString(kept)));
+        discardApproved_ = true;
+    } catch (const Error& e) {
+        // Nowhere to keep it: the session ends all the same, as nobody may
+        // be asked; the close that follows still asks if it can.
+        statusText_->setText(QString::fromStdString(e.what()));
+    }
+    return true;
 }
 
 void TMainForm::HandleCommandLine(const std::vector<std::string>& args) {
@@ -967,6 +1043,8 @@ void TMainForm::ClearInput() {
     input_->selectAll();
     input_->textCursor().removeSelectedText();
     input_->document()->setModified(false);
+    // A new text is no longer the closed file's: plain UTF-8.
+    input_->SetSourceForm({});
 }
 
 void TMainForm::PasteIntoInput() {
@@ -1266,6 +1344,14 @@ bool TMainForm::ListBoxDragDrop(const QMimeData* mime, bool drop) {
 
 void TMainForm::StartBatchExport(app::ExportType type) {
     const char* const title = "Exporting Files...";
+    // Outputs that would overwrite each other or a listed file: refused
+    // before anything is written.
+    if (const std::string problem =
+            app::BatchOutputProblem(fileList_.Entries(), app::OutputExtension(type));
+        !problem.empty()) {
+        dialogs_->Show({app::MessageIcon::Warning, title, problem});
+        return;
+    }
     app::BatchOptions options;
     options.type = type;
     options.dataFolder = dataFolder_;

@@ -80,6 +80,25 @@ class TMainForm : public QMainWindow, private app::IMainView {
     // the request out.
     void HandleCommandLine(const std::vector<std::string>& args);
 
+    // ---- ending ----
+    // A request from outside to end (SIGTERM, SIGHUP, SIGINT): the window
+    // closes as its title bar's button closes it, asking about unsaved
+    // edits. A running command (a tool, a batch) ends first; a dialog the
+    // user has open is cancelled first, as Escape would.
+    void CloseWhenPossible();
+    // The session ends (logout, shutdown): true when it may. With leave to
+    // ask (`mayAsk`), unsaved edits bring the Save / Discard / Cancel
+    // question, and Cancel (or a save that did not happen) keeps the session;
+    // without it they are kept as a new file (app::KeepUnsavedText, in the
+    // home folder when they cannot go beside the open file) and a later close
+    // does not ask again.
+    bool SessionMayEnd(bool mayAsk);
+
+  signals:
+    // The window was closed and the program should end.
+    void Closed();
+
+  public:
     // ---- the Multiple Files list ----
     const std::vector<std::string>& ListedFiles() const { return fileList_.Entries(); }
     // Set by every attempt to add to the list and by every deletion.
@@ -283,6 +302,12 @@ class TMainForm : public QMainWindow, private app::IMainView {
     std::uint16_t indentHotKeyId_ = 0;
     std::uint16_t convertHotKeyId_ = 0;
     bool settingsSaved_ = false;
+    // An outside request to close waits for a running command.
+    QTimer* closeRetry_ = nullptr;
+    // The user let the edits go (or they were kept elsewhere) as the session
+    // ended; typing anew clears it.
+    bool discardApproved_ = false;
+    void TryClosing();
 
     // Command lines of later starts that came while a command was busy.
     void RunPendingCommandLines();

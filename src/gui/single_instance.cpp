@@ -1,5 +1,6 @@
 #include "gui/single_instance.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
@@ -35,6 +36,18 @@ QStringList Decode(const QByteArray& bytes) {
     return args;
 }
 
+// The user of the process at the other end of a connected local socket (for
+// a client: the process that listens); -1 when it cannot be told.
+uid_t PeerUser(qintptr descriptor) {
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (descriptor < 0 ||
+        ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+        return static_cast<uid_t>(-1);
+    }
+    return peer.uid;
+}
+
 }  // namespace
 
 QString DefaultInstanceName(const std::string& dataFolder) {
@@ -54,6 +67,12 @@ bool SingleInstance::HandOver(const QStringList& args, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(name_);
     if (!socket.waitForConnected(timeoutMs)) return false;
+    // The socket lives in a shared folder: a socket of the same name that
+    // another user listens on is no instance of ours, and gets nothing.
+    if (PeerUser(socket.socketDescriptor()) != ::getuid()) {
+        socket.abort();
+        return false;
+    }
     socket.write(Encode(args));
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     socket.disconnectFromServer();
@@ -66,13 +85,19 @@ bool SingleInstance::Listen() {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::Accept);
     if (server_->listen(name_)) return true;
-    // Nobody answered HandOver, so a socket file there is a dead one's.
+    // No instance of ours answered HandOver: a socket file there is a dead
+    // one's, or a stranger's (removed where we may).
     QLocalServer::removeServer(name_);
     return server_->listen(name_);
 }
 
 void SingleInstance::Accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (PeerUser(socket->socketDescriptor()) != ::getuid()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto received = std::make_shared<QByteArray>();
         auto finish = [this, socket, received] {
             *received += socket->readAll();

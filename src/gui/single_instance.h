@@ -23,10 +23,14 @@ class SingleInstance : public QObject {
     ~SingleInstance() override;
 
     // Gives `args` to a running instance; true when one took them (this
-    // process should then end).
+    // process should then end). A socket of the name that nobody listens
+    // on (left by an instance that was killed) or that another user listens
+    // on takes nothing.
     bool HandOver(const QStringList& args, int timeoutMs = 3000);
     // Becomes the running instance. A socket left by an instance that ended
-    // without closing it is replaced. False when listening fails.
+    // without closing it is replaced. False when listening fails (the
+    // program then runs on its own). Later starts of other users are
+    // refused. The socket file goes with this object.
     bool Listen();
 
   signals:

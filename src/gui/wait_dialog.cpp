@@ -103,6 +103,13 @@ void TWaitDlg::FileExported(int position, const std::string&, const std::string&
 }
 
 void TWaitDlg::FileFailedWith(const std::string& source, const app::BatchFailure& failure) {
+    // The engines' own text names no file; the file and the system's reason
+    // say what happened.
+    if (!failure.path.empty() && !failure.reason.empty()) {
+        failures_.emplace_back(source,
+                               "cannot write \"" + failure.path + "\": " + failure.reason);
+        return;
+    }
     failures_.emplace_back(source, failure.message);
 }
 

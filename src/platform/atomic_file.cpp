@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "platform/error.h"
 #include "platform/run_cleanup.h"
+#include "platform/run_outputs.h"
 
 namespace lumetra::platform {
 
@@ -22,6 +24,8 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 // As many links as the kernel follows before it answers ELOOP.
 constexpr int kMaxLinks = 40;
+// The longest file name the filesystems we write to take.
+constexpr std::size_t kNameMax = 255;
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -38,11 +42,51 @@ std::string NameOf(const std::string& path) {
 // A name no other writer in this folder picks: the process id keeps
 // processes apart, the counter threads of one process, the random part
 // leftovers of a process that died with the same id. O_EXCL settles the rest.
+// The target's name is shortened as needed, so the temporary name fits
+// wherever the target's does.
 std::string TempNameFor(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     static thread_local std::mt19937 random{std::random_device{}()};
-    return FolderOf(target) + "/." + NameOf(target) + ".tmp" + std::to_string(::getpid()) + "." +
-           std::to_string(counter.fetch_add(1)) + "." + std::to_string(random() % 1000000);
+    const std::string suffix = ".tmp" + std::to_string(::getpid()) + "." +
+                               std::to_string(counter.fetch_add(1)) + "." +
+                               std::to_string(random() % 1000000);
+    std::string name = NameOf(target);
+    name.resize(std::min(name.size(), kNameMax - 1 - suffix.size()));
+    return FolderOf(target) + "/." + name + suffix;
+}
+
+// The descriptor that `path` names as it stands (/dev/fd/N, /proc/self/fd/N),
+// or -1. Such a name is a link the kernel resolves to the open file itself,
+// which need not have a name at all (a pipe).
+int DescriptorNamed(const std::string& path) {
+    const std::string pid = std::to_string(::getpid());
+    for (const std::string& prefix :
+         {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+          std::string("/proc/thread-self/fd/"), "/proc/" + pid + "/fd/"}) {
+        if (!path.starts_with(prefix) || path.size() == prefix.size()) continue;
+        const std::string number = path.substr(prefix.size());
+        if (number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) {
+            return -1;
+        }
+        return std::stoi(number);
+    }
+    return -1;
+}
+
+// The descriptor `path` leads to through links (/dev/stdout -> /proc/self/fd/1),
+// or -1.
+int DescriptorBehind(const std::string& path) {
+    std::string current = path;
+    for (int i = 0; i < kMaxLinks; ++i) {
+        if (const int fd = DescriptorNamed(current); fd >= 0) return fd;
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+        std::error_code ec;
+        const fs::path link = fs::read_symlink(current, ec);
+        if (ec) return -1;
+        current = link.is_absolute() ? link.string() : FolderOf(current) + "/" + link.string();
+    }
+    return -1;
 }
 
 void SyncFolderOf(const std::string& path) {
@@ -55,6 +99,12 @@ void SyncFolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+bool IsSpecialFile(const std::string& path) {
+    if (DescriptorBehind(path) >= 0) return true;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
 
 std::string FollowLinks(const std::string& path) {
     std::string current = path;
@@ -72,6 +122,26 @@ std::string FollowLinks(const std::string& path) {
 AtomicFile::AtomicFile(std::string path, Durability durability)
     : path_(std::move(path)), durability_(durability) {
     if (path_.empty() || path_.back() == '/') Fail(EISDIR);
+    // Standard output and the other open descriptors are written where they
+    // stand: at the shell's offset of a redirected file, into a pipe.
+    if (const int descriptor = DescriptorBehind(path_); descriptor >= 0) {
+        inPlace_ = true;
+        target_ = path_;
+        fd_ = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0) Fail(errno);
+        buffer_.reserve(kBufferSize);
+        return;
+    }
+    struct stat special {};
+    if (::stat(path_.c_str(), &special) == 0 &&
+        (S_ISCHR(special.st_mode) || S_ISFIFO(special.st_mode))) {
+        inPlace_ = true;
+        target_ = path_;
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) Fail(errno);
+        buffer_.reserve(kBufferSize);
+        return;
+    }
     target_ = FollowLinks(path_);
     struct stat link {};
     // Still a link: a loop, or one too long to follow.
@@ -79,35 +149,38 @@ AtomicFile::AtomicFile(std::string path, Durability durability)
 
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
-    if (exists && (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode))) {
-        inPlace_ = true;
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) Fail(errno);
-    } else if (exists && !S_ISREG(existing.st_mode)) {
+    if (exists && !S_ISREG(existing.st_mode)) {
         Fail(S_ISDIR(existing.st_mode) ? std::string(std::strerror(EISDIR))
                                        : std::string("not a regular file, device or FIFO"));
-    } else {
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            temp_ = TempNameFor(target_);
-            // Registered before it exists, so an interrupted run removes it.
-            AddRunPath(temp_);
-            // 0666 lets the umask decide, as for any file the user creates.
-            fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0) {
-                const int err = errno;
-                ForgetRunPath(temp_);
-                errno = err;
-            }
-            if (fd_ < 0 && errno != EEXIST) break;
-        }
+    }
+    if (exists) {
+        // Renaming over a file needs only the folder's permission; a file the
+        // user may not write, or made read-only, is not theirs to replace.
+        if ((existing.st_mode & 0222) == 0) Fail(std::string("the file is read-only"));
+        if (::access(target_.c_str(), W_OK) != 0) Fail(errno);
+        // A source of the run, or a file it wrote already.
+        if (const std::string why = WhyNotAnOutput(target_); !why.empty()) Fail(why);
+    }
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temp_ = TempNameFor(target_);
+        // Registered before it exists, so an interrupted run removes it.
+        AddRunPath(temp_);
+        // 0666 lets the umask decide, as for any file the user creates.
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0) {
             const int err = errno;
-            temp_.clear();
-            Fail(err);
+            ForgetRunPath(temp_);
+            errno = err;
         }
-        // The replaced file keeps its owner, group and mode.
-        if (exists) SetOwnerAndMode(existing.st_uid, existing.st_gid, existing.st_mode);
+        if (fd_ < 0 && errno != EEXIST) break;
     }
+    if (fd_ < 0) {
+        const int err = errno;
+        temp_.clear();
+        Fail(err);
+    }
+    // The replaced file keeps its owner, group and mode.
+    if (exists) SetOwnerAndMode(existing.st_uid, existing.st_gid, existing.st_mode);
     buffer_.reserve(kBufferSize);
 }
 
@@ -168,6 +241,7 @@ void AtomicFile::Commit() {
         ForgetRunPath(temp_);
         temp_.clear();
         if (durability_ == Durability::Sync) SyncFolderOf(target_);
+        RecordOutput(target_);
     }
     committed_ = true;
 }

@@ -8,10 +8,16 @@
 // is kept, and so are its owner and group where the user may keep them.
 //
 // A symbolic link is followed to the file it names, so the link stays a link.
-// A character device or a FIFO (-o /dev/stdout, a pipe made with mkfifo) is
-// written straight into: renaming over it would replace it with a regular
-// file. Any other kind of file (a folder, a block device, a socket) is
-// refused. Every failure throws EFCreateError naming the path as given.
+// A character device or a FIFO (a pipe made with mkfifo) is written straight
+// into: renaming over it would replace it with a regular file. A name of an
+// open descriptor (/dev/stdout, /dev/fd/N) is written into that descriptor,
+// whatever it is: a pipe, a terminal, or a file the shell redirected to,
+// at the shell's offset. Any other kind of file (a folder, a block device, a
+// socket) is refused, and so is an existing file the user may not write or
+// has made read-only (renaming over it would need only the folder's
+// permission). Inside a batch of exports (run_outputs.h), a source of the
+// batch or a file it wrote already is refused too. Every failure throws
+// EFCreateError naming the path as given.
 
 #include <sys/types.h>
 
@@ -74,6 +80,11 @@ class AtomicFile {
     std::string buffer_;
     std::uint64_t position_ = 0;
 };
+
+// True when `path` is written into rather than replaced: a character device,
+// a FIFO, or a name of an open descriptor (/dev/stdout). Such a name never
+// gets an extension added.
+bool IsSpecialFile(const std::string& path);
 
 // `path` with symbolic links followed to the file they name (which need not
 // exist). A loop of links gives `path` unchanged.

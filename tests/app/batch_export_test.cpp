@@ -156,7 +156,7 @@ TEST_F(BatchExport, SkipsDeletedEntriesAndCountsByListPosition) {
                                 "\n---\n");
 }
 
-TEST_F(BatchExport, StoppingEndsAfterTheFileInProgressAndStillCleansEveryPage) {
+TEST_F(BatchExport, StoppingEndsAfterTheFileInProgressAndCleansOnlyThePagesItWrote) {
     std::vector<std::string> list;
     for (const char* name : {"f1.cpp", "f2.cpp", "f3.cpp", "f4.cpp", "f5.cpp"}) {
         list.push_back(Write(name, "int x;\n"));
@@ -169,8 +169,10 @@ TEST_F(BatchExport, StoppingEndsAfterTheFileInProgressAndStillCleansEveryPage) {
     EXPECT_EQ(result.exported, 2);
     EXPECT_TRUE(fs::exists(Path("f2.html")));
     EXPECT_FALSE(fs::exists(Path("f3.html")));
-    EXPECT_EQ(r.events.back(), "clean 3");  // f1, f2 and the earlier f4
-    EXPECT_NE(CleanerLog().find(Path("f4.html")), std::string::npos);
+    EXPECT_EQ(r.events.back(), "clean 2");  // f1 and f2
+    // A page of the same name that this batch did not write is not its own.
+    EXPECT_EQ(CleanerLog().find(Path("f4.html")), std::string::npos);
+    EXPECT_EQ(Slurp(Path("f4.html")), "a page of an earlier run");
 }
 
 TEST_F(BatchExport, EmptySourcesWriteNothingAndMakefilesGetAnExtension) {

@@ -10,6 +10,7 @@ namespace {
 
 // The unprivileged account an ordinary user's run is made as.
 constexpr const char* kNobody = "65534";
+constexpr uid_t kNobodyId = 65534;
 
 }  // namespace
 
@@ -32,9 +33,12 @@ std::string HostileFolder::Write(const std::string& name, const std::string& tex
 }
 
 std::vector<std::string> HostileFolder::Environment(const std::vector<std::string>& extra) const {
-    std::vector<std::string> env = {"LUMETRA_DATA_DIR=" + (dir_ / "data"),
-                                    "TMPDIR=" + (dir_ / "tmp"), "HOME=" + (dir_ / "home")};
-    env.insert(env.end(), extra.begin(), extra.end());
+    // The first of two settings of a name is the one a program sees.
+    std::vector<std::string> env(extra);
+    for (const std::string& e : {"LUMETRA_DATA_DIR=" + (dir_ / "data"), "TMPDIR=" + (dir_ / "tmp"),
+                                 "HOME=" + (dir_ / "home")}) {
+        env.push_back(e);
+    }
     return env;
 }
 
@@ -51,12 +55,18 @@ CliResult HostileFolder::Run(const std::string& exe, const std::vector<std::stri
 
 CliResult HostileFolder::CliAsUser(const std::vector<std::string>& args) const {
     if (!RunningAsRoot()) return Cli(args);
-    // The ordinary user may write the row's folder and its TMPDIR and HOME,
+    // The ordinary user may write the row's folder (not sticky: any file in
+    // it could be renamed over) and its TMPDIR and HOME,
     // as a user may write their own folders; what is in them keeps its
     // owner and mode.
     for (const char* folder : {"", "tmp", "home"}) {
-        fs::permissions(dir_ / folder, fs::perms::all | fs::perms::sticky_bit);
+        fs::permissions(dir_ / folder, fs::perms::all);
     }
+    // The data folder is the user's own, as their per-user copy is.
+    for (const auto& entry : fs::recursive_directory_iterator(dir_ / "data")) {
+        ::lchown(entry.path().c_str(), kNobodyId, kNobodyId);
+    }
+    ::lchown((dir_ / "data").c_str(), kNobodyId, kNobodyId);
     std::vector<std::string> wrapped = {"--reuid=" + std::string(kNobody),
                                         "--regid=" + std::string(kNobody), "--clear-groups", "--",
                                         std::string(LUMETRA_BIN_DIR) + "/lumetra-cli"};

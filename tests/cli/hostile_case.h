@@ -57,7 +57,8 @@ class HostileFolder {
     CliResult Run(const std::string& exe, const std::vector<std::string>& args,
                   const std::vector<std::string>& env = {}) const;
 
-    // The environment a run of this row gets (LUMETRA_DATA_DIR, TMPDIR).
+    // The environment a run of this row gets: `extra`, then LUMETRA_DATA_DIR,
+    // TMPDIR and HOME where `extra` does not set them.
     std::vector<std::string> Environment(const std::vector<std::string>& extra = {}) const;
     // Everything under `tmp/` (the runs' TMPDIR), relative to it: what a
     // run left behind.

@@ -241,25 +241,34 @@ TEST(OutputTargets, APageTheCleanerCannotRewriteStaysAsExported) {
     EXPECT_EQ(left, std::vector<std::string>{"big.html"});
 }
 
-// The same for a page the external cleaner rewrites (one an earlier run left
-// for a source that is empty now): it gets a copy, and its result replaces
+// The same for a page the external cleaner rewrites (any cleaner
+// configuration but the shipped one): it gets a copy, and its result replaces
 // the page only when it can be written whole.
-TEST(OutputTargets, APageTheExternalCleanerCannotRewriteStaysAsItWas) {
+TEST(OutputTargets, APageTheExternalCleanerCannotRewriteStaysAsExported) {
     TempDir dir;
-    const std::string source = dir / "gone.cpp";
-    WriteFile(source, "");
-    std::string page = "<html><head><title>old</title></head><body>\n";
-    for (int i = 0; i < 6000; ++i) page += "<p>paragraph " + std::to_string(i) + "</p>\n";
-    page += "</body></html>\n";
+    testing::MakeTestDataFolder(dir / "data");
+    std::ofstream(dir / "data/tdy_config.txt", std::ios::app) << "# not the shipped one\n";
+    const std::vector<std::string> env = {"LUMETRA_DATA_DIR=" + (dir / "data")};
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "int value" + std::to_string(i) + " = " + std::to_string(i) + ";  // a comment\n";
+    WriteFile(dir / "big.cpp", text);
+    // The page as exported, to size the file system: room for it, not for a
+    // cleaned copy beside it.
+    ASSERT_EQ(
+        RunCli({"convert", "--to", "html", "--no-clean", "-o", dir / "big.html", dir / "big.cpp"},
+               dir.Path(), env)
+            .status,
+        0);
+    const std::string exported = Slurp(dir / "big.html");
     fs::create_directory(dir / "small");
-    const std::string options = "size=" + std::to_string(page.size() + 64 * 1024);
+    const std::string options = "size=" + std::to_string(exported.size() + 64 * 1024);
     if (::mount("tmpfs", (dir / "small").c_str(), "tmpfs", 0, options.c_str()) != 0) {
         GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
     }
-    WriteFile(dir / "small/gone.html", page);
     const CliResult r =
-        RunCli({"convert", "--to", "html", "-o", dir / "small/", source}, dir.Path());
-    const std::string after = Slurp(dir / "small/gone.html");
+        RunCli({"convert", "--to", "html", "-o", dir / "small/", dir / "big.cpp"}, dir.Path(), env);
+    const std::string after = Slurp(dir / "small/big.html");
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir / "small")) {
         left.push_back(entry.path().filename());
@@ -268,8 +277,8 @@ TEST(OutputTargets, APageTheExternalCleanerCannotRewriteStaysAsItWas) {
 
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write the cleaned page"), std::string::npos) << r.err;
-    EXPECT_TRUE(after == page) << "the page changed: " << after.size() << " bytes";
-    EXPECT_EQ(left, std::vector<std::string>{"gone.html"});
+    EXPECT_TRUE(after == exported) << "the page changed: " << after.size() << " bytes";
+    EXPECT_EQ(left, std::vector<std::string>{"big.html"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "../platform/temp_dir.h"
 #include "export/url_scan.h"
 #include "export_fixture.h"
+#include "platform/paths.h"
 
 namespace lumetra::exporting {
 namespace {
@@ -56,6 +57,39 @@ TEST(Memo, LoadingAndSavingSetTheDocumentName) {
     memo.SaveToHTMLFile(dir + "/out.html");  // exports leave it alone
     EXPECT_EQ(memo.DocumentName(), dir + "/Indent.cpp");
     EXPECT_THROW(memo.LoadFromFile(dir + "/missing.cpp"), Error);
+}
+
+TEST(Memo, SourcesWithAByteOrderMarkLoadAsText) {
+    using namespace std::string_literals;
+    const lumetra::testing::TempDir temp;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"NoMark", "int a;\r\n// caf\xC3\xA9\r\n"s},
+        {"Utf8Mark", "\xEF\xBB\xBFint a;\r\n// caf\xC3\xA9\r\n"s},
+        {"Utf16LE", "\xFF\xFEi\0n\0t\0 \0a\0;\0\r\0\n\0/\0/\0 \0c\0a\0f\0\xE9\0\r\0\n\0"s},
+        {"Utf16BE", "\xFE\xFF\0i\0n\0t\0 \0a\0;\0\r\0\n\0/\0/\0 \0c\0a\0f\0\xE9\0\r\0\n"s},
+    };
+    CppMemo plain("int a;\r\n// caf\xC3\xA9\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temp / (std::string(c.name) + ".cpp");
+        { std::ofstream(path, std::ios::binary) << c.bytes; }
+        CppMemo fromFile;
+        fromFile.memo.LoadFromFile(path);
+        CppMemo fromInput;
+        fromInput.memo.LoadFromText(std::string(c.bytes), "stdin");
+        for (CppMemo* m : {&fromFile, &fromInput}) {
+            EXPECT_EQ(Lines(m->memo), (std::vector<std::string>{"int a;", "// caf\xC3\xA9"}));
+            // The mark is no character: "int" is the keyword it is without one.
+            EXPECT_EQ(m->memo.StoredAttributes(0), plain.memo.StoredAttributes(0));
+        }
+        EXPECT_EQ(fromInput.memo.DocumentName(), "stdin");
+        // What the memo saves is the program's text: the formatter's work file.
+        fromFile.memo.SaveToFile(temp / "work.cpp");
+        EXPECT_EQ(platform::ReadFileBytes(temp / "work.cpp"), "int a;\r\n// caf\xC3\xA9\r\n");
+    }
 }
 
 TEST(Memo, CarriesLineStatesAcrossLines) {

@@ -83,9 +83,9 @@ const std::vector<BytesCase>& BytesCases() {
         {"empty lines at the end", "a\n\n\n"},
         {"only a line end", "\r\n"},
         {"Windows-1252 bytes", "caf\xE9 na\xEFve \x80 \x81\x8D\x8F\x90\x9D\n"},
-        {"invalid UTF-8", "\xFF\xFE \xC0\x80 \xED\xA0\x80 \xE2\x82 \xF4\x90\x80\x80\n"},
+        // Not first: FF FE at the start of a file is the UTF-16 mark.
+        {"invalid UTF-8", " \xFF\xFE \xC0\x80 \xED\xA0\x80 \xE2\x82 \xF4\x90\x80\x80\n"},
         {"valid UTF-8", "\xE2\x82\xAC \xC3\xA9 \xF0\x9D\x84\x9E \xC2\xA0\n"},
-        {"byte order mark", "\xEF\xBB\xBFint x;\n"},
         {"NUL and control characters", std::string("a\0b\x01\x1B[31m\x7F\t\f\v\n", 14)},
         {"separators the widget would take as structure",
          "a\xE2\x80\xA8"
@@ -124,6 +124,51 @@ TEST_F(EditorTest, BytesSurviveLoadSaveAndEditsElsewhere) {
         CodeEditor fresh;
         fresh.SetBytes(c.bytes);
         EXPECT_EQ(Printable(fresh.Bytes()), Printable(c.bytes));
+    }
+}
+
+TEST_F(EditorTest, AByteOrderMarkIsNoCharacterAndIsWrittenBack) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text;  // what the editor holds
+        platform::SourceForm form;
+        std::string typed;  // the file after "X" typed at the start
+    } cases[] = {
+        {"UTF-8",
+         "\xEF\xBB\xBFint \xC3\xA9;\n",
+         "int \xC3\xA9;\n",
+         {platform::SourceEncoding::Utf8, true},
+         "\xEF\xBB\xBFXint \xC3\xA9;\n"},
+        // Line ends as they were, a character beyond the BMP, a lone surrogate.
+        {"UTF-16LE",
+         "\xFF\xFEi\0\r\0\n\0\xE9\0=\xD8\0\xDE\0\xDC\n\0"s,
+         "i\r\n\xC3\xA9\xF0\x9F\x98\x80\xED\xB0\x80\n",
+         {platform::SourceEncoding::Utf16LE, true},
+         "\xFF\xFEX\0i\0\r\0\n\0\xE9\0=\xD8\0\xDE\0\xDC\n\0"s},
+        {"UTF-16BE",
+         "\xFE\xFF\0i\0\n\x20\xAC"s,
+         "i\n\xE2\x82\xAC",
+         {platform::SourceEncoding::Utf16BE, true},
+         "\xFE\xFF\0X\0i\0\n\x20\xAC"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir_ / "in.c";
+        const std::string out = dir_ / "out.c";
+        WriteBytes(in, c.file);
+        editor_.LoadFromFile(in);
+        EXPECT_EQ(Printable(editor_.Bytes()), Printable(c.text));
+        EXPECT_EQ(editor_.SourceForm(), c.form);
+        EXPECT_EQ(editor_.Memo().StoredLine(0).substr(0, 1), "i");
+        editor_.SaveToFile(out);
+        EXPECT_EQ(Printable(platform::ReadFileBytes(out)), Printable(c.file));
+        editor_.moveCursor(QTextCursor::Start);
+        QTest::keyClicks(&editor_, "X");
+        editor_.SaveToFile(out);
+        EXPECT_EQ(Printable(platform::ReadFileBytes(out)), Printable(c.typed));
+        EXPECT_EQ(editor_.Memo().StoredLine(0).substr(0, 2), "Xi");
     }
 }
 

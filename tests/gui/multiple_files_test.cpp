@@ -241,6 +241,49 @@ TEST_F(MultipleFilesTest, BatchExportsPdfAndHtmlNextToTheSources) {
     EXPECT_FALSE(std::filesystem::exists(Path("batch/gone.rtf")));
 }
 
+// Nothing the user has is written over: a listed file is never another's
+// output (refused before anything is written), page pictures of two sources
+// keep their names, and the cleaner rewrites only the pages the batch wrote.
+TEST_F(MultipleFilesTest, AnOutputOverAListedFileIsRefusedBeforeAnythingIsWritten) {
+    TMainForm& w = StartMultiple();
+    const std::string first = Write("over/x.c.c", "int a;\n");
+    const std::string second = Write("over/x.pdf.c", "int b;\n");
+    w.AddFilesToList({first, second});
+    Act("ConvertToPDF")->trigger();
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_NE(ui_.shown.front().text.find("\"" + second + "\""), std::string::npos)
+        << ui_.shown.front().text;
+    EXPECT_EQ(Read(second), "int b;\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("over/x.pdf.pdf")));
+    EXPECT_EQ(window_->findChild<TWaitDlg*>(), nullptr);
+}
+
+TEST_F(MultipleFilesTest, PagePicturesOfTwoSourcesNeverOverwriteEachOther) {
+    TMainForm& w = StartMultiple();
+    std::string longText;
+    for (int i = 0; i < 900; ++i) longText += "int first_" + std::to_string(i) + ";\n";
+    w.AddFilesToList(
+        {Write("pages/src1.cpp", longText), Write("pages/src11.cpp", "int second_0;\n")});
+    Act("ConvertToSVG")->trigger();
+    // src1's page 11 is written first; src11's page 1 would take its name.
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    const std::string& text = ui_.shown.front().text;
+    EXPECT_NE(text.find(Path("pages/src11.cpp")), std::string::npos) << text;
+    EXPECT_NE(text.find(Path("pages/src1.cpp")), std::string::npos) << text;
+    EXPECT_NE(Read(Path("pages/src111.svg")).find("first_"), std::string::npos);
+}
+
+TEST_F(MultipleFilesTest, TheCleanerRewritesOnlyThePagesTheBatchWrote) {
+    TMainForm& w = StartMultiple();
+    const std::string page = "<HTML><BODY><P>someone's template</BODY></HTML>\n";
+    Write("clean/empty.html", page);
+    w.AddFilesToList({Write("clean/empty.cpp", ""), Write("clean/real.cpp", "int a; // real\n")});
+    Act("ConvertToHTML")->trigger();
+    EXPECT_TRUE(ui_.shown.empty()) << ui_.shown.front().text;
+    EXPECT_EQ(Read(Path("clean/empty.html")), page);
+    EXPECT_EQ(Read(Path("clean/real.html")).rfind("<!DOCTYPE html>", 0), 0u);
+}
+
 // A setup dialog that records how often it was shown and answers from a
 // script (OK when the script has run out).
 struct ScriptedSetupDialog final : engine::TgtBaseDlg {

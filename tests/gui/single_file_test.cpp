@@ -80,6 +80,32 @@ TEST_F(SingleFileTest, SaveFileWritesTheOpenFileWithoutAsking) {
     EXPECT_EQ(w.windowTitle(), QString::fromStdString("Lumetra v1.0.0 - [" + file + "]"));
 }
 
+TEST_F(SingleFileTest, AMarkedFileIsShownAsTextAndSavedInItsOwnForm) {
+    using namespace std::string_literals;
+    // UTF-16 with its mark: "int \u00E9;" and a line end.
+    const std::string wide = "\xFF\xFEi\0n\0t\0 \0\xE9\0;\0\n\0"s;
+    const std::string file = Write("wide.cpp", wide);
+    auto& w = Start();
+    ui_.files.push_back(file);
+    Act("OpenFile")->trigger();
+    EXPECT_EQ(Input()->toPlainText(), QString::fromUtf8("int \xC3\xA9;\n"));
+    // What the exports walk is the text too.
+    EXPECT_EQ(w.Logic().CurrentFileName(), file);
+    EXPECT_EQ(Input()->Memo().StoredLine(0), "int \xC3\xA9;");
+    Focus(Input());
+    Input()->moveCursor(QTextCursor::End);
+    Type(Input(), "x");
+    Act("SaveFile")->trigger();
+    EXPECT_EQ(Read(file), wide + "x\0"s);
+
+    // A text after Close File is a new one: plain UTF-8.
+    Act("CloseThisFile")->trigger();
+    Type(Input(), "int b;");
+    ui_.files.push_back(Path("new.cpp"));
+    Act("SaveFile")->trigger();
+    EXPECT_EQ(Read(Path("new.cpp")), "int b;");
+}
+
 TEST_F(SingleFileTest, SaveFileAsksWhenTheOpenFileWasDeletedAndAddsCpp) {
     const std::string file = Write("a.cpp", kSample);
     auto& w = Start();
