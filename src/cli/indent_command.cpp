@@ -1,6 +1,8 @@
 // lumetra-cli indent: re-indent source files with a configuration of the
 // data folder, through the same formatter runs as the desktop program.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
@@ -15,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/source_text.h"
 
 namespace lumetra::cli {
 
@@ -114,6 +117,15 @@ int ReportFailure(const app::IndentResult& result, const std::vector<std::string
     return kExitFailed;
 }
 
+// True when both names are one existing file (links and other spellings
+// included).
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -166,17 +178,26 @@ int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::
     }
 
     const std::string& source = opt.files[0];
+    // -o over the source would lose it without a backup.
+    if (!opt.output.empty() && opt.output != "-" && source != "-" && SameFile(opt.output, source)) {
+        return Usage(err, "-o " + Quoted(opt.output) + " is the source " + Quoted(source) +
+                              "; --in-place rewrites a file and keeps a backup");
+    }
     // The source only: the configurations are read under the default limit.
     platform::SetInputSizeLimit(MaxInputSize(parsed), "--max-input-size");
     std::string text;
     try {
-        text = source == "-" ? ReadStandardInput() : platform::ReadFileBytes(source);
+        // The text without its byte-order mark, UTF-16 as UTF-8: what the
+        // formatter can read.
+        text = platform::DecodeSourceBytes(source == "-" ? ReadStandardInput()
+                                                         : platform::ReadFileBytes(source))
+                   .text;
     } catch (const Error& e) {
         err << "lumetra-cli: " << OneLine(e.what(), {source}) << "\n";
         return kExitFailed;
     }
-    // The file's own bytes go to the formatter and its bytes come back, so
-    // the result is what --in-place would make of the file.
+    // The text goes to the formatter as it is and its bytes come back: no
+    // line end is added or changed, as --in-place leaves the file.
     std::string formatted;
     const std::string userName = source == "-" ? "stdin" : source;
     const app::IndentResult result = app::IndentText(store, name, text, userName, formatted);

@@ -413,6 +413,20 @@ const HostileCase kFormatterCases[] = {
          EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
          EXPECT_NE(r.out.find("evil\\x1b]0;owned\\x07"), std::string::npos) << r.out;
      }},
+    // -o naming the source (or a link to it) would lose the source without
+    // a backup: refused, the source kept.
+    {"AnOutputOverTheSourceIsRefused",
+     [](const HostileFolder& dir) {
+         dir.Write("a.cpp", kUgly);
+         fs::create_symlink("a.cpp", dir / "link.cpp");
+         for (const char* output : {"a.cpp", "./a.cpp", "link.cpp"}) {
+             SCOPED_TRACE(output);
+             const CliResult r = dir.Cli({"indent", "a.cpp", "-o", output});
+             EXPECT_EQ(r.status, 2) << r.err;
+             EXPECT_NE(r.err.find("--in-place"), std::string::npos) << r.err;
+             EXPECT_EQ(dir.Read("a.cpp"), kUgly);
+         }
+     }},
     // One file on standard output or -o is what --in-place makes of it,
     // byte for byte (no line end added, mixed line ends as clang-format
     // leaves them).
