@@ -5,16 +5,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "app/settings.h"
 #include "export/memo.h"
+#include "formatter/rewrite.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/run_cleanup.h"
+#include "platform/run_folder.h"
 
 namespace lumetra::app {
 
@@ -77,15 +82,69 @@ class WorkFileLock {
     bool held_ = false;
 };
 
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
 IndentResult Busy() {
     IndentResult busy;
     busy.status = IndentResult::Status::Busy;
     return busy;
 }
 
-IndentResult FromRun(const platform::ToolRun& run, std::string errors) {
+// A file no other user may read: the work copy of a source and the option
+// file (which names the files of a list).
+void WritePrivateFile(const std::string& path, std::string_view bytes) {
+    platform::AtomicFile file(path);
+    file.SetOwnerAndMode(::geteuid(), ::getegid(), 0600);
+    file.Write(bytes);
+    file.Commit();
+}
+
+// Where one run keeps its option file and its work file: the data folder's
+// names, taken in turns, or a folder of the run's own.
+class IndentFiles {
+  public:
+    IndentFiles(const ConfigurationStore& store, const std::string& name, WorkFiles where,
+                const std::function<void()>& pump) {
+        if (where == WorkFiles::DataFolder) {
+            lock_ = std::make_unique<WorkFileLock>(store.DataFolder(), pump);
+            config_ = store.CfgPath(name);
+            work_ =
+                platform::JoinPath(store.DataFolder(), std::string(data_files::kFormatterWorkFile));
+        } else {
+            folder_ = std::make_unique<platform::RunWorkFolder>("indent");
+            config_ = folder_->File(std::filesystem::path(store.CfgPath(name)).filename().string());
+            work_ = folder_->File(data_files::kFormatterWorkFile);
+        }
+    }
+    bool Held() const { return lock_ == nullptr || lock_->Held(); }
+    bool Private() const { return folder_ != nullptr; }
+    const std::string& Config() const { return config_; }
+    const std::string& Work() const { return work_; }
+
+    // The option file, NAME.cfg beside the .ini or the run's own copy.
+    void WriteConfig(std::string_view text) const {
+        if (Private()) {
+            WritePrivateFile(config_, text);
+        } else {
+            platform::WriteFileAtomically(config_, text);
+        }
+    }
+
+  private:
+    std::unique_ptr<WorkFileLock> lock_;
+    std::unique_ptr<platform::RunWorkFolder> folder_;
+    std::string config_;
+    std::string work_;
+};
+
+IndentResult FromRun(const platform::ToolRun& run) {
     IndentResult result;
-    result.messages = std::move(errors);
     result.exitStatus = run.exitStatus;
     if (!run.started) {
         result.status = IndentResult::Status::NotStarted;
@@ -97,6 +156,34 @@ IndentResult FromRun(const platform::ToolRun& run, std::string errors) {
         result.status = IndentResult::Status::Done;
     }
     return result;
+}
+
+// Takes the lines of the formatter's messages that name a file of `files`
+// as not formatted out of `messages`, into `result.notIndented`; `userNames`
+// (same order, may be empty) are the names the user knows the files by.
+void TakeNotIndented(std::string& messages, const std::vector<std::string>& files,
+                     const std::vector<std::string>& userNames, IndentResult& result) {
+    std::string rest;
+    size_t pos = 0;
+    while (pos < messages.size()) {
+        size_t end = messages.find('\n', pos);
+        if (end == std::string::npos) end = messages.size();
+        const std::string_view line(messages.data() + pos, end - pos);
+        pos = end + 1;
+        bool taken = false;
+        for (size_t i = 0; i < files.size() && !taken; ++i) {
+            if (auto reason = formatter::NotFormattedReason(line, files[i])) {
+                result.notIndented.emplace_back(i < userNames.size() ? userNames[i] : files[i],
+                                                std::move(*reason));
+                taken = true;
+            }
+        }
+        if (!taken) {
+            rest += line;
+            rest += '\n';
+        }
+    }
+    messages = std::move(rest);
 }
 
 struct OptionLine {
@@ -170,13 +257,6 @@ std::string MessagesForUser(std::string_view messages, const std::string& cfg,
                             const std::string& ini, const std::vector<std::string>& sections,
                             int firstOptionLine, const std::string& workFile,
                             const std::string& userFile) {
-    const auto replaceAll = [](std::string& text, const std::string& from, const std::string& to) {
-        if (from.empty()) return;
-        for (size_t at = text.find(from); at != std::string::npos;
-             at = text.find(from, at + to.size())) {
-            text.replace(at, from.size(), to);
-        }
-    };
     std::string out;
     for (std::string line : SplitLines(messages)) {
         const std::string origin = cfg + ":";
@@ -194,7 +274,7 @@ std::string MessagesForUser(std::string_view messages, const std::string& cfg,
                                  sections[static_cast<size_t>(index)] + "]");
             }
         }
-        if (!userFile.empty()) replaceAll(line, workFile, userFile);
+        if (!userFile.empty()) ReplaceAll(line, workFile, userFile);
         out += line + "\n";
     }
     return out;
@@ -264,43 +344,61 @@ UserMessage DescribeIndentResult(const IndentResult& result) {
             return {MessageIcon::Error, "Indent",
                     "Another indentation is using the data folder's work file; try again."};
         case Status::Failed:
-            text = "The formatter could not indent every file";
-            if (!result.messages.empty()) text += ":\n" + Trim(result.messages);
+            if (!result.notIndented.empty()) {
+                text = result.notIndented.size() == 1 ? "This file was not indented:"
+                                                      : "These files were not indented:";
+                for (const auto& [file, reason] : result.notIndented) {
+                    text += "\n" + file + ": " + reason;
+                }
+            } else {
+                text = "The formatter could not indent every file";
+                if (result.exitStatus > 128) {
+                    const char* what = ::sigdescr_np(result.exitStatus - 128);
+                    text += " (it ended with signal " + std::to_string(result.exitStatus - 128) +
+                            (what != nullptr ? std::string(", ") + what : std::string()) + ")";
+                }
+                if (!result.messages.empty()) text += ":";
+            }
+            if (!result.messages.empty()) text += "\n" + Trim(result.messages);
             return {MessageIcon::Error, "Indent", text};
     }
     return {};
 }
 
-IndentResult RunCodeIndenter(const ConfigurationStore& store, const std::string& name,
-                             exporting::TDCMemo& input, exporting::TDCMemo& output,
-                             const std::function<void()>& pump) {
-    if (input.IsEmpty()) return {};
-    (void)store.IniPath(name);  // a name that may not be one is refused first
-    WorkFileLock lock(store.DataFolder(), pump);
-    if (!lock.Held()) return Busy();
-    const std::string config = WriteFormatterConfig(store, name);
-    const std::string work =
-        platform::JoinPath(store.DataFolder(), std::string(data_files::kFormatterWorkFile));
-    // The formatter only sees the work file; its messages are the user's.
-    const std::string userFile = input.DocumentName();
+namespace {
+
+// The open file's road: the text goes into the work file (`writeWork`), the
+// formatter rewrites it, and its bytes are the result.
+IndentResult IndentThroughWorkFile(const ConfigurationStore& store, const std::string& name,
+                                   WorkFiles where, const std::string& userFile,
+                                   const std::function<void(const std::string&)>& writeWork,
+                                   std::string& formatted, const std::function<void()>& pump) {
+    const std::string iniPath = store.IniPath(name);  // a name that may not be one is refused first
+    const IndentFiles files(store, name, where, pump);
+    if (!files.Held()) return Busy();
+    const platform::IniFile ini(iniPath);
+    files.WriteConfig(BuildFormatterConfig(ini));
+    const std::string& work = files.Work();
     const platform::RunPath removedIfInterrupted(work);
-    input.SaveToFile(work);
+    writeWork(work);
 
     std::string errors;
     platform::ToolRunHooks hooks;
     hooks.pump = pump;
     hooks.errorOutput = &errors;
     const platform::ToolRun run = platform::RunConsoleTool(
-        SingleFileFormatterCommandLine(store.DataFolder(), work, config), hooks);
-    const std::string ini = store.IniPath(name);
-    IndentResult result = FromRun(
-        run, MessagesForUser(errors, config, ini, FormatterConfigSections(platform::IniFile(ini)),
-                             1, work, userFile));
+        SingleFileFormatterCommandLine(store.DataFolder(), work, files.Config()), hooks);
+    // The formatter only sees the work file; its messages are the user's.
+    IndentResult result = FromRun(run);
+    TakeNotIndented(errors, {work}, {userFile}, result);
+    for (auto& entry : result.notIndented) ReplaceAll(entry.second, work, userFile);
+    result.messages = MessagesForUser(errors, files.Config(), iniPath, FormatterConfigSections(ini),
+                                      1, work, userFile);
     // Only a formatter that finished well has a result to show; the work
     // file of any other run holds the unformatted text.
     if (result.status == IndentResult::Status::Done) {
         try {
-            output.SetText(platform::ReadFileBytes(work));
+            formatted = platform::ReadFileBytes(work);
         } catch (const Error& e) {
             result.status = IndentResult::Status::Failed;
             result.messages += e.what();
@@ -310,14 +408,49 @@ IndentResult RunCodeIndenter(const ConfigurationStore& store, const std::string&
     return result;
 }
 
+}  // namespace
+
+IndentResult RunCodeIndenter(const ConfigurationStore& store, const std::string& name,
+                             exporting::TDCMemo& input, exporting::TDCMemo& output,
+                             const std::function<void()>& pump, WorkFiles workFiles) {
+    if (input.IsEmpty()) return {};
+    const std::string userFile = input.DocumentName();
+    std::string formatted;
+    const IndentResult result = IndentThroughWorkFile(
+        store, name, workFiles, userFile,
+        [&](const std::string& work) {
+            // Made the user's alone before their text goes in; saving keeps
+            // the mode of the file it replaces.
+            WritePrivateFile(work, "");
+            input.SaveToFile(work);
+        },
+        formatted, pump);
+    if (result.status == IndentResult::Status::Done) output.SetText(formatted);
+    return result;
+}
+
+IndentResult IndentText(const ConfigurationStore& store, const std::string& name,
+                        std::string_view text, const std::string& userFile,
+                        std::string& formatted) {
+    formatted.clear();
+    if (text.empty()) {
+        (void)store.IniPath(name);
+        return {};
+    }
+    return IndentThroughWorkFile(store, name, WorkFiles::Private, userFile,
+                                 [&](const std::string& work) { WritePrivateFile(work, text); },
+                                 formatted, {});
+}
+
 IndentResult RunCodeIndenterOnList(const ConfigurationStore& store, const std::string& name,
                                    const std::vector<std::string>& files,
                                    const std::function<void(int)>& progress,
-                                   const std::function<void()>& pump) {
-    (void)store.IniPath(name);
-    WorkFileLock lock(store.DataFolder(), pump);
-    if (!lock.Held()) return Busy();
-    const std::string config = WriteFormatterConfig(store, name);
+                                   const std::function<void()>& pump, WorkFiles workFiles) {
+    const std::string iniPath = store.IniPath(name);
+    const IndentFiles where(store, name, workFiles, pump);
+    if (!where.Held()) return Busy();
+    const platform::IniFile ini(iniPath);
+    const std::string config = BuildFormatterConfig(ini);
     // A line of the option file cannot name a file whose name holds a line
     // break.
     std::vector<std::string> listed;
@@ -325,19 +458,18 @@ IndentResult RunCodeIndenterOnList(const ConfigurationStore& store, const std::s
     for (const std::string& f : files) {
         (f.find_first_of("\r\n") == std::string::npos ? listed : skipped).push_back(f);
     }
-    platform::WriteFileAtomically(config,
-                                  ListFormatterConfig(platform::ReadFileBytes(config), listed));
+    where.WriteConfig(ListFormatterConfig(config, listed));
 
     std::string errors;
     const platform::ToolRun run = platform::RunConsoleToolWithProgress(
-        ListFormatterCommandLine(store.DataFolder(), config), progress ? progress : [](int) {},
-        pump, &errors);
-    const std::string ini = store.IniPath(name);
+        ListFormatterCommandLine(store.DataFolder(), where.Config()),
+        progress ? progress : [](int) {}, pump, &errors);
     // The option file's empty line follows "-bak-" and one line per file.
     const int firstOptionLine = 2 + static_cast<int>(listed.size());
-    IndentResult result = FromRun(
-        run, MessagesForUser(errors, config, ini, FormatterConfigSections(platform::IniFile(ini)),
-                             firstOptionLine));
+    IndentResult result = FromRun(run);
+    TakeNotIndented(errors, listed, {}, result);
+    result.messages = MessagesForUser(errors, where.Config(), iniPath, FormatterConfigSections(ini),
+                                      firstOptionLine);
     result.skipped = std::move(skipped);
     return result;
 }

@@ -2,19 +2,25 @@
 // Re-indentation through the formatter of the data folder (GC.exe).
 //
 // A configuration (config/cpp/NAME.ini) becomes the formatter's option file
-// config/cpp/NAME.cfg, rewritten at every run and left in place. The open
-// file's text is formatted through the work file Indent.cpp in the data
-// folder; a list of files is formatted in place, each keeping a .bak copy.
+// NAME.cfg. The open file's text is formatted through the work file
+// Indent.cpp; a list of files is formatted in place, each keeping a .bak
+// copy.
 //
-// Runs of several processes on one data folder take turns (an advisory lock
-// on the data folder), so one run never reads another's work file or option
-// file.
+// Where those files are is the caller's choice (WorkFiles). The desktop
+// program keeps the data folder's names, where its user sees them
+// (config/cpp/NAME.cfg is left in place); its runs take turns on them (an
+// advisory lock on the data folder), so one never reads another's work file
+// or option file. Headless runs keep both in a folder of their own
+// (platform/run_folder.h), readable by their user only, and touch nothing
+// in the data folder, so any number of them run side by side.
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/html_cleaner.h"
 #include "app/indent_config.h"
 #include "app/user_messages.h"
 #include "platform/error.h"
@@ -84,12 +90,18 @@ struct IndentResult {
     };
     Status status = Status::NothingToDo;
     int exitStatus = -1;
-    std::string messages;              // what the formatter wrote on standard error
+    // What the formatter wrote on standard error, but for the files it
+    // could not format, which are in notIndented.
+    std::string messages;
+    // Each file the formatter could not format, with the reason, in the
+    // order of its messages.
+    std::vector<std::pair<std::string, std::string>> notIndented;
     std::vector<std::string> skipped;  // list entries no option file line can name
 };
 
 // The message box for a result other than Done (or Done with skipped
-// files); the list run's Done message is kIndentDone.
+// files); the list run's Done message is kIndentDone. A failure names every
+// file that was not indented, with the reason.
 UserMessage DescribeIndentResult(const IndentResult& result);
 
 inline const UserMessage kIndentDone{
@@ -100,16 +112,27 @@ inline const UserMessage kIndentDone{
 // Indent.cpp and, when the formatter succeeded, gives `output` the result.
 // `input` saves its text to the work file, which makes the work file its
 // document name (an HTML export afterwards carries it as its title).
-// `pump` is called in every wait step. EConfigName, EFCreateError.
+// `pump` is called in every wait step. EConfigName, EFCreateError, Error
+// (no work folder).
 IndentResult RunCodeIndenter(const ConfigurationStore& store, const std::string& name,
                              exporting::TDCMemo& input, exporting::TDCMemo& output,
-                             const std::function<void()>& pump = {});
+                             const std::function<void()>& pump = {},
+                             WorkFiles workFiles = WorkFiles::DataFolder);
+
+// One file's bytes formatted with configuration `name`, exactly as the
+// formatter leaves them: what an in-place run makes of the file, with no
+// line end added or changed (the editor's road above gives every line a
+// line end). Work files of the run's own; `userFile` names the text in the
+// formatter's messages. `formatted` is set when the result is Done.
+IndentResult IndentText(const ConfigurationStore& store, const std::string& name,
+                        std::string_view text, const std::string& userFile, std::string& formatted);
 
 // The Multiple Files list: formats every file in place, with .bak copies.
 // `progress` gets the runner's cycle number (1..151).
 IndentResult RunCodeIndenterOnList(const ConfigurationStore& store, const std::string& name,
                                    const std::vector<std::string>& files,
                                    const std::function<void(int)>& progress = {},
-                                   const std::function<void()>& pump = {});
+                                   const std::function<void()>& pump = {},
+                                   WorkFiles workFiles = WorkFiles::DataFolder);
 
 }  // namespace lumetra::app

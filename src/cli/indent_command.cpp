@@ -1,6 +1,8 @@
 // lumetra-cli indent: re-indent source files with a configuration of the
 // data folder, through the same formatter runs as the desktop program.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
@@ -12,10 +14,10 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/stdio_pipes.h"
-#include "export/memo.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/source_text.h"
 
 namespace lumetra::cli {
 
@@ -30,8 +32,10 @@ void Warn(std::ostream& err, const std::string& message) {
 }
 
 int ListConfigurations(const app::ConfigurationStore& store, std::ostream& out) {
+    // The list is a file anyone may have written into: its names must not
+    // reach the terminal as escape sequences.
     for (const std::string& name : store.ReadList()) {
-        out << name;
+        out << EscapeControls(name);
         if (store.IsDefault(name)) out << "  (default)";
         if (!store.Exists(name)) out << "  (no file)";
         out << "\n";
@@ -61,15 +65,26 @@ std::string ChooseConfiguration(const app::ConfigurationStore& store, const std:
 }
 
 // What the formatter wrote, line by line without control characters, then
-// one line for what went wrong with `files`.
+// a line for each file that was not indented (by the name the user gave,
+// `given`, for the path in `files`), or one line for what went wrong.
 int ReportFailure(const app::IndentResult& result, const std::vector<std::string>& files,
-                  std::ostream& err) {
+                  const std::vector<std::string>& given, std::ostream& err) {
     std::string_view messages = result.messages;
     while (!messages.empty()) {
         const std::size_t end = messages.find('\n');
         const std::string line = OneLine(messages.substr(0, end), files);
         if (!line.empty()) err << line << "\n";
         messages = end == std::string_view::npos ? std::string_view() : messages.substr(end + 1);
+    }
+    // In the order the user gave the files (the formatter takes them last
+    // first).
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& name = given.size() == files.size() ? given[i] : files[i];
+        for (const auto& [file, reason] : result.notIndented) {
+            if (file != files[i]) continue;
+            err << "lumetra-cli: " << Quoted(name)
+                << " was not indented: " << OneLine(reason, {files[i], name}) << "\n";
+        }
     }
     if (result.status == app::IndentResult::Status::Done) {
         for (const std::string& f : result.skipped) {
@@ -79,9 +94,18 @@ int ReportFailure(const app::IndentResult& result, const std::vector<std::string
         return result.skipped.empty() ? kExitOk : kExitFailed;
     }
     if (result.status == app::IndentResult::Status::Failed) {
-        err << "lumetra-cli: the formatter could not indent "
-            << (files.size() == 1 ? Quoted(files.front()) : std::string("every file"))
-            << (result.messages.empty() ? "" : " (its messages are above)") << "\n";
+        // Every file the formatter named is above; say so when it named none.
+        if (result.notIndented.empty()) {
+            err << "lumetra-cli: the formatter could not indent "
+                << (files.size() == 1 ? Quoted(given.empty() ? files.front() : given.front())
+                                      : std::string("every file"));
+            if (result.exitStatus > 128) {
+                err << " (it ended with signal " << result.exitStatus - 128 << ")";
+            } else if (!result.messages.empty()) {
+                err << " (its messages are above)";
+            }
+            err << "\n";
+        }
     } else if (result.status == app::IndentResult::Status::NotStarted) {
         const std::string formatter =
             platform::JoinPath(platform::DataFolder(), std::string(app::data_files::kFormatter));
@@ -91,6 +115,15 @@ int ReportFailure(const app::IndentResult& result, const std::vector<std::string
         err << "lumetra-cli: " << OneLine(app::DescribeIndentResult(result).text, files) << "\n";
     }
     return kExitFailed;
+}
+
+// True when both names are one existing file (links and other spellings
+// included).
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -139,40 +172,50 @@ int IndentCommand(const std::vector<std::string>& args, std::ostream& out, std::
             const auto absolute = std::filesystem::absolute(f, ec);
             files.push_back(ec ? f : absolute.string());
         }
-        return ReportFailure(app::RunCodeIndenterOnList(store, name, files), files, err);
+        return ReportFailure(
+            app::RunCodeIndenterOnList(store, name, files, {}, {}, app::WorkFiles::Private), files,
+            opt.files, err);
     }
 
     const std::string& source = opt.files[0];
+    // -o over the source would lose it without a backup.
+    if (!opt.output.empty() && opt.output != "-" && source != "-" && SameFile(opt.output, source)) {
+        return Usage(err, "-o " + Quoted(opt.output) + " is the source " + Quoted(source) +
+                              "; --in-place rewrites a file and keeps a backup");
+    }
     // The source only: the configurations are read under the default limit.
     platform::SetInputSizeLimit(MaxInputSize(parsed), "--max-input-size");
-    exporting::TDCMemo input;
+    std::string text;
     try {
-        if (source == "-") {
-            input.LoadFromText(ReadStandardInput(), "stdin");
-        } else {
-            input.LoadFromFile(source);
-        }
+        // The text without its byte-order mark, UTF-16 as UTF-8: what the
+        // formatter can read.
+        text = platform::DecodeSourceBytes(source == "-" ? ReadStandardInput()
+                                                         : platform::ReadFileBytes(source))
+                   .text;
     } catch (const Error& e) {
         err << "lumetra-cli: " << OneLine(e.what(), {source}) << "\n";
         return kExitFailed;
     }
-    exporting::TDCMemo output;
-    if (!input.IsEmpty()) {
-        const app::IndentResult result = app::RunCodeIndenter(store, name, input, output);
-        if (result.status != app::IndentResult::Status::Done) {
-            return ReportFailure(result, {source}, err);
-        }
-        // Warnings of a run that succeeded.
-        ReportFailure(result, {source}, err);
+    // The text goes to the formatter as it is and its bytes come back: no
+    // line end is added or changed, as --in-place leaves the file.
+    std::string formatted;
+    const std::string userName = source == "-" ? "stdin" : source;
+    const app::IndentResult result = app::IndentText(store, name, text, userName, formatted);
+    if (result.status != app::IndentResult::Status::Done &&
+        result.status != app::IndentResult::Status::NothingToDo) {
+        return ReportFailure(result, {userName}, {userName}, err);
     }
-    const std::string text = output.Text();
+    // Warnings of a run that succeeded.
+    if (result.status == app::IndentResult::Status::Done) {
+        ReportFailure(result, {userName}, {userName}, err);
+    }
     if (opt.output.empty() || opt.output == "-") {
-        out << text;
+        out << formatted;
         out.flush();
         return out.good() ? kExitOk : kExitFailed;
     }
     try {
-        platform::WriteFileAtomically(opt.output, text);
+        platform::WriteFileAtomically(opt.output, formatted);
     } catch (const Error& e) {
         err << "lumetra-cli: " << OneLine(e.what(), {opt.output}) << "\n";
         return kExitFailed;

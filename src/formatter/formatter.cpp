@@ -6,11 +6,16 @@
 #include <llvm/Support/MemoryBufferRef.h>
 #include <llvm/Support/SourceMgr.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +26,10 @@ namespace cf = clang::format;
 namespace {
 
 constexpr long kDefaultMaxPieceWork = 4'000'000;
+// clang-format's parser, annotator and line formatter recurse once or more
+// per nesting level, with frames of a few hundred bytes (several times that
+// with AddressSanitizer). Only what is used is ever touched.
+constexpr size_t kFormattingStack = size_t{256} << 20;
 constexpr long kWorkCap = std::numeric_limits<long>::max() / 2;
 
 // Lines times parser runs, without overflowing on absurd run counts.
@@ -208,6 +217,55 @@ bool ExtractPiece(const std::string& formatted, const std::string& marker, bool 
     return true;
 }
 
+// A thread with a stack for clang-format's recursion; joined when the object
+// goes. `work` must not throw.
+class FormattingThread {
+  public:
+    explicit FormattingThread(std::function<void()> work) : work_(std::move(work)) {
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, kFormattingStack);
+        const int rc = pthread_create(&thread_, &attributes, &Start, this);
+        pthread_attr_destroy(&attributes);
+        if (rc != 0) {
+            throw EFormatError(std::string("cannot start a formatting thread: ") +
+                               std::strerror(rc));
+        }
+    }
+    ~FormattingThread() { pthread_join(thread_, nullptr); }
+    FormattingThread(const FormattingThread&) = delete;
+    FormattingThread& operator=(const FormattingThread&) = delete;
+
+  private:
+    static void* Start(void* self) {
+        static_cast<FormattingThread*>(self)->work_();
+        return nullptr;
+    }
+
+    std::function<void()> work_;
+    pthread_t thread_{};
+};
+
+// Runs `work` on a FormattingThread and hands back what it threw.
+void RunOnFormattingThread(const std::function<void()>& work) {
+    std::exception_ptr failure;
+    {
+        const FormattingThread thread([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+bool IsIdentifierChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
 long LineOf(std::string_view text, size_t offset) {
     return 1 + static_cast<long>(
                    std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
@@ -221,6 +279,93 @@ struct CodeFormatter::Impl {
     long maxPieceWork = kDefaultMaxPieceWork;
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
 };
+
+Nesting DeepestNesting(std::string_view code) {
+    Nesting deepest;
+    long depth = 0;
+    long line = 1;
+    const size_t n = code.size();
+    size_t i = 0;
+    // Skips a quoted literal that starts at i (the quote), escapes
+    // included; a line end ends an unterminated one.
+    const auto skipQuoted = [&](char quote) {
+        for (++i; i < n && code[i] != quote && code[i] != '\n'; ++i) {
+            if (code[i] == '\\' && i + 1 < n) {
+                if (code[i + 1] == '\n') ++line;
+                ++i;
+            }
+        }
+        if (i < n && code[i] == quote) ++i;
+    };
+    while (i < n) {
+        const char c = code[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (c == '/' && i + 1 < n && code[i + 1] == '/') {
+            // A backslash at the end continues a line comment.
+            for (i += 2; i < n; ++i) {
+                if (code[i] != '\n') continue;
+                ++line;
+                if (code[i - 1] != '\\' && !(code[i - 1] == '\r' && code[i - 2] == '\\')) {
+                    ++i;
+                    break;
+                }
+            }
+        } else if (c == '/' && i + 1 < n && code[i + 1] == '*') {
+            const size_t end = code.find("*/", i + 2);
+            const size_t stop = end == std::string_view::npos ? n : end + 2;
+            line += static_cast<long>(std::count(code.begin() + static_cast<long>(i),
+                                                 code.begin() + static_cast<long>(stop), '\n'));
+            i = stop;
+        } else if (c == '"' || c == '\'') {
+            skipQuoted(c);
+        } else if (std::isdigit(static_cast<unsigned char>(c)) != 0 ||
+                   (c == '.' && i + 1 < n &&
+                    std::isdigit(static_cast<unsigned char>(code[i + 1])))) {
+            // A number, with its digit separators (1'000) and exponents.
+            for (++i; i < n; ++i) {
+                const char d = code[i];
+                if (IsIdentifierChar(d) || d == '.' || d == '\'') continue;
+                if ((d == '+' || d == '-') &&
+                    std::string_view("eEpP").find(code[i - 1]) != std::string_view::npos) {
+                    continue;
+                }
+                break;
+            }
+        } else if (IsIdentifierChar(c)) {
+            const size_t start = i;
+            while (i < n && IsIdentifierChar(code[i])) ++i;
+            const std::string_view word = code.substr(start, i - start);
+            // R"delim( ... )delim", with the encoding prefixes.
+            if (i < n && code[i] == '"' && word.ends_with('R') &&
+                (word == "R" || word == "u8R" || word == "uR" || word == "UR" || word == "LR")) {
+                const size_t open = code.find('(', i + 1);
+                if (open == std::string_view::npos || open - i > 17) {
+                    skipQuoted('"');
+                    continue;
+                }
+                const std::string close =
+                    ")" + std::string(code.substr(i + 1, open - i - 1)) + "\"";
+                const size_t end = code.find(close, open + 1);
+                const size_t stop = end == std::string_view::npos ? n : end + close.size();
+                line += static_cast<long>(std::count(code.begin() + static_cast<long>(i),
+                                                     code.begin() + static_cast<long>(stop), '\n'));
+                i = stop;
+            }
+            // Other prefixes (L'x', u8"x") are followed by their literal,
+            // which the next step skips.
+        } else {
+            if (c == '(' || c == '[' || c == '{') {
+                if (++depth > deepest.depth) deepest = {depth, line};
+            } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
+                --depth;
+            }
+            ++i;
+        }
+    }
+    return deepest;
+}
 
 const std::vector<std::string>& KnownOptionNames() {
     static const std::vector<std::string> names = ReadKnownOptionNames();
@@ -303,6 +448,19 @@ std::string CodeFormatter::Format(std::string_view code, const std::string& file
     if (code.size() >= std::numeric_limits<unsigned>::max()) {
         throw EFormatError("the file is too large for clang-format (4 GiB or more)");
     }
+    const Nesting nesting = DeepestNesting(code);
+    if (nesting.depth > kMaxNesting) {
+        throw EFormatError("its brackets are nested " + std::to_string(nesting.depth) +
+                           " levels deep at line " + std::to_string(nesting.line) +
+                           "; the formatter takes at most " + std::to_string(kMaxNesting));
+    }
+    std::string out;
+    RunOnFormattingThread([&] { out = FormatOnThisThread(code, fileName, r); });
+    return out;
+}
+
+std::string CodeFormatter::FormatOnThisThread(std::string_view code, const std::string& fileName,
+                                              FormatReport& r) const {
     const cf::FormatStyle& style = impl_->style;
     const std::string file = fileName.empty() ? "<stdin>" : fileName;
 
@@ -424,8 +582,12 @@ std::string CodeFormatter::Format(std::string_view code, const std::string& file
     const unsigned threads =
         static_cast<unsigned>(std::min<size_t>(count, std::clamp(impl_->threads, 1u, 16u)));
     {
-        std::vector<std::jthread> pool;
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(formatPieces);
+        // Every thread that formats needs the large stack; this one is a
+        // formatting thread already.
+        std::vector<std::unique_ptr<FormattingThread>> pool;
+        for (unsigned t = 1; t < threads; ++t) {
+            pool.push_back(std::make_unique<FormattingThread>(formatPieces));
+        }
         formatPieces();
     }
     if (failure) std::rethrow_exception(failure);

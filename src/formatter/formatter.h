@@ -10,7 +10,11 @@
 // Format does what the clang-format program does with a file (sort the
 // include blocks, then reformat), except that a file whose preprocessor
 // branches would make clang-format parse it too many times is formatted in
-// independent pieces (see pieces.h).
+// independent pieces (see pieces.h), and a file whose brackets are nested
+// deeper than kMaxNesting is refused: clang-format recurses once per level
+// (45,000 nested braces overflow any ordinary stack) and its time and memory
+// grow with the square of the depth. The formatting calls run on threads
+// with a stack large enough for every depth below the limit.
 
 #include <memory>
 #include <string>
@@ -27,6 +31,20 @@ class EFormatError : public Error {
   public:
     using Error::Error;
 };
+
+// The deepest nesting of (), [] and {} that is formatted; real code stays
+// far below it (a few dozen levels).
+inline constexpr long kMaxNesting = 1000;
+
+struct Nesting {
+    long depth = 0;  // the deepest nesting of (), [] and {}
+    long line = 0;   // where it is first reached (1-based)
+};
+
+// The nesting of the brackets of C or C++ text, outside comments, string and
+// character literals (raw strings too). A closing bracket without its
+// opening one counts as nothing.
+Nesting DeepestNesting(std::string_view code);
 
 struct FormatReport {
     size_t pieces = 1;
@@ -45,7 +63,8 @@ class CodeFormatter {
     CodeFormatter& operator=(const CodeFormatter&) = delete;
 
     // The formatted text. `fileName` decides which include is the main one.
-    // Throws EFormatError when clang-format's replacements do not apply.
+    // Throws EFormatError when the brackets are nested too deeply or
+    // clang-format's replacements do not apply.
     std::string Format(std::string_view code, const std::string& fileName,
                        FormatReport* report = nullptr) const;
 
@@ -62,6 +81,9 @@ class CodeFormatter {
     std::string StyleText() const;
 
   private:
+    std::string FormatOnThisThread(std::string_view code, const std::string& fileName,
+                                   FormatReport& r) const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

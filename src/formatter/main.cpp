@@ -4,11 +4,15 @@
 //
 // Rewrites every file in place with the style of the option file (and of the
 // style options on the command line, which come last). Messages go to
-// standard error; the exit status is 1 when a file could not be formatted.
+// standard error, one line each; a file that could not be formatted is named
+// in a line of its own ("PATH" was not formatted: REASON), and the exit
+// status is then 1. Each file is formatted in a child process whose memory
+// is bounded (worker.h), so one hostile file costs only itself.
 
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -18,6 +22,7 @@
 #include "formatter/formatter.h"
 #include "formatter/options.h"
 #include "formatter/rewrite.h"
+#include "formatter/worker.h"
 #include "platform/run_cleanup.h"
 
 namespace {
@@ -34,9 +39,14 @@ const char* const kUsage =
     "                 -SortIncludes1, -no-SortIncludes0 (boolean off)\n"
     "  --stats        report, for each file, the pieces it was formatted in\n"
     "  --threads=N    format the pieces of a file on N threads (default: one per processor)\n"
+    "  --max-memory=SIZE\n"
+    "                 stop formatting a file that takes more than SIZE of memory (K, M or G;\n"
+    "                 default: $LUMETRA_FORMATTER_MAX_MEMORY, else 1G) and name it\n"
     "  --split-everywhere\n"
     "                 format every file in as many pieces as it can be cut into (a check\n"
     "                 that pieces format as the whole file does)\n";
+
+constexpr const char* kMemoryVariable = "LUMETRA_FORMATTER_MAX_MEMORY";
 
 }  // namespace
 
@@ -52,9 +62,25 @@ int main(int argc, char** argv) {
     bool stats = false;
     bool splitEverywhere = false;
     unsigned threads = 0;
+    WorkerLimits limits;
+    if (const char* fromEnvironment = std::getenv(kMemoryVariable)) {
+        if (const auto size = ParseSize(fromEnvironment)) {
+            limits.maxResidentBytes = *size;
+        } else {
+            std::cerr << "GC.exe: " << kMemoryVariable << "=\"" << fromEnvironment
+                      << "\" is no size (such as 512M or 2G); the limit stays 1G\n";
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--stats") {
+        if (arg.starts_with("--max-memory=")) {
+            const auto size = ParseSize(std::string_view(arg).substr(13));
+            if (!size) {
+                std::cerr << "GC.exe: " << arg << ": not a size (such as 512M or 2G)\n";
+                return 2;
+            }
+            limits.maxResidentBytes = *size;
+        } else if (arg == "--stats") {
             stats = true;
         } else if (arg == "--split-everywhere") {
             splitEverywhere = true;
@@ -86,7 +112,7 @@ int main(int argc, char** argv) {
             FormatReport report;
             const RewriteResult result = RewriteFile(
                 file, job.backup, [&](const std::string& text, const std::string& path) {
-                    return formatter.Format(text, path, &report);
+                    return FormatInWorker(formatter, text, path, &report, limits);
                 });
             for (const std::string& w : report.warnings) {
                 std::cerr << "GC.exe: " << file << ": " << w << "\n";

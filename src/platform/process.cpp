@@ -3,7 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "platform/run_cleanup.h"
@@ -196,57 +199,116 @@ bool WaitForExit(pid_t pid, int pidfd, Pipe& pipe, Pipe& errors, std::string* er
     }
 }
 
+// The program a command line names: a name without '/' is looked for on
+// PATH as the shell would, before the fork, since the child may only make
+// calls that are safe there. "" when there is none.
+std::string FindProgram(const std::string& name) {
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs =
+        path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const size_t colon = dirs.find(':');
+        std::string dir(dirs.substr(0, colon));
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/" + name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (colon == std::string_view::npos) return {};
+        dirs.remove_prefix(colon + 1);
+    }
+}
+
+// Starts `program` as the leader of a process group of its own, with
+// standard input from /dev/null, standard output into `out` and standard
+// error into `err` (-1: /dev/null), no signal blocked, and SIGTERM sent to it when this thread ends
+// (the kernel's parent-death signal), so that a run killed outright does not leave its tool working
+// on. posix_spawn cannot ask for that signal, hence the fork. Returns the pid, or -1 when the
+// program could not be started.
+pid_t StartTool(const std::string& program, const std::vector<std::string>& args, int out,
+                int err) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0) return -1;
+    // The child reports a failed exec through this pipe; a successful one
+    // closes it.
+    std::array<int, 2> report{-1, -1};
+    if (::pipe2(report.data(), O_CLOEXEC) != 0) {
+        ::close(devNull);
+        return -1;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here on.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // The parent may have died before the line above.
+        if (::getppid() != parent) ::_exit(127);
+        // The run's signals are blocked here, not ignored (what the user
+        // ignored, with nohup say, stays so); a broken pipe must end a tool.
+        struct sigaction deflt {};
+        deflt.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &deflt, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        // Copies above 2 first, so that no source is overwritten by an
+        // earlier dup2 when the caller's own 0, 1 or 2 were closed.
+        const int in0 = ::fcntl(devNull, F_DUPFD_CLOEXEC, 3);
+        const int out1 = ::fcntl(out, F_DUPFD_CLOEXEC, 3);
+        const int err2 = ::fcntl(err >= 0 ? err : devNull, F_DUPFD_CLOEXEC, 3);
+        if (in0 < 0 || out1 < 0 || err2 < 0 || ::dup2(in0, 0) < 0 || ::dup2(out1, 1) < 0 ||
+            ::dup2(err2, 2) < 0) {
+            ::_exit(127);
+        }
+        ::execve(program.c_str(), argv.data(), environ);
+        const int error = errno;
+        ssize_t ignored = ::write(report[1], &error, sizeof error);
+        (void)ignored;
+        ::_exit(127);
+    }
+    ::close(devNull);
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return -1;
+    }
+    int error = 0;
+    ssize_t n = 0;
+    do {
+        n = ::read(report[0], &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n > 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+    return pid;
+}
+
 ToolRun Run(const std::string& commandLine, const ToolRunHooks& hooks) {
     ToolRun result;
     const std::vector<std::string> args = SplitCommandLine(commandLine);
     if (args.empty()) return result;
+    const std::string program = FindProgram(args[0]);
+    if (program.empty()) return result;
 
     Pipe pipe;
     if (!pipe.Ok()) return result;
     Pipe errors(hooks.errorOutput != nullptr);  // only when the caller collects it
     if (hooks.errorOutput != nullptr && !errors.Ok()) return result;
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe.WriteEnd(), 1);
-    if (hooks.errorOutput != nullptr) {
-        posix_spawn_file_actions_adddup2(&actions, errors.WriteEnd(), 2);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-
-    // A group of its own, so the tool and whatever it starts can be ended
-    // together, and the signals a command-line run blocks back to normal.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int s : {SIGINT, SIGTERM, SIGPIPE}) sigaddset(&defaults, s);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    const bool searchPath = args[0].find('/') == std::string::npos;
-    const pid_t pid = StartRunChild([&]() -> pid_t {
-        pid_t child = -1;
-        const int rc =
-            searchPath
-                ? ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ)
-                : ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
-        return rc == 0 ? child : -1;
-    });
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const pid_t pid = StartRunChild(
+        [&]() -> pid_t { return StartTool(program, args, pipe.WriteEnd(), errors.WriteEnd()); });
     if (pid <= 0) return result;  // a missing program returns at once
     result.started = true;
     pipe.CloseWrite();  // only the tool writes; end of data when it is done
@@ -292,6 +354,15 @@ ToolRun Run(const std::string& commandLine, const ToolRunHooks& hooks) {
 
 ToolRun RunConsoleTool(const std::string& commandLine, const ToolRunHooks& hooks) {
     return Run(commandLine, hooks);
+}
+
+std::uint64_t ResidentBytes(pid_t pid) {
+    // statm: total program size, then the resident pages.
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    if (!(statm >> size >> resident)) return 0;
+    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 ToolRun RunConsoleToolWithProgress(const std::string& commandLine,

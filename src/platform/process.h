@@ -10,7 +10,13 @@
 // The tool runs as the leader of a process group of its own, registered with the run's clean-up
 // (run_cleanup.h), so an interrupted run ends it; a tool still running after the last cycle is
 // ended with its group (SIGTERM, then SIGKILL) instead of being left to change files later.
+// The kernel sends the tool SIGTERM when the thread that started it ends, however it ends
+// (SIGKILL, a crash): the runner waits for the tool on that thread, so a caller must not end
+// the thread while the runner is at work on it.
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -59,5 +65,9 @@ ToolRun RunConsoleToolWithProgress(const std::string& commandLine,
                                    const std::function<void(int)>& setPosition,
                                    const std::function<void()>& pump = {},
                                    std::string* errorOutput = nullptr);
+
+// The resident memory of a process of this user (0 when it cannot be read,
+// for one that has ended, say).
+std::uint64_t ResidentBytes(pid_t pid);
 
 }  // namespace lumetra::platform

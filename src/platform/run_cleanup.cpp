@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,8 @@ constexpr std::chrono::milliseconds kGrace{1000};
 constexpr std::chrono::milliseconds kGraceStep{10};
 
 struct Registry {
+    // Held shared by uninterrupted sections, exclusively by the clean-up.
+    std::shared_mutex sections;
     std::mutex mutex;
     std::vector<std::string> paths;
     std::vector<pid_t> groups;
@@ -32,17 +35,24 @@ Registry& TheRegistry() {
     return *registry;
 }
 
+// The signals that end a run, but for those it was started with ignored:
+// nohup (SIGHUP) and a shell's background job (SIGINT) mean it to go on.
 sigset_t RunSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        sigaddset(&set, s);
+    }
     return set;
 }
 
 [[noreturn]] void CleanUpAndDie(int signal) {
     Registry& registry = TheRegistry();
-    // Held until the process is gone: nothing new is created or started.
+    // A file being rewritten in place is finished first; both locks are
+    // held until the process is gone: nothing new is created or started.
+    registry.sections.lock();
     registry.mutex.lock();
     for (const pid_t group : registry.groups) EndProcessGroup(group);
     // Newest first: a file inside a registered folder goes before the folder.
@@ -76,6 +86,14 @@ void EndRunOnSignals() {
             }
         }).detach();
     });
+}
+
+UninterruptedSection::UninterruptedSection() {
+    TheRegistry().sections.lock_shared();
+}
+
+UninterruptedSection::~UninterruptedSection() {
+    TheRegistry().sections.unlock_shared();
 }
 
 void AddRunPath(const std::string& path) {

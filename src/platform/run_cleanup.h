@@ -1,14 +1,13 @@
 #pragma once
 // What a run leaves behind when it is interrupted.
 //
-// A command-line run that gets SIGINT or SIGTERM must not leave a tool
-// running (it would rewrite a file after the run has ended) nor its work and
-// temporary files. Every place that makes such a file registers it here for
-// as long as it exists, and the tool runner registers each tool's process
-// group. EndRunOnSignals() blocks the signals and waits for them in a thread
-// of its own with sigwait, so the clean-up runs in a normal context (no
-// signal handler is involved): it ends the registered process groups, removes
-// the registered files and folders, and then ends the process by the signal
+// A command-line run that gets SIGINT, SIGTERM or SIGHUP (its terminal was
+// closed) must not leave a tool running (it would rewrite a file after the
+// run has ended) nor its work and temporary files. Every place that makes such a file registers it
+// here for as long as it exists, and the tool runner registers each tool's process group.
+// EndRunOnSignals() blocks the signals and waits for them in a thread of its own with sigwait, so
+// the clean-up runs in a normal context (no signal handler is involved): it ends the registered
+// process groups, removes the registered files and folders, and then ends the process by the signal
 // with its default action, so the parent sees the usual 128 + signal status.
 //
 // The registry is one mutex-guarded list. The clean-up holds the mutex until
@@ -24,9 +23,11 @@
 
 namespace lumetra::platform {
 
-// Blocks SIGINT and SIGTERM and starts the thread that handles them. Call
-// once, at the start of main, before any other thread exists (threads inherit
-// the signal mask). Children started by the tool runner get the default mask.
+// Blocks SIGINT, SIGTERM and SIGHUP (those not ignored when the program
+// started: nohup keeps its meaning) and starts the thread that handles them.
+// Call once, at the start of main, before any other thread exists (threads
+// inherit the signal mask). Children started by the tool runner get the
+// default mask.
 void EndRunOnSignals();
 
 // A file or folder (removed with its content) of the run. Register a name
@@ -44,6 +45,17 @@ void ForgetRunChild(pid_t group);
 // exit, then SIGKILL for whatever is left of the group; the leader is reaped.
 // Returns the leader's wait status when it was reaped here, -1 otherwise.
 int EndProcessGroup(pid_t group);
+
+// While one exists, a signal that ends the run waits: for a file that is
+// rewritten in place, where stopping half way would leave it damaged. Keep
+// it short; it may be held on several threads at once.
+class UninterruptedSection {
+  public:
+    UninterruptedSection();
+    ~UninterruptedSection();
+    UninterruptedSection(const UninterruptedSection&) = delete;
+    UninterruptedSection& operator=(const UninterruptedSection&) = delete;
+};
 
 // A registered path for the life of the object.
 class RunPath {

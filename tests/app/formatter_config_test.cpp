@@ -255,13 +255,78 @@ TEST_F(Indenting, TheListIsFormattedInPlaceWithBackups) {
 // "Done" only when every file was indented.
 TEST_F(Indenting, AFileThatFailsMakesTheListRunFail) {
     const std::string a = Put("a.cpp", "int  x;\n");
-    const IndentResult r = RunCodeIndenterOnList(store_, "wide", {dir_ / "gone.cpp", a});
+    const std::string gone = dir_ / "gone.cpp";
+    const IndentResult r = RunCodeIndenterOnList(store_, "wide", {gone, a});
     EXPECT_EQ(r.status, IndentResult::Status::Failed);
-    EXPECT_NE(r.messages.find("gone.cpp"), std::string::npos);
+    ASSERT_EQ(r.notIndented.size(), 1u);
+    EXPECT_EQ(r.notIndented[0].first, gone);
+    EXPECT_EQ(r.notIndented[0].second, "cannot open it: No such file or directory");
+    EXPECT_EQ(r.messages, "");
     EXPECT_EQ(Get("a.cpp"), "int x;\n");
     const UserMessage m = DescribeIndentResult(r);
     EXPECT_EQ(m.icon, MessageIcon::Error);
-    EXPECT_NE(m.text.find("gone.cpp"), std::string::npos);
+    EXPECT_EQ(m.text, "This file was not indented:\n" + gone +
+                          ": cannot open it: No such file or directory");
+}
+
+// Headless runs work in a folder of their own: they neither wait for a run
+// that holds the data folder nor write anything into it.
+TEST_F(Indenting, PrivateRunsNeitherWaitForNorTouchTheDataFolder) {
+    const int fd = ::open((dir_ / "data").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    exporting::TDCMemo input, output;
+    input.SetText("int main(){return 0;}\n");
+    const IndentResult single =
+        RunCodeIndenter(store_, "wide", input, output, {}, WorkFiles::Private);
+    EXPECT_EQ(single.status, IndentResult::Status::Done) << single.messages;
+    EXPECT_EQ(output.Text(), "int main() { return 0; }\n");
+    const std::string a = Put("a.cpp", "int  x;\n");
+    const IndentResult list =
+        RunCodeIndenterOnList(store_, "wide", {a}, {}, {}, WorkFiles::Private);
+    EXPECT_EQ(list.status, IndentResult::Status::Done) << list.messages;
+    EXPECT_EQ(Get("a.cpp"), "int x;\n");
+    EXPECT_EQ(Get("a.cpp.bak"), "int  x;\n");
+    ::close(fd);
+    EXPECT_FALSE(fs::exists(dir_ / "data/config/cpp/wide.cfg"));
+    EXPECT_FALSE(fs::exists(dir_ / "data/Indent.cpp"));
+}
+
+// One file's bytes come back as the formatter leaves them, and a file it
+// cannot format is named as the user knows it.
+TEST_F(Indenting, IndentTextGivesTheFormattersBytes) {
+    std::string formatted = "stale";
+    IndentResult r = IndentText(store_, "wide", "int  x;", "my file.cpp", formatted);
+    EXPECT_EQ(r.status, IndentResult::Status::Done) << r.messages;
+    EXPECT_EQ(formatted, "int x;");
+    r = IndentText(store_, "wide", "", "my file.cpp", formatted);
+    EXPECT_EQ(r.status, IndentResult::Status::NothingToDo);
+    EXPECT_EQ(formatted, "");
+
+    const std::string deep = "int x = " + std::string(2000, '(') + "1" + std::string(2000, ')');
+    r = IndentText(store_, "wide", deep, "my file.cpp", formatted);
+    EXPECT_EQ(r.status, IndentResult::Status::Failed);
+    ASSERT_EQ(r.notIndented.size(), 1u) << r.messages;
+    EXPECT_EQ(r.notIndented[0].first, "my file.cpp");
+    EXPECT_EQ(r.notIndented[0].second.substr(0, 36), "its brackets are nested 2000 levels ");
+    EXPECT_EQ(formatted, "");
+    EXPECT_FALSE(fs::exists(dir_ / "data/config/cpp/wide.cfg"));
+}
+
+// The desktop's work file in the data folder holds the user's text: no one
+// else may read it while the formatter works on it.
+TEST_F(Indenting, TheDataFoldersWorkFileIsTheUsersAlone) {
+    fs::remove(dir_ / "data/GC.exe");
+    Put("data/GC.exe", "#!/bin/sh\nstat -c %a \"${1#-file-}\" > \"$(dirname \"$0\")/mode\"\n");
+    fs::permissions(dir_ / "data/GC.exe", fs::perms::owner_all);
+    exporting::TDCMemo input, output;
+    input.SetText("int  x;\n");
+    const mode_t old = ::umask(022);
+    const IndentResult r = RunCodeIndenter(store_, "wide", input, output);
+    ::umask(old);
+    EXPECT_EQ(r.status, IndentResult::Status::Done) << r.messages;
+    EXPECT_EQ(Get("data/mode"), "600\n");
+    EXPECT_FALSE(fs::exists(dir_ / "data/Indent.cpp"));
 }
 
 TEST_F(Indenting, AFileNameWithALineBreakCannotBeListed) {

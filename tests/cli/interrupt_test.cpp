@@ -1,7 +1,7 @@
 // An interrupted run ends its tools and leaves no work file, through real
 // processes: lumetra-cli runs a slow formatter or HTML cleaner (a shell
-// script standing in for it in a data folder of the test's own), gets SIGTERM
-// or SIGINT, and must die of that signal with the tool ended, nothing
+// script standing in for it in a data folder of the test's own), gets SIGTERM,
+// SIGINT or SIGHUP, and must die of that signal with the tool ended, nothing
 // rewritten later, and no temporary or work file left behind.
 
 #include <gtest/gtest.h>
@@ -67,6 +67,7 @@ pid_t StartCli(const std::vector<std::string>& args, const std::string& dir,
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGHUP);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -114,6 +115,10 @@ TEST(Interrupt, EndsTheToolAndLeavesNoWorkFile) {
         {"formatter, -o", {"indent", "-o", "@/out/a.cpp", "@/src/a.cpp"}, SIGTERM, "out/a.cpp"},
         {"formatter, standard output", {"indent", "@/src/a.cpp"}, SIGINT, "src/a.cpp"},
         {"formatter, in place", {"indent", "--in-place", "@/src/a.cpp"}, SIGTERM, "src/a.cpp"},
+        {"formatter, terminal closed",
+         {"indent", "--in-place", "@/src/a.cpp"},
+         SIGHUP,
+         "src/a.cpp"},
         {"cleaner",
          {"convert", "--to", "html", "-o", "@/out/", "@/src/a.cpp"},
          SIGINT,

@@ -94,6 +94,61 @@ TEST(FormatterProgram, AFileItCannotFormatFailsTheRunAndTheOthersAreStillFormatt
     EXPECT_FALSE(fs::exists(dir / "missing.cpp.bak"));
 }
 
+// A few kilobytes that make clang-format take gigabytes within a second.
+std::string MemoryBomb() {
+    std::string code = "int v = ";
+    for (int i = 0; i < 3000; ++i)
+        code += "a" + std::to_string(i) + " ? " + std::to_string(i) + " : ";
+    return code + "0;\n";
+}
+
+TEST(FormatterProgram, BoundsTheMemoryEachFileTakes) {
+    struct Case {
+        std::vector<std::string> switches;
+        std::vector<std::string> env;
+        int status;
+        std::string message;  // in standard error
+    };
+    const Case cases[] = {
+        {{"--max-memory=300M"}, {}, 1, "formatting it took more than 300 MiB of memory"},
+        {{}, {"LUMETRA_FORMATTER_MAX_MEMORY=300M"}, 1, "took more than 300 MiB"},
+        {{"--max-memory=250M"}, {"LUMETRA_FORMATTER_MAX_MEMORY=2G"}, 1, "took more than 250 MiB"},
+        {{"--max-memory=lots"}, {}, 2, "--max-memory=lots: not a size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TempDir dir;
+        const std::string bomb = dir / "bomb.cpp";
+        const std::string a = dir / "a.cpp";
+        Write(bomb, MemoryBomb());
+        Write(a, kMessy);
+        std::vector<std::string> args = c.switches;
+        args.insert(args.end(), {"-bak-", bomb, a});
+        const auto r = RunProgram(kFormatter, args, dir.Path(), c.env);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(platform::ReadFileBytes(bomb), MemoryBomb());
+        EXPECT_FALSE(fs::exists(bomb + ".bak"));
+        if (c.status == 1) {
+            EXPECT_EQ(r.err.find("GC.exe: \"" + bomb + "\" was not formatted: "), 0u) << r.err;
+            EXPECT_EQ(platform::ReadFileBytes(a),
+                      "int main() {\n  if (1) {\n    return 0;\n  }\n}\n");
+        }
+    }
+}
+
+TEST(FormatterProgram, AWrongMemoryLimitInTheEnvironmentKeepsTheDefault) {
+    TempDir dir;
+    const std::string a = dir / "a.cpp";
+    Write(a, kMessy);
+    const auto r = RunProgram(kFormatter, {a}, dir.Path(), {"LUMETRA_FORMATTER_MAX_MEMORY=half"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "GC.exe: LUMETRA_FORMATTER_MAX_MEMORY=\"half\" is no size (such as 512M or 2G); the "
+              "limit stays 1G\n");
+    EXPECT_EQ(platform::ReadFileBytes(a), "int main() {\n  if (1) {\n    return 0;\n  }\n}\n");
+}
+
 TEST(FormatterProgram, WithoutFilesThereIsNothingToDo) {
     TempDir dir;
     Write(dir / "s.cfg", "-bak-\r\n\r\n-IndentWidth4\r\n");

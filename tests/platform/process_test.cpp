@@ -4,9 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "platform/paths.h"
 #include "temp_dir.h"
@@ -196,6 +200,69 @@ TEST(RunConsoleTool, TheToolLeadsAProcessGroupOfItsOwn) {
     ASSERT_TRUE(in >> pid >> group);
     EXPECT_EQ(group, pid);
     EXPECT_NE(group, ::getpgrp());
+}
+
+// Killed outright, the caller leaves no tool working on (it could rewrite a
+// file long after): the kernel ends the tool with the thread that started it.
+TEST(RunConsoleTool, AToolEndsWithACallerKilledOutright) {
+    TempDir dir;
+    const std::string pidFile = dir.Path() + "/tool.pid";
+    const pid_t caller = ::fork();
+    if (caller == 0) {
+        RunConsoleTool(QuoteArgument(kHelper) + " endless " + QuoteArgument(pidFile));
+        ::_exit(0);
+    }
+    ASSERT_GT(caller, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t tool = 0;
+    while ((tool = PidIn(pidFile)) == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(caller, SIGKILL);
+    int status = 0;
+    ::waitpid(caller, &status, 0);
+    const auto killed = std::chrono::steady_clock::now();
+    while (IsAlive(tool) && std::chrono::steady_clock::now() - killed < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(IsAlive(tool)) << "the tool outlived its caller";
+    if (IsAlive(tool)) ::kill(tool, SIGKILL);
+}
+
+// A caller whose own standard streams are closed: the tool still gets its
+// pipe and /dev/null in their places.
+TEST(RunConsoleTool, WorksForACallerWithoutStandardStreams) {
+    const pid_t caller = ::fork();
+    if (caller == 0) {
+        ::close(0);
+        ::close(1);
+        ::close(2);
+        std::string errors;
+        ToolRunHooks hooks;
+        hooks.errorOutput = &errors;
+        const ToolRun flood = RunConsoleTool(QuoteArgument(kHelper) + " flood 100000");
+        const ToolRun complain =
+            RunConsoleTool(QuoteArgument(kHelper) + " complain 0 " + QuoteArgument("seen"), hooks);
+        const ToolRun input = RunConsoleTool(QuoteArgument(kHelper) + " stdin");
+        ::_exit(flood.exitStatus == 0 && complain.exitStatus == 5 && errors == "seen" &&
+                        input.exitStatus == 0
+                    ? 0
+                    : 1);
+    }
+    ASSERT_GT(caller, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(caller, &status, 0), caller);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(ResidentBytes, IsThatOfALiveProcessOnly) {
+    EXPECT_GT(ResidentBytes(::getpid()), std::uint64_t{1} << 20);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(ResidentBytes(child), 0u);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ void WaitForFile(const std::string& path) {
 TEST(RunCleanupDeathTest, AnInterruptedRunEndsItsToolAndRemovesItsFiles) {
     // Forked where it stands, so the child writes into this test's folder.
     GTEST_FLAG_SET(death_test_style, "fast");
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         TempDir dir;
         fs::create_directory(dir / "out");
@@ -74,6 +74,49 @@ TEST(RunCleanupDeathTest, AnInterruptedRunEndsItsToolAndRemovesItsFiles) {
         EXPECT_FALSE(IsAlive(tool)) << "the tool outlived the run";
         if (IsAlive(tool)) ::kill(tool, SIGKILL);
     }
+}
+
+// A signal that comes while a file is rewritten in place waits until the
+// file is whole again.
+TEST(RunCleanupDeathTest, ASignalWaitsForAnUninterruptedSection) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDir dir;
+    const std::string file = dir / "rewritten.txt";
+    EXPECT_EXIT(
+        {
+            EndRunOnSignals();
+            AddRunPath(dir / "work");
+            fs::create_directory(dir / "work");
+            {
+                const UninterruptedSection whole;
+                std::ofstream(file) << "half";
+                ::kill(::getpid(), SIGTERM);
+                // Time enough for the clean-up to run, were it not held.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::ofstream(file, std::ios::app) << " and whole";
+            }
+            for (;;) ::pause();
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "half and whole");
+    EXPECT_FALSE(fs::exists(dir / "work"));
+}
+
+// Started with SIGHUP ignored (nohup), a run goes on when its terminal
+// closes.
+TEST(RunCleanupDeathTest, ASignalIgnoredAtTheStartStaysIgnored) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            ::signal(SIGHUP, SIG_IGN);
+            EndRunOnSignals();
+            ::kill(::getpid(), SIGHUP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::_exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 // Files forgotten again (committed, removed by their owner) are not touched,
