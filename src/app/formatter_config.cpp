@@ -280,13 +280,22 @@ std::string MessagesForUser(std::string_view messages, const std::string& cfg,
     return out;
 }
 
+namespace {
+
+// The option file's text of the configuration a run uses. With nothing to
+// go by, the user hears that the style is not theirs.
+std::string OptionsOfRun(const platform::IniFile& ini) {
+    std::string options = BuildFormatterConfig(ini);
+    if (options.empty()) NoteConfigurationWithoutOptions(ini.FileName());
+    return options;
+}
+
+}  // namespace
+
 std::string WriteFormatterConfig(const ConfigurationStore& store, const std::string& name) {
     const platform::IniFile ini(store.IniPath(name));
     const std::string cfg = store.CfgPath(name);
-    const std::string options = BuildFormatterConfig(ini);
-    // Nothing to go by: the user hears that the style is not theirs.
-    if (options.empty()) NoteConfigurationWithoutOptions(ini.FileName());
-    platform::WriteFileAtomically(cfg, options);
+    platform::WriteFileAtomically(cfg, OptionsOfRun(ini));
     return cfg;
 }
 
@@ -377,7 +386,7 @@ IndentResult IndentThroughWorkFile(const ConfigurationStore& store, const std::s
     const IndentFiles files(store, name, where, pump);
     if (!files.Held()) return Busy();
     const platform::IniFile ini(iniPath);
-    files.WriteConfig(BuildFormatterConfig(ini));
+    files.WriteConfig(OptionsOfRun(ini));
     const std::string& work = files.Work();
     const platform::RunPath removedIfInterrupted(work);
     writeWork(work);
@@ -450,7 +459,7 @@ IndentResult RunCodeIndenterOnList(const ConfigurationStore& store, const std::s
     const IndentFiles where(store, name, workFiles, pump);
     if (!where.Held()) return Busy();
     const platform::IniFile ini(iniPath);
-    const std::string config = BuildFormatterConfig(ini);
+    const std::string config = OptionsOfRun(ini);
     // A line of the option file cannot name a file whose name holds a line
     // break.
     std::vector<std::string> listed;

@@ -15,7 +15,7 @@
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "platform/run_cleanup.h"
+#include "platform/run_folder.h"
 
 extern char** environ;
 
@@ -42,35 +42,6 @@ std::string CleanerCommandHead(const std::string& dataFolder, const std::string&
            PathArgument(DataFile(dataFolder, data_files::kCleanerConfig)) + " -f " +
            PathArgument(report.empty() ? DataFile(dataFolder, data_files::kCleanerReport) : report);
 }
-
-// A folder of this run's own under $TMPDIR (or /tmp), removed with what it
-// holds when the object goes.
-class PrivateFolder {
-  public:
-    PrivateFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ =
-            platform::JoinPath(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "lumetra-XXXXXX");
-        if (::mkdtemp(templ.data()) == nullptr) {
-            throw Error("Could not make a work folder in \"" + templ.substr(0, templ.rfind('/')) +
-                        "\": " + std::strerror(errno));
-        }
-        path_ = templ;
-        platform::AddRunPath(path_);
-    }
-    ~PrivateFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-        platform::ForgetRunPath(path_);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-    std::string File(std::string_view name) const { return DataFile(path_, name); }
-
-  private:
-    std::string path_;
-};
 
 CleanerOutcome RunCleanerWithReport(const std::string& commandLine, const std::string& report,
                                     const std::function<void()>& pump) {
@@ -199,7 +170,7 @@ CleanerOutcome RunExternalCleaner(const std::string& dataFolder,
         return RunCleanerOverPages(dataFolder, pages,
                                    DataFile(dataFolder, data_files::kCleanerReport), pump);
     }
-    const PrivateFolder work;
+    const platform::RunWorkFolder work("cleaner");
     const std::string report = work.File(data_files::kCleanerReport);
     // The cleaner rewrites its pages in place, and on a full disk it cuts
     // them short without a word. It gets copies in the run's own folder; a

@@ -1,7 +1,5 @@
 #include "cli/stdio_pipes.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/run_folder.h"
 
 namespace lumetra::cli {
 
@@ -45,12 +44,7 @@ std::string CheckStandardInputOperands(const std::vector<std::string>& operands)
     return "";
 }
 
-ConvertPipes::~ConvertPipes() {
-    if (!folder_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-}
+ConvertPipes::~ConvertPipes() = default;
 
 std::string ConvertPipes::Prepare(const ParsedArgs& opt, std::vector<std::string>& files) {
     if (std::string problem = CheckStandardInputOperands(files); !problem.empty()) return problem;
@@ -76,17 +70,8 @@ std::string ConvertPipes::Prepare(const ParsedArgs& opt, std::vector<std::string
 
 std::string ConvertPipes::OutputFor(const std::string& output) {
     if (!WritesOutput()) return output;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        platform::JoinPath(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "lumetra-out-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw Error("cannot make a folder for the output in " +
-                    Quoted(std::filesystem::path(pattern).parent_path().string()) + ": " +
-                    OneLine(std::strerror(errno)));
-    }
-    folder_ = pattern;
-    registration_ = std::make_unique<platform::RunPath>(folder_);
-    return folder_ + "/";
+    folder_ = std::make_unique<platform::RunWorkFolder>("out");
+    return folder_->Path() + "/";
 }
 
 std::string ConvertPipes::ReadInput(std::map<std::string, std::string, std::less<>>& given) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "platform/run_cleanup.h"
+#include "platform/run_folder.h"
 
 namespace lumetra::cli {
 
@@ -28,8 +28,8 @@ std::string CheckStandardInputOperands(const std::vector<std::string>& operands)
 // by in place of "-"; ReadInput() reads it into the batch's given sources.
 // An output for standard output ("-o -") or for a file that is written into
 // rather than replaced (a device, a FIFO, /dev/stdout: platform::IsSpecialFile)
-// is written into a private folder of the run (registered for removal on
-// interruption), cleaned there like any page, and SendOutput() copies it to
+// is written into a folder of the run's own (platform/run_folder.h), cleaned
+// there like any page, and SendOutput() copies it to
 // its destination when the run made exactly one file; a writer of a file a
 // page that made several sends nothing. The folder and what is in it go with
 // the object.
@@ -51,9 +51,9 @@ class ConvertPipes {
     // The special file -o names, "" when none.
     const std::string& SpecialTarget() const { return special_; }
 
-    // The -o value for naming the outputs: the run's private folder for
-    // "-o -" and a special file (made here), else `output` itself. Throws
-    // Error when the folder cannot be made.
+    // The -o value for naming the outputs: a folder of the run's own
+    // (platform::RunWorkFolder) for "-o -" and a special file, else `output`
+    // itself. Throws Error when the folder cannot be made.
     std::string OutputFor(const std::string& output);
 
     // Reads standard input into `given` under the input's name. Returns ""
@@ -70,8 +70,7 @@ class ConvertPipes {
     std::string inputName_;
     bool toStdout_ = false;
     std::string special_;
-    std::string folder_;
-    std::unique_ptr<platform::RunPath> registration_;
+    std::unique_ptr<platform::RunWorkFolder> folder_;
 };
 
 }  // namespace lumetra::cli

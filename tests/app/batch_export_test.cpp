@@ -13,6 +13,7 @@
 #include "engine/document_engine.h"
 #include "pdf/pdf_engine.h"
 #include "platform/process.h"
+#include "platform/run_folder.h"
 #include "syntax/parser.h"
 
 namespace lumetra::app {
@@ -207,29 +208,21 @@ TEST_F(BatchExport, RtfRunsNoCleanerAndRemovesThePrintWorkFile) {
     EXPECT_FALSE(fs::exists(Path("data/Printer/print.rtf")));
 }
 
-// $TMPDIR for one test.
-class ScopedTmpDir {
-  public:
-    explicit ScopedTmpDir(const std::string& path) {
-        const char* old = std::getenv("TMPDIR");
-        if (old != nullptr) saved_ = old;
-        had_ = old != nullptr;
-        ::setenv("TMPDIR", path.c_str(), 1);
+// The files in the run's folder (platform/run_folder.h) but its lock: the
+// work folders of parts of the run that have not ended.
+std::vector<std::string> RunWorkFolders() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(platform::RunFolder())) {
+        if (entry.path().filename() != "lock") names.push_back(entry.path().filename());
     }
-    ~ScopedTmpDir() { had_ ? ::setenv("TMPDIR", saved_.c_str(), 1) : ::unsetenv("TMPDIR"); }
-
-  private:
-    std::string saved_;
-    bool had_ = false;
-};
+    return names;
+}
 
 TEST_F(BatchExport, APrivateBatchKeepsItsReportToItselfAndLeavesTheDataFolderAlone) {
     // What another run may be using at the same moment.
     fs::create_directories(dir_ / "data/Printer");
     Write("data/Printer/print.rtf", "{\\rtf1 another run}");
     Write("data/err.txt", "another run's report");
-    fs::create_directories(dir_ / "tmp");
-    const ScopedTmpDir tmp(Path("tmp"));
     options_.workFiles = WorkFiles::Private;
     Recorder r;
     const BatchResult result = ExportFiles({Write("a.cpp", "int a;\n")}, memo_, options_, r);
@@ -238,7 +231,8 @@ TEST_F(BatchExport, APrivateBatchKeepsItsReportToItselfAndLeavesTheDataFolderAlo
     EXPECT_EQ(Slurp(dir_ / "data/Printer/print.rtf"), "{\\rtf1 another run}");
     EXPECT_EQ(Slurp(dir_ / "data/err.txt"), "another run's report");
 
-    // The report went to a folder of the run's own under $TMPDIR, gone afterwards.
+    // The report went to a folder of its own in the run's folder, gone
+    // afterwards.
     std::istringstream log(CleanerLog());
     std::vector<std::string> args;
     for (std::string a; std::getline(log, a);) args.push_back(a);
@@ -246,13 +240,11 @@ TEST_F(BatchExport, APrivateBatchKeepsItsReportToItselfAndLeavesTheDataFolderAlo
     ASSERT_EQ(args[2], "-f");
     const fs::path report = args[3];
     EXPECT_EQ(report.filename(), "err.txt");
-    EXPECT_EQ(report.parent_path().parent_path(), dir_ / "tmp");
-    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+    EXPECT_EQ(report.parent_path().parent_path(), fs::path(platform::RunFolder()));
+    EXPECT_EQ(RunWorkFolders(), std::vector<std::string>{});
 }
 
 TEST_F(BatchExport, APrivateBatchRemovesItsWorkFolderWhenTheCleanerFails) {
-    fs::create_directories(dir_ / "tmp");
-    const ScopedTmpDir tmp(Path("tmp"));
     options_.workFiles = WorkFiles::Private;
     const std::string source = Write("a.cpp", "int a;\n");
     struct Case {
@@ -273,16 +265,8 @@ TEST_F(BatchExport, APrivateBatchRemovesItsWorkFolderWhenTheCleanerFails) {
         const BatchResult result = ExportFiles({source}, memo_, options_, r);
         EXPECT_EQ(result.cleaner.started, c.started) << c.name;
         EXPECT_FALSE(result.cleaner.reportSeen) << c.name;
-        EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << c.name;
+        EXPECT_EQ(RunWorkFolders(), std::vector<std::string>{}) << c.name;
     }
-
-    // No work folder to be had: the batch fails before the cleaner runs.
-    const ScopedTmpDir missing(Path("no/such/folder"));
-    Write("data/tidy", "#!/bin/sh\necho ran > \"$(dirname \"$0\")/cleaner.log\"\n");
-    ::chmod((dir_ / "data/tidy").c_str(), 0755);
-    Recorder r;
-    EXPECT_THROW(ExportFiles({source}, memo_, options_, r), Error);
-    EXPECT_FALSE(fs::exists(Path("data/cleaner.log")));
 }
 
 TEST_F(BatchExport, PrivatePagedExportsLayOutFromMemoryToTheSameBytes) {

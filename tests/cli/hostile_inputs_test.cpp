@@ -309,16 +309,14 @@ const HostileCase kInputCases[] = {
          EXPECT_EQ(cat.status, 0) << cat.err;
          EXPECT_EQ(cat.out, "int a;\n");
          EXPECT_EQ(cat.err, "");
-         // The formatter's option file goes into the data folder: the run
-         // says what it could not write, and why.
+         // Indenting one file needs nothing of the data folder but to read
+         // it: its work files are the run's own, under TMPDIR.
          if (!fs::exists(fs::path(LUMETRA_BIN_DIR) / "data/GC.exe")) return;
+         fs::permissions(dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
          const CliResult indent = RunInstalled(dir, home, {"indent", source});
-         EXPECT_EQ(indent.status, 1);
-         EXPECT_TRUE(Contains(indent.err, "Cannot create file \"" +
-                                              (dir / "install/bin/data/config/cpp/standard.cfg") +
-                                              "\". Permission denied; the per-user data folder \"" +
-                                              home + "/.local/share/lumetra/\" could not be made"))
-             << indent.err;
+         EXPECT_EQ(indent.status, 0) << indent.err;
+         EXPECT_EQ(indent.out, "int a;\n");
+         EXPECT_EQ(indent.err, "");
          EXPECT_FALSE(fs::exists(home + "/.local"));
      }},
     {"ADataFolderNamedByAFileSaysWhatItIs",

@@ -82,6 +82,8 @@ std::vector<std::string> Names(const std::string& folder) {
 TEST(RunFolder, IsPrivateLockedAndGoneWhenTheRunEnds) {
     TempDir dir;
     const std::string report = dir / "report";
+    // Made before the run starts: the run looks for it at once.
+    fs::create_directories(dir / "tmp");
     const pid_t run = StartRun(dir / "tmp", [&] {
         const std::string& folder = RunFolder();
         if (&RunFolder() != &folder) return 1;  // made once
@@ -104,7 +106,6 @@ TEST(RunFolder, IsPrivateLockedAndGoneWhenTheRunEnds) {
         std::ofstream(report) << folder;
         return 0;
     });
-    fs::create_directories(dir / "tmp");
     const int status = WaitFor(run);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
