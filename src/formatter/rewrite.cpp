@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/run_cleanup.h"
+#include "platform/source_text.h"
 
 namespace lumetra::formatter {
 
@@ -268,7 +269,13 @@ RewriteResult RewriteFile(const std::string& path, bool backup, const FormatFunc
 
     std::string formatted;
     try {
-        formatted = format(text, path);
+        // The formatting library reads UTF-8 only: a UTF-16 file is
+        // formatted as its text and written back in its own form, mark and
+        // all. Every other file goes as its bytes.
+        const platform::SourceText source = platform::DecodeSourceBytes(text);
+        formatted = source.form.encoding == platform::SourceEncoding::Utf8
+                        ? format(text, path)
+                        : platform::EncodeSourceText(format(source.text, path), source.form);
     } catch (const Error& e) {
         return Failed(path, e.what());
     }

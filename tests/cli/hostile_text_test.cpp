@@ -3,6 +3,7 @@
 // every command and every format, from a file or from standard input.
 
 #include "hostile_case.h"
+#include "platform/source_text.h"
 
 namespace lumetra::testing {
 namespace {
@@ -110,11 +111,18 @@ const HostileCase kTextCases[] = {
          const CliResult r = dir.Cli({"indent", "--in-place", "inplace.cpp"});
          EXPECT_EQ(r.status, 0) << r.err;
          EXPECT_EQ(dir.Read("inplace.cpp"), "\xEF\xBB\xBF" + plain.out);
-         // The formatter itself cannot rewrite UTF-16: whatever it says, the
-         // file keeps its bytes.
-         dir.Write("wide.cpp", kUtf16LE);
-         dir.Cli({"indent", "--in-place", "wide.cpp"});
-         EXPECT_EQ(dir.Read("wide.cpp"), kUtf16LE);
+         // A UTF-16 file is indented as its text and stays UTF-16 with its
+         // mark: the same text as the plain file's, in the file's own form.
+         for (const MarkedForm& form : kMarkedForms) {
+             SCOPED_TRACE(std::string("in place, ") + form.name);
+             dir.Write("wide.cpp", form.bytes);
+             const CliResult wide = dir.Cli({"indent", "--in-place", "wide.cpp"});
+             EXPECT_EQ(wide.status, 0) << wide.err;
+             EXPECT_EQ(wide.err, "");
+             const platform::SourceText back = platform::DecodeSourceBytes(dir.Read("wide.cpp"));
+             EXPECT_EQ(back.text, plain.out);
+             EXPECT_EQ(back.form, platform::DecodeSourceBytes(form.bytes).form);
+         }
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Text, HostileCases, ::testing::ValuesIn(kTextCases), HostileCaseName);
