@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "platform/atomic_file.h"
 #include "platform/error.h"
@@ -52,11 +50,6 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // What kind of file, for a message about something in the way.
 std::string KindOf(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -91,12 +84,10 @@ void SyncFolder(const std::string& folder) {
 class NewFileBeside {
   public:
     NewFileBeside(const std::string& beside, const struct stat& like, std::string_view bytes) {
-        static std::atomic<unsigned> counter{0};
-        static thread_local std::mt19937 random{std::random_device{}()};
         const std::string folder = FolderOf(beside);
+        platform::RemoveEndedRunsTemporaries(folder);
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            path_ = folder + "/." + NameOf(beside) + ".new" + std::to_string(::getpid()) + "." +
-                    std::to_string(counter.fetch_add(1)) + "." + std::to_string(random() % 1000000);
+            path_ = platform::TemporaryNameBeside(beside, "new");
             // Registered before it exists, so an interrupted run removes it.
             platform::AddRunPath(path_);
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

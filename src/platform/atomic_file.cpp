@@ -1,6 +1,8 @@
 #include "platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +11,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/run_cleanup.h"
@@ -39,20 +44,36 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name no other writer in this folder picks: the process id keeps
-// processes apart, the counter threads of one process, the random part
-// leftovers of a process that died with the same id. O_EXCL settles the rest.
-// The target's name is shortened as needed, so the temporary name fits
-// wherever the target's does.
-std::string TempNameFor(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    static thread_local std::mt19937 random{std::random_device{}()};
-    const std::string suffix = ".tmp" + std::to_string(::getpid()) + "." +
-                               std::to_string(counter.fetch_add(1)) + "." +
-                               std::to_string(random() % 1000000);
-    std::string name = NameOf(target);
-    name.resize(std::min(name.size(), kNameMax - 1 - suffix.size()));
-    return FolderOf(target) + "/." + name + suffix;
+// The part of a name after the target's that TemporaryNameBeside adds:
+// "." + tag + pid + "." + counter + "." + random. The process id of the
+// writer that made `name` when it is such a name, else 0.
+pid_t WriterOfTemporary(std::string_view name) {
+    if (name.size() < 2 || name.front() != '.') return 0;
+    auto digits = [](std::string_view part) {
+        return !part.empty() && part.size() <= 9 &&
+               part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    // Three numbers from the end, each after a dot.
+    std::string_view rest = name;
+    std::string_view numbers[3];
+    for (int i = 2; i >= 0; --i) {
+        const std::size_t dot = rest.rfind('.');
+        if (dot == std::string_view::npos || dot == 0) return 0;
+        numbers[i] = rest.substr(dot + 1);
+        rest = rest.substr(0, dot);
+        if (i > 0 && !digits(numbers[i])) return 0;
+    }
+    // The first holds the tag before the process id.
+    for (const std::string_view tag : {std::string_view("tmp"), std::string_view("new")}) {
+        if (numbers[0].starts_with(tag) && digits(numbers[0].substr(tag.size()))) {
+            return static_cast<pid_t>(std::stol(std::string(numbers[0].substr(tag.size()))));
+        }
+    }
+    return 0;
+}
+
+bool ProcessExists(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 // The descriptor that `path` names as it stands (/dev/fd/N, /proc/self/fd/N),
@@ -104,6 +125,52 @@ bool IsSpecialFile(const std::string& path) {
     if (DescriptorBehind(path) >= 0) return true;
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+std::string TemporaryNameBeside(const std::string& target, std::string_view tag) {
+    static std::atomic<unsigned> counter{0};
+    static thread_local std::mt19937 random{std::random_device{}()};
+    const std::string suffix = "." + std::string(tag) + std::to_string(::getpid()) + "." +
+                               std::to_string(counter.fetch_add(1)) + "." +
+                               std::to_string(random() % 1000000);
+    std::string name = NameOf(target);
+    name.resize(std::min(name.size(), kNameMax - 1 - suffix.size()));
+    return FolderOf(target) + "/." + name + suffix;
+}
+
+void RemoveEndedRunsTemporaries(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        const std::lock_guard lock(mutex);
+        if (!swept.insert(folder).second) return;
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    std::vector<std::string> ended;
+    if (const int copy = ::dup(dir); copy >= 0) {
+        if (DIR* listing = ::fdopendir(copy)) {
+            while (const dirent* entry = ::readdir(listing)) {
+                const pid_t writer = WriterOfTemporary(entry->d_name);
+                if (writer > 0 && writer != ::getpid() && !ProcessExists(writer)) {
+                    ended.emplace_back(entry->d_name);
+                }
+            }
+            ::closedir(listing);
+        } else {
+            ::close(copy);
+        }
+    }
+    for (const std::string& name : ended) {
+        struct stat st {};
+        // Only the user's own regular files: never another user's, never a
+        // link or a folder, whatever its name.
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid()) {
+            ::unlinkat(dir, name.c_str(), 0);
+        }
+    }
+    ::close(dir);
 }
 
 std::string FollowLinks(const std::string& path) {
@@ -161,8 +228,10 @@ AtomicFile::AtomicFile(std::string path, Durability durability)
         // A source of the run, or a file it wrote already.
         if (const std::string why = WhyNotAnOutput(target_); !why.empty()) Fail(why);
     }
+    // What runs killed outright left beside their outputs here goes first.
+    RemoveEndedRunsTemporaries(FolderOf(target_));
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = TempNameFor(target_);
+        temp_ = TemporaryNameBeside(target_, "tmp");
         // Registered before it exists, so an interrupted run removes it.
         AddRunPath(temp_);
         // 0666 lets the umask decide, as for any file the user creates.

@@ -86,6 +86,17 @@ class AtomicFile {
 // gets an extension added.
 bool IsSpecialFile(const std::string& path);
 
+// A name for a new file beside `target` that no other writer picks, fitting
+// wherever `target`'s name fits (the target's name is shortened as needed):
+// "." + name + "." + `tag` + process id + "." + counter + "." + random.
+std::string TemporaryNameBeside(const std::string& target, std::string_view tag);
+
+// Removes from `folder` the files TemporaryNameBeside named for processes
+// that no longer exist (a run killed outright leaves its temporary beside
+// the output), the user's own regular files only. Each folder once per
+// process; AtomicFile calls it before it makes a temporary.
+void RemoveEndedRunsTemporaries(const std::string& folder);
+
 // `path` with symbolic links followed to the file they name (which need not
 // exist). A loop of links gives `path` unchanged.
 std::string FollowLinks(const std::string& path);

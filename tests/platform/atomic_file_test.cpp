@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,6 +192,63 @@ TEST(AtomicFileTest, OtherKindsOfFileAreRefused) {
     EXPECT_THROW(AtomicFile(""), EFCreateError);
     EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"folder"});
     EXPECT_TRUE(FolderListing(dir / "folder").empty());
+}
+
+TEST(AtomicFileTest, AReadOnlyFileIsRefusedAndKept) {
+    TempDir dir;
+    WriteText(dir / "kept.txt", "old");
+    ::chmod((dir / "kept.txt").c_str(), 0444);
+    try {
+        AtomicFile file(dir / "kept.txt");
+        FAIL() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.reason(), "the file is read-only");
+    }
+    EXPECT_EQ(ReadText(dir / "kept.txt"), "old");
+    EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"kept.txt"});
+}
+
+TEST(AtomicFileTest, ATemporaryNameFitsWhereTheNameFits) {
+    TempDir dir;
+    const std::string name = std::string(251, 'n') + ".pdf";
+    WriteFileAtomically(dir / name, "new");
+    EXPECT_EQ(ReadText(dir / name), "new");
+    EXPECT_LE(fs::path(TemporaryNameBeside(dir / name, "tmp")).filename().string().size(), 255u);
+}
+
+// A run killed outright leaves its temporary beside the output; the next
+// writer in that folder removes it, and nothing else.
+TEST(AtomicFileTest, TemporariesOfEndedRunsGoAndNothingElse) {
+    TempDir dir;
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended);
+    const std::string alive = std::to_string(::getpid());
+    const std::vector<std::string> gone = {".x.pdf.tmp" + dead + ".0.1",
+                                           ".x.cpp.new" + dead + ".3.4"};
+    const std::vector<std::string> kept = {
+        ".x.pdf.tmp" + alive + ".0.2",  // this process's
+        "notes.tmp" + dead + ".0.1",    // not hidden: the user's
+        ".x.tmp" + dead + ".a.1",       // not a name of ours
+        ".x.pdf.tmp" + dead + ".0",     // nor this
+    };
+    for (const auto& names : {gone, kept}) {
+        for (const std::string& name : names) WriteText(dir / name, "x");
+    }
+    fs::create_directory(dir / (".folder.tmp" + dead + ".0.1"));
+    fs::create_symlink(dir / "notes.tmp" + dead + ".0.1", dir / (".link.tmp" + dead + ".0.1"));
+
+    fs::create_directory(dir / "sub");
+    WriteFileAtomically(dir / "out.txt", "new");
+    std::vector<std::string> expected = kept;
+    expected.push_back(".folder.tmp" + dead + ".0.1");
+    expected.push_back(".link.tmp" + dead + ".0.1");
+    expected.push_back("out.txt");
+    expected.push_back("sub");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderListing(dir.Path()), expected);
 }
 
 }  // namespace
