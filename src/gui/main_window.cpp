@@ -1374,9 +1374,13 @@ void TMainForm::StartBatchExport(app::ExportType type) {
             options.pagedEngine = &engine;
         }
     } catch (const Error& e) {
+        logic_->ShowSettingsWarnings();
         dialogs_->Show({app::MessageIcon::Error, title, e.what()});
         return;
     }
+    // Values of the settings that could not be used, before the batch uses
+    // their defaults.
+    logic_->ShowSettingsWarnings();
     TWaitDlg wait(fileList_.Entries(), options, syntaxParser_, this);
     const app::BatchResult result = wait.Run();
     std::string problems = wait.Error();
@@ -1405,9 +1409,11 @@ void TMainForm::IndentFileList(const std::string& configuration) {
         ToolEnded();
     } catch (const Error& e) {
         ToolEnded();
+        logic_->ShowSettingsWarnings();
         dialogs_->Show({app::MessageIcon::Error, "Indent", e.what()});
         return;
     }
+    logic_->ShowSettingsWarnings();
     dialogs_->Show(result.status == app::IndentResult::Status::Done && result.skipped.empty()
                        ? app::kIndentDone
                        : app::DescribeIndentResult(result));

@@ -284,6 +284,20 @@ TEST_F(MultipleFilesTest, TheCleanerRewritesOnlyThePagesTheBatchWrote) {
     EXPECT_EQ(Read(Path("clean/real.html")).rfind("<!DOCTYPE html>", 0), 0u);
 }
 
+// A value of the settings that cannot be used is said once, before the
+// batch goes on with its default.
+TEST_F(MultipleFilesTest, ABatchSaysWhichSettingItCouldNotUse) {
+    TMainForm& w = StartMultiple();
+    Write(DataPath("Options.ini"), "[General]\nPDF Page Width=wide\n");
+    w.AddFilesToList({Write("settings/a.cpp", "int a;\n")});
+    Act("ConvertToPDF")->trigger();
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown.front().title, "Settings");
+    EXPECT_NE(ui_.shown.front().text.find("PDF Page Width"), std::string::npos)
+        << ui_.shown.front().text;
+    EXPECT_TRUE(std::filesystem::exists(Path("settings/a.pdf")));
+}
+
 // A setup dialog that records how often it was shown and answers from a
 // script (OK when the script has run out).
 struct ScriptedSetupDialog final : engine::TgtBaseDlg {
