@@ -210,9 +210,6 @@ void TDCHTMLExporter::EndTextColor() {
 }
 
 std::string TDCHTMLExporter::EscapeText(std::string_view text) const {
-    // Control characters are no HTML text (readers drop them, show U+FFFD
-    // or stop): shown as on every output road.
-    if (HasControlCharacters(text)) return EscapeText(ShowControlCharacters(text));
     // The entity of each byte that needs one; most code is plain bytes and
     // blanks, so the output is sized first and filled in one pass.
     static constexpr auto kEntities = [] {
@@ -224,10 +221,32 @@ std::string TDCHTMLExporter::EscapeText(std::string_view text) const {
         t['>'] = "&gt;";
         return t;
     }();
-    size_t size = 0;
+    // What each byte is: plain (most of them), one with an entity, or one
+    // that may start a control character.
+    enum : unsigned char { kPlain, kEntity, kMayBeControl };
+    static constexpr auto kKinds = [] {
+        std::array<unsigned char, 256> t{};
+        for (unsigned b = 0; b < 256; ++b) {
+            if (!kEntities[b].empty()) t[b] = kEntity;
+            if (MayStartControlCharacter(static_cast<unsigned char>(b))) t[b] = kMayBeControl;
+        }
+        return t;
+    }();
+    size_t size = text.size();
+    bool mayHoldControls = false;
     for (char c : text) {
-        const std::string_view e = kEntities[static_cast<unsigned char>(c)];
-        size += e.empty() ? 1 : e.size();
+        const auto b = static_cast<unsigned char>(c);
+        if (kKinds[b] == kPlain) continue;
+        if (kKinds[b] == kMayBeControl) {
+            mayHoldControls = true;
+        } else {
+            size += kEntities[b].size() - 1;
+        }
+    }
+    // Control characters are no HTML text (readers drop them, show U+FFFD
+    // or stop): shown as on every output road.
+    if (mayHoldControls && HasControlCharacters(text)) {
+        return EscapeText(ShowControlCharacters(text));
     }
     std::string out(size, '\0');
     char* p = out.data();

@@ -64,7 +64,9 @@ void ExpandTabs(std::string_view line, std::string_view attrs, const TabStops& s
         // A control character is written in its shown form, which is as
         // wide as its letters.
         size_t len = 0;
-        const std::string_view shown = ControlCharacterAt(line, i, len);
+        const std::string_view shown = MayStartControlCharacter(static_cast<unsigned char>(line[i]))
+                                           ? ControlCharacterAt(line, i, len)
+                                           : std::string_view();
         if (shown.empty()) {
             len = platform::Utf8SequenceLength(line, i);
             if (len == 0) len = 1;

@@ -19,6 +19,15 @@
 
 namespace lumetra::exporting {
 
+// False when no control character can start with byte `b` (most bytes of
+// code): the cheap test before ControlCharacterAt. True for the C0 codes
+// but tab, DEL, the lead byte of U+0080..U+009F in UTF-8 (0xC2) and the
+// five bytes Windows-1252 leaves undefined.
+constexpr bool MayStartControlCharacter(unsigned char b) {
+    return (b < 0x20 && b != '\t') || b == 0x7F || b == 0xC2 || b == 0x81 || b == 0x8D ||
+           b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
 // The shown form of the control character that starts at `pos` of `text`
 // ("^A" for U+0001, "^[" for ESC, "M-^[" for U+009B), with the bytes it
 // takes in `length`; "" (and `length` untouched) when none starts there.

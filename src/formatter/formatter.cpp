@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -261,9 +262,23 @@ void RunOnFormattingThread(const std::function<void()>& work) {
     if (failure) std::rethrow_exception(failure);
 }
 
+// Letters, digits, '_' and every byte of a UTF-8 sequence, by table: the
+// nesting scan asks for each byte of the file.
+constexpr auto kIdentifierChars = [] {
+    std::array<bool, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        t[b] = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+               b == '_' || b >= 0x80;
+    }
+    return t;
+}();
+
 bool IsIdentifierChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' ||
-           static_cast<unsigned char>(c) >= 0x80;
+    return kIdentifierChars[static_cast<unsigned char>(c)];
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 long LineOf(std::string_view text, size_t offset) {
@@ -320,9 +335,7 @@ Nesting DeepestNesting(std::string_view code) {
             i = stop;
         } else if (c == '"' || c == '\'') {
             skipQuoted(c);
-        } else if (std::isdigit(static_cast<unsigned char>(c)) != 0 ||
-                   (c == '.' && i + 1 < n &&
-                    std::isdigit(static_cast<unsigned char>(code[i + 1])))) {
+        } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(code[i + 1]))) {
             // A number, with its digit separators (1'000) and exponents.
             for (++i; i < n; ++i) {
                 const char d = code[i];
