@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -79,12 +80,20 @@ void EndRunOnSignals() {
         TheRegistry();
         const sigset_t set = RunSignals();
         ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        // Returns once the thread has started and holds nothing: a process
+        // that forks a worker right away (the formatter does) must not fork
+        // while the thread is still setting itself up, as it may hold the
+        // allocator's locks then, which the child would wait for forever.
+        static std::atomic<bool> waiting{false};
         std::thread([set] {
+            waiting.store(true);
+            waiting.notify_one();
             for (;;) {
                 int signal = 0;
                 if (::sigwait(&set, &signal) == 0) CleanUpAndDie(signal);
             }
         }).detach();
+        waiting.wait(false);
     });
 }
 
