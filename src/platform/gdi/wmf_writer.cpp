@@ -1,7 +1,5 @@
 #include "platform/gdi/wmf_writer.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -173,103 +171,20 @@ class WmfFile {
     bool full_ = false;
 };
 
-// The code page that a font's character set stands for, as iconv names it;
-// nullptr for Windows-1252, which the platform converts itself.
-const char* CodePageOf(std::uint8_t charset) {
-    switch (charset) {
-        case 77:
-            return "MACINTOSH";
-        case 128:
-            return "CP932";
-        case 129:
-            return "CP949";
-        case 130:
-            return "JOHAB";
-        case 134:
-            return "CP936";
-        case 136:
-            return "CP950";
-        case 161:
-            return "CP1253";
-        case 162:
-            return "CP1254";
-        case 163:
-            return "CP1258";
-        case 177:
-            return "CP1255";
-        case 178:
-            return "CP1256";
-        case 186:
-            return "CP1257";
-        case 204:
-            return "CP1251";
-        case 222:
-            return "CP874";
-        case 238:
-            return "CP1250";
-        case 255:
-            return "CP437";
-        default:
-            return nullptr;  // ANSI, DEFAULT and unknown sets
-    }
-}
-
-// Characters to the bytes of a character set's code page, one character
-// at a time so that each one the code page lacks becomes "?".
+// Characters to the bytes of a font's character set, one character at a
+// time so that each one the code page lacks becomes "?". DEFAULT_CHARSET
+// and unknown sets write Windows-1252, the code page WMF readers take then.
 class CharsetEncoder {
   public:
-    CharsetEncoder() = default;
-    CharsetEncoder(const CharsetEncoder&) = delete;
-    CharsetEncoder& operator=(const CharsetEncoder&) = delete;
-    ~CharsetEncoder() {
-        for (auto& [name, cd] : open_) {
-            if (cd != kNone) iconv_close(cd);
-        }
-    }
-
     std::string Encode(char32_t cp, std::uint8_t charset) {
-        if (charset == SYMBOL_CHARSET) {
-            // Symbol fonts take their glyphs' byte codes, which text carries
-            // in the private use area at U+F000 (or as Latin-1 code points).
-            if (cp >= 0xF000 && cp <= 0xF0FF) return std::string(1, static_cast<char>(cp & 0xFF));
-            if (cp < 0x100) return std::string(1, static_cast<char>(cp));
-            return "?";
-        }
-        if (platform::IsHighSurrogate(cp) || platform::IsLowSurrogate(cp)) return "?";
-        const char* page = CodePageOf(charset);
-        iconv_t cd = page ? Open(page) : kNone;
-        if (cd == kNone) {
-            const int b = platform::CodePointToCp1252(cp);
-            return b < 0 ? "?" : std::string(1, static_cast<char>(b));
-        }
-        char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
-                      static_cast<char>((cp >> 16) & 0xFF), static_cast<char>(cp >> 24)};
-        char out[16];
-        char* inPtr = in;
-        char* outPtr = out;
-        std::size_t inLeft = sizeof in, outLeft = sizeof out;
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
-            outPtr == out) {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            return "?";
-        }
-        return std::string(out, outPtr);
+        const int codePage = platform::CodePageOfCharset(charset);
+        std::string bytes =
+            encoder_.Encode(cp, codePage != 0 ? codePage : platform::kCodePageWindows1252);
+        return bytes.empty() ? "?" : bytes;
     }
 
   private:
-    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
-
-    iconv_t Open(const char* page) {
-        const auto it = open_.find(page);
-        if (it != open_.end()) return it->second;
-        // A code page the C library cannot convert to falls back to
-        // Windows-1252 (kNone).
-        const iconv_t cd = iconv_open(page, "UTF-32LE");
-        open_.emplace(page, cd);
-        return cd;
-    }
-
-    std::map<std::string, iconv_t> open_;
+    platform::CodePageEncoder encoder_;
 };
 
 // A figure of a path or a flattened shape, in WMF units.
