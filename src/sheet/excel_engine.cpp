@@ -186,8 +186,8 @@ void TgtCustomExcelEngine::RenderText(const engine::TgtTextItem& item) {
     // Items outside the cell layout (a paragraph's lines) get the cell
     // their position falls into.
     const int row = cell != nullptr ? cell->Row : static_cast<int>(std::lround(item.Y / RowUnit()));
-    const int column =
-        cell != nullptr ? cell->Column : static_cast<int>(std::lround(item.X / ColumnUnit()));
+    const int column = ClaimCell(
+        row, cell != nullptr ? cell->Column : static_cast<int>(std::lround(item.X / ColumnUnit())));
     CheckColumn(column);
 
     const int fontRef = FontIndex(item.Font) + 5;

@@ -107,6 +107,7 @@ void TgtCustomSpreadSheetEngine::BeginDocument() {
 void TgtCustomSpreadSheetEngine::BeginPage() {
     engine::TgtCustomDocumentEngine::BeginPage();
     maxRow_ = -1;
+    claimedCells_.clear();
     if (!codePageChosen_) {
         codePageChosen_ = true;
         if (CodePage == kAutomaticCodePage) usedCodePage_ = ChooseDocumentCodePage();
@@ -240,6 +241,8 @@ void TgtCustomSpreadSheetEngine::ArrangeTextItems(engine::TgtTextItemList& items
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return runs[a].X() < runs[b].X(); });
+    std::vector<std::size_t> xRank(runs.size());
+    for (std::size_t r = 0; r < order.size(); ++r) xRank[order[r]] = r;
 
     // 3. Column bands: a run within ColumnUnit of the band's first run joins
     // it; a right-aligned (or centred) pair widens the band to its edge.
@@ -281,9 +284,39 @@ void TgtCustomSpreadSheetEngine::ArrangeTextItems(engine::TgtTextItemList& items
         }
     }
 
-    // 4. Y order (stable, so a line keeps its runs left to right).
+    // 4. Line order: runs by their line, top to bottom, and left to right
+    // within a line. A line's runs need not share one top: a run drawn in a
+    // linked face (glyphs the chosen face lacks) sits a pixel or two higher,
+    // and ordering by the exact top would walk it apart from its neighbours,
+    // so the column split below would never see that they share a cell. A
+    // run belongs to the line of the topmost run above whose middle it
+    // starts.
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return runs[a].Y() < runs[b].Y(); });
+    std::vector<double> lineTop(runs.size(), 0);
+    {
+        std::vector<std::size_t> line;
+        std::vector<std::size_t> byLine;
+        byLine.reserve(order.size());
+        const auto closeLine = [&] {
+            std::sort(line.begin(), line.end(),
+                      [&](std::size_t a, std::size_t b) { return xRank[a] < xRank[b]; });
+            byLine.insert(byLine.end(), line.begin(), line.end());
+            line.clear();
+        };
+        const Run* top = nullptr;
+        for (const std::size_t i : order) {
+            const Run& run = runs[i];
+            if (top == nullptr || (run.Y() != top->Y() && run.Y() >= top->Middle())) {
+                if (!line.empty()) closeLine();
+                top = &run;
+            }
+            lineTop[i] = top->Y();
+            line.push_back(i);
+        }
+        if (!line.empty()) closeLine();
+        order = std::move(byLine);
+    }
 
     // 5. Rows, and a column split where one line puts two runs in a band.
     {
@@ -295,7 +328,8 @@ void TgtCustomSpreadSheetEngine::ArrangeTextItems(engine::TgtTextItemList& items
             Run& run = runs[i];
             if (run.fixed || run.blank) continue;
             if (run.item->Y < 0) run.item->Y = 0;
-            const double y = run.Y();
+            // The line's top decides its row, so every run of it shares one.
+            const double y = std::max(lineTop[i], 0.0);
             if (y >= bandTop + rowUnit) {
                 bandTop = y;
                 if (Formatting.RowSpacing < 0) {
@@ -327,7 +361,12 @@ void TgtCustomSpreadSheetEngine::ArrangeTextItems(engine::TgtTextItemList& items
             }
 
             if (previous && previous->column == run.column && previous->X() != run.X()) {
-                const double edge = previous->Right();
+                // A run that starts inside its left neighbour of the same
+                // row (a face measured wider than it draws) still needs a
+                // cell of its own: the split falls at its left edge then.
+                const double edge = previous->row == run.row && previous->X() < run.X()
+                                        ? std::min(previous->Right(), run.X())
+                                        : previous->Right();
                 const auto c = static_cast<std::size_t>(run.column);
                 bool shifted = false;
                 for (std::size_t j = c + 1; j < columns.size(); ++j) {
@@ -614,10 +653,22 @@ void TgtCustomSpreadSheetEngine::CommitOutput() {
 TgtCustomSpreadSheetEngine::Cell TgtCustomSpreadSheetEngine::CellOf(
     const engine::TgtTextItem& item) {
     const auto* cell = dynamic_cast<const TgtFmTextItem*>(&item);
-    const Cell place{RowOffset() + (cell ? cell->Row : engine::RoundToInt(item.Y / RowUnit())),
-                     cell ? cell->Column : engine::RoundToInt(item.X / ColumnUnit())};
+    Cell place{RowOffset() + (cell ? cell->Row : engine::RoundToInt(item.Y / RowUnit())),
+               cell ? cell->Column : engine::RoundToInt(item.X / ColumnUnit())};
+    place.Column = ClaimCell(place.Row, place.Column);
     NoteCell(place.Row, place.Column);
     return place;
+}
+
+int TgtCustomSpreadSheetEngine::ClaimCell(int row, int column) {
+    // Outside the sheet: the limit checks refuse the document anyway.
+    if (row < 0 || column < 0) return column;
+    const auto key = [row](int c) {
+        return (std::uint64_t{static_cast<std::uint32_t>(row)} << 32) |
+               static_cast<std::uint32_t>(c);
+    };
+    while (!claimedCells_.insert(key(column)).second) ++column;
+    return column;
 }
 
 void TgtCustomSpreadSheetEngine::NoteUnencodable(char32_t character) {

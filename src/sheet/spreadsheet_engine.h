@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/document_engine.h"
@@ -232,6 +233,11 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
         int Column = 0;
     };
     Cell CellOf(const engine::TgtTextItem& item);
+    // The column a cell of the current page takes in `row`: `column`, or,
+    // when a cell of this page already holds it, the first free column to
+    // its right. Every cell a writer writes goes through here, so no cell
+    // is written twice, whatever the layout gave.
+    int ClaimCell(int row, int column);
 
     // Text in UsedCodePage(); characters it cannot hold become "?" and are
     // counted.
@@ -270,6 +276,8 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     bool paletteMode_ = false;
     bool codePageChosen_ = false;
     bool colorsReady_ = false;
+    // Cells of the current page already written (row << 32 | column).
+    std::unordered_set<std::uint64_t> claimedCells_;
 
     std::vector<FontEntry> fonts_;
     std::vector<TColor> colors_;

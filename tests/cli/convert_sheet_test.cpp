@@ -216,6 +216,39 @@ TEST_F(ConvertSheet, TextBeyondAsciiReadsBackAsWritten) {
     }
 }
 
+TEST_F(ConvertSheet, RunsInLinkedFacesKeepCellsOfTheirOwn) {
+    // CJK and Arabic glyphs come from faces linked to Courier New; their
+    // runs must not take the cell of a neighbouring quote mark.
+    const bool xlrd = testing::HavePythonModule("xlrd");
+    const bool gnumeric = Have("ssconvert");
+    if (!xlrd && !gnumeric) GTEST_SKIP() << "neither xlrd nor ssconvert";
+    const std::string cjk = "const char *k = \"日本語\"; // 中文 注释\n";
+    const std::string arabic = "const char *s = \"مرحبا\"; // \"x\"\n";
+    const std::string cjkSource = Write("cjk.cpp", cjk);
+    const std::string arabicSource = Write("arabic.cpp", arabic);
+    if (gnumeric) {
+        // LMBCS holds every character: all of them come back.
+        for (const auto& [source, text] : {std::pair{cjkSource, cjk}, {arabicSource, arabic}}) {
+            const CliResult r = Convert("wk1", {"-o", Path("t.wk1"), source});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(AllText(ReadSsconvert(Path("t.wk1"))), WithoutSpace(text));
+        }
+    }
+    // Windows-1256 holds the Arabic line.
+    const CliResult r = Convert("xls", {"-o", Path("a.xls"), arabicSource});
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (xlrd) EXPECT_EQ(AllText(ReadXlrd(Path("a.xls"))), WithoutSpace(arabic));
+    if (gnumeric) EXPECT_EQ(AllText(ReadSsconvert(Path("a.xls"))), WithoutSpace(arabic));
+    if (gnumeric) {
+        // Every character counted as written as "?" shows as one.
+        const CliResult q = Convert("wb1", {"-o", Path("t.wb1"), cjkSource});
+        ASSERT_EQ(q.status, 0) << q.err;
+        EXPECT_NE(q.err.find("7 characters have no place"), std::string::npos) << q.err;
+        const std::string got = AllText(ReadSsconvert(Path("t.wb1")));
+        EXPECT_EQ(std::count(got.begin(), got.end(), '?'), 7) << got;
+    }
+}
+
 TEST_F(ConvertSheet, LotusAndQuattroProTextReadsBackOrIsWarnedAbout) {
     if (!Have("ssconvert")) GTEST_SKIP() << "ssconvert missing";
     const std::string french = "// café crème\nint x;\n";

@@ -169,6 +169,46 @@ TEST(SpreadsheetFrame, TwoRunsOfOneLineInOneBandSplitTheColumn) {
     EXPECT_EQ(e.At("next").column, 0);
 }
 
+TEST(SpreadsheetFrame, RunsOfALineInALinkedFaceGetCellsOfTheirOwn) {
+    // Glyphs the chosen face lacks are drawn in a linked face, whose run may
+    // sit a pixel or two above the line's other runs. Each run of the line
+    // still needs its own cell, in the line's row, in reading order.
+    struct Case {
+        const char* name;
+        double lift;         // how much higher the linked run sits
+        int linked;          // which of the four runs sits apart
+        bool overlapsRight;  // the run after it starts inside it
+    };
+    const Case cases[] = {
+        {"one pixel, middle", 1, 1, false}, {"two pixels, middle", 2, 1, false},
+        {"one pixel, first", 1, 0, false},  {"one pixel, last", 1, 3, false},
+        {"below, middle", -1, 1, false},    {"overlapping, middle", 1, 1, true},
+    };
+    const std::u16string texts[] = {u"k = ", u"\"", u"\u65E5\u672C\u8A9E", u"\";"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellProbe e;
+        e.BeginDoc();
+        double x = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::u16string& text = texts[i];
+            const double y = 40 - (i == c.linked ? c.lift : 0);
+            e.TextOut(x, y, text);
+            x += Width(e, text);
+            if (c.overlapsRight && i == c.linked) x -= 3;
+        }
+        e.EndDoc();
+        ASSERT_EQ(e.Cells.size(), 4U);
+        std::vector<const CellProbe::Cell*> byX;
+        for (const auto& cell : e.Cells) byX.push_back(&cell);
+        std::sort(byX.begin(), byX.end(), [](auto* a, auto* b) { return a->x < b->x; });
+        for (std::size_t i = 1; i < byX.size(); ++i) {
+            EXPECT_EQ(byX[i]->row, byX[0]->row) << byX[i]->text;
+            EXPECT_GT(byX[i]->column, byX[i - 1]->column) << byX[i]->text;
+        }
+    }
+}
+
 TEST(SpreadsheetFrame, RunAboveThePreviousMiddleSharesItsRow) {
     // The previous run is Arial 10 (15 pixels high, middle at 7.5).
     struct Case {
