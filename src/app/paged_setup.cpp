@@ -347,25 +347,39 @@ SheetEngineSetup MakeSheetEngine(ExportType type, const SheetSetup& setup,
 
 std::string UnencodableTextWarning(const engine::TgtCustomDocumentEngine& engine) {
     const auto* sheetEngine = dynamic_cast<const sheet::TgtCustomSpreadSheetEngine*>(&engine);
-    if (sheetEngine == nullptr || sheetEngine->UnencodableCharacters() == 0) return "";
-    const std::size_t count = sheetEngine->UnencodableCharacters();
-    const int codePage = sheetEngine->UsedCodePage();
-    // Lotus labels are LMBCS, single bytes of code page 850 and UTF-16 for
-    // the rest, so only characters beyond U+FFFF miss there.
-    const std::string charset = codePage == 28591 ? std::string("ISO 8859-1")
-                                : codePage == 850 ? std::string("LMBCS")
-                                : codePage >= 1250 && codePage <= 1258
-                                    ? "Windows-" + std::to_string(codePage)
-                                    : "code page " + std::to_string(codePage);
-    char first[16];
-    std::snprintf(first, sizeof first, "U+%04X",
-                  static_cast<unsigned>(sheetEngine->FirstUnencodable()));
-    std::string extension = sheetEngine->FileExtension();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return std::to_string(count) + (count == 1 ? " character has" : " characters have") +
-           " no place in " + charset + ", the one character set this ." + extension +
-           " file holds, and " + (count == 1 ? "was" : "were") + " written as '?' (the first is " +
-           first + ")";
+    if (sheetEngine == nullptr) return "";
+    const auto codePoint = [](char32_t c) {
+        char text[16];
+        std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+        return std::string(text);
+    };
+    std::string warning;
+    if (const std::size_t count = sheetEngine->UnencodableCharacters(); count > 0) {
+        const int codePage = sheetEngine->UsedCodePage();
+        // Lotus labels are LMBCS, single bytes of code page 850 and UTF-16 for
+        // the rest, so only characters beyond U+FFFF miss there.
+        const std::string charset = codePage == 28591 ? std::string("ISO 8859-1")
+                                    : codePage == 850 ? std::string("LMBCS")
+                                    : codePage >= 1250 && codePage <= 1258
+                                        ? "Windows-" + std::to_string(codePage)
+                                        : "code page " + std::to_string(codePage);
+        std::string extension = sheetEngine->FileExtension();
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        warning = std::to_string(count) + (count == 1 ? " character has" : " characters have") +
+                  " no place in " + charset + ", the one character set this ." + extension +
+                  " file holds, and " + (count == 1 ? "was" : "were") +
+                  " written as '?' (the first is " + codePoint(sheetEngine->FirstUnencodable()) +
+                  ")";
+    }
+    if (const std::size_t count = sheetEngine->MisreadCharacters(); count > 0) {
+        if (!warning.empty()) warning += "; ";
+        warning += std::to_string(count) +
+                   (count == 1 ? " character shows " : " characters show ") +
+                   sheetEngine->MisreadNote() + " (the first is " +
+                   codePoint(sheetEngine->FirstMisread()) + ")";
+    }
+    return warning;
 }
 
 std::span<const NamedValue<PngColors>> PngColorNames() {

@@ -168,8 +168,9 @@ SheetEngineSetup MakeSheetEngine(ExportType type, const SheetSetup& setup,
                                  const std::string& dataFolder);
 
 // One line for the user when the last document of `engine` held characters
-// its code page could not, which were written as "?"; "" otherwise (and for
-// an engine that is not a spreadsheet's).
+// its code page could not, which were written as "?", or characters one of
+// the common readers of the format shows wrongly; "" otherwise (and for an
+// engine that is not a spreadsheet's).
 std::string UnencodableTextWarning(const engine::TgtCustomDocumentEngine& engine);
 
 // The picture formats: SVG pages, and BMP, PNG and JPEG pages (one file a

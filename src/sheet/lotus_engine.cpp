@@ -25,17 +25,21 @@ constexpr std::uint8_t kLabelPrefix = 0x1B;
 // A label body is 7 bytes around its text; the record length is 16 bits.
 constexpr std::size_t kMaxLabelBytes = 0xFFFF - 7;
 
-// Label text. A .wk1 file names no code page; spreadsheet readers take its
-// text as LMBCS (the Lotus multi-byte character set): bytes 0x20..0xFF are
-// code page 850 (tried with gnumeric's ssconvert: the 1252 bytes of "café"
-// come back as "cafÚ", the 850 bytes as "café", and 0x9B as "ø", which 437
+// Label text. A .wk1 file names no code page, and the readers differ:
+// gnumeric's ssconvert takes it as LMBCS (the Lotus multi-byte character
+// set): bytes 0x20..0xFF are code page 850 (the 1252 bytes of "café" come
+// back as "cafÚ", the 850 bytes as "café", and 0x9B as "ø", which 437
 // would read as "¢"), and the group byte 0x14 introduces one UTF-16 unit,
-// big-endian, which the same reader decodes for any character of the basic
-// plane. So text is written in 850 where it can be, and through group 0x14
-// otherwise (controls below 0x20 too, whose bytes would be group bytes);
-// only characters beyond the basic plane are lost, as "?".
-// `lost` receives the characters written as "?".
-std::string LotusText(std::u16string_view text, std::u32string& lost) {
+// big-endian, which it decodes for any character of the basic plane.
+// LibreOffice Calc reads the same single bytes as code page 850 but knows no
+// group: it drops the bytes below 0x20 and shows the others as 850, so "П"
+// (14 04 1F) comes out as nothing and "р" (14 04 40) as "@". No byte form
+// shows such a character in Calc, so text is written in 850 where it can
+// be, which both read, and through group 0x14 otherwise (controls below
+// 0x20 too, whose bytes would be group bytes), which gnumeric reads;
+// those characters are `misread` (Calc shows them wrongly). Only
+// characters beyond the basic plane are lost in both, as "?" (`lost`).
+std::string LotusText(std::u16string_view text, std::u32string& lost, std::u32string& misread) {
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;
@@ -43,6 +47,7 @@ std::string LotusText(std::u16string_view text, std::u32string& lost) {
         const std::size_t start = out.size();
         const char32_t cp = platform::DecodeUtf16(text, pos);
         const int single = cp >= 0x20 ? platform::EncodeSingleByteChar(cp, 850) : -1;
+        std::u32string* noted = nullptr;
         if (single >= 0x20) {
             out.push_back(static_cast<char>(single));
         } else if (cp < 0x10000 && !platform::IsHighSurrogate(cp) &&
@@ -50,15 +55,17 @@ std::string LotusText(std::u16string_view text, std::u32string& lost) {
             out.push_back('\x14');
             out.push_back(static_cast<char>(cp >> 8));
             out.push_back(static_cast<char>(cp & 0xFF));
+            noted = &misread;
         } else {
             out.push_back('?');
-            lost.push_back(cp);
+            noted = &lost;
         }
         // A record holds so much; a longer label ends at a whole character.
         if (out.size() > kMaxLabelBytes) {
             out.resize(start);
             break;
         }
+        if (noted != nullptr) noted->push_back(cp);
     }
     return out;
 }
@@ -72,6 +79,10 @@ TgtLotusEngine::TgtLotusEngine() {
     ItemsToRender = {engine::TgtItemsToRenderKind::irText};
     // Informational: LotusText writes LMBCS, whose single bytes are 850.
     CodePage = 850;
+}
+
+std::string TgtLotusEngine::MisreadNote() const {
+    return "right in gnumeric only; LibreOffice Calc reads .wk1 text as code page 850";
 }
 
 TgtLotusEngine::~TgtLotusEngine() = default;
@@ -115,8 +126,10 @@ void TgtLotusEngine::RenderText(const engine::TgtTextItem& item) {
         return;
     }
     std::u32string lost;
-    const std::string text = LotusText(line, lost);
+    std::u32string misread;
+    const std::string text = LotusText(line, lost, misread);
     for (const char32_t c : lost) NoteUnencodable(c);
+    for (const char32_t c : misread) NoteMisread(c);
     body.U8(0xF5).U16(column16).U16(row16).U8(kLabelPrefix).Bytes(text).U8(0);
     AppendRecord(cells_, kLabel, body);
 }

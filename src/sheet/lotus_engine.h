@@ -19,6 +19,9 @@ class TgtLotusEngine : public TgtCustomSpreadSheetEngine {
     ~TgtLotusEngine() override;
 
     std::string SetupDialogClass() const override { return "TgtLotusEngineDlg"; }
+    // Characters beyond code page 850 go in as LMBCS groups, which gnumeric
+    // reads and LibreOffice Calc does not.
+    std::string MisreadNote() const override;
 
   protected:
     void BeginDocument() override;

@@ -67,13 +67,32 @@ TgtQuattroProEngine::TgtQuattroProEngine() {
     SetFileDescription("Quattro Pro for Windows");
     SetCapabilities({engine::TgtCapability::Text});
     ItemsToRender = {engine::TgtItemsToRenderKind::irText};
-    // A .wb1 file names no code page. Spreadsheet readers take its labels
-    // as ISO 8859-1 (tried with gnumeric's ssconvert: the 1252 bytes of
-    // "café" come back right, and 0x80, which is "€" in 1252, comes back as
-    // the control U+0080), so labels are written in 8859-1, the part of
-    // Windows-1252 both readings share; other characters become "?" and
-    // are counted.
-    CodePage = 28591;
+    // A .wb1 file names no code page, and the readers differ: gnumeric's
+    // ssconvert takes its labels as ISO 8859-1 (0x80, "€" in 1252, comes back
+    // as the control U+0080), LibreOffice Calc as code page 437 (0xE9, "é" in
+    // 8859-1, comes back as "Θ"); no byte beyond ASCII means one character
+    // to both. So each document is written in the one of the two that holds
+    // more of its characters (ChooseCodePageFor), and the user is told what
+    // the other reader shows wrongly.
+    CodePage = kAutomaticCodePage;
+}
+
+int TgtQuattroProEngine::ChooseCodePageFor(std::u16string_view beyondAscii) const {
+    std::size_t cp437 = 0;
+    std::size_t latin1 = 0;
+    for (std::size_t pos = 0; pos < beyondAscii.size();) {
+        const char32_t cp = platform::DecodeUtf16(beyondAscii, pos);
+        if (platform::EncodeSingleByteChar(cp, kCodePageCalc) >= 0) ++cp437;
+        if (platform::EncodeSingleByteChar(cp, kCodePageGnumeric) >= 0) ++latin1;
+    }
+    // Calc, which also shows the notebook's fonts and colours, wins a tie.
+    return latin1 > cp437 ? kCodePageGnumeric : kCodePageCalc;
+}
+
+std::string TgtQuattroProEngine::MisreadNote() const {
+    return UsedCodePage() == kCodePageGnumeric
+               ? "right in gnumeric only; LibreOffice Calc reads .wb1 text as code page 437"
+               : "right in LibreOffice Calc only; gnumeric reads .wb1 text as ISO 8859-1";
 }
 
 TgtQuattroProEngine::~TgtQuattroProEngine() = default;
@@ -122,6 +141,12 @@ void TgtQuattroProEngine::RenderText(const engine::TgtTextItem& item) {
     }
     std::string text = ToAnsi(line);
     if (text.size() > kMaxLabelBytes) text.resize(kMaxLabelBytes);
+    // One byte a character: the characters beyond ASCII that were written
+    // are read right by one reader only.
+    for (std::size_t pos = 0, written = 0; pos < line.size() && written < text.size(); ++written) {
+        const char32_t cp = platform::DecodeUtf16(line, pos);
+        if (cp >= 0x80 && text[written] != '?') NoteMisread(cp);
+    }
     body.U8(0).Bytes(text).U8(0);
     AppendRecord(cells_, kLabel, body);
 }

@@ -22,7 +22,14 @@ class TgtQuattroProEngine : public TgtCustomSpreadSheetEngine {
     // 16 places).
     int ColorIndex(TColor color) override;
 
+    // The code pages the readers take a .wb1 file's text in: LibreOffice
+    // Calc 437, gnumeric ISO 8859-1. A document is written in one of them.
+    static constexpr int kCodePageCalc = 437;
+    static constexpr int kCodePageGnumeric = 28591;
+    std::string MisreadNote() const override;
+
   protected:
+    int ChooseCodePageFor(std::u16string_view beyondAscii) const override;
     void BeginDocument() override;
     void EndDocument() override;
     void RenderText(const engine::TgtTextItem& item) override;

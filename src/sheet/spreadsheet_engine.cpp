@@ -96,6 +96,8 @@ void TgtCustomSpreadSheetEngine::BeginDocument() {
     maxRow_ = -1;
     unencodable_ = 0;
     firstUnencodable_ = 0;
+    misread_ = 0;
+    firstMisread_ = 0;
     lastUsedRow_ = -1;
     lastUsedColumn_ = -1;
     cellBeforeSheet_ = false;
@@ -149,6 +151,10 @@ int TgtCustomSpreadSheetEngine::ChooseDocumentCodePage() const {
                                  engine::TgtBand::Watermark, engine::TgtBand::Stamp}) {
         if (const engine::TgtBandItem* items = BandItem(band)) takeList(*items);
     }
+    return ChooseCodePageFor(beyondAscii);
+}
+
+int TgtCustomSpreadSheetEngine::ChooseCodePageFor(std::u16string_view beyondAscii) const {
     return platform::ChooseCodePage(beyondAscii).CodePage;
 }
 
@@ -674,6 +680,11 @@ int TgtCustomSpreadSheetEngine::ClaimCell(int row, int column) {
 void TgtCustomSpreadSheetEngine::NoteUnencodable(char32_t character) {
     ++unencodable_;
     if (firstUnencodable_ == 0) firstUnencodable_ = character;
+}
+
+void TgtCustomSpreadSheetEngine::NoteMisread(char32_t character) {
+    ++misread_;
+    if (firstMisread_ == 0) firstMisread_ = character;
 }
 
 void TgtCustomSpreadSheetEngine::NoteCell(int row, int column) {

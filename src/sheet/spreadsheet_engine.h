@@ -180,6 +180,15 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     // written as "?"), and the first of them.
     std::size_t UnencodableCharacters() const { return unencodable_; }
     char32_t FirstUnencodable() const { return firstUnencodable_; }
+    // Characters of the last document the file holds but one of the
+    // spreadsheet readers in common use shows wrongly (a format that names
+    // no code page, read in different ones), and the first of them.
+    // MisreadNote says which reader shows them right and how the other one
+    // reads the text, e.g. "right in gnumeric only; LibreOffice Calc reads
+    // .wk1 text as code page 850"; empty for a format all readers agree on.
+    std::size_t MisreadCharacters() const { return misread_; }
+    char32_t FirstMisread() const { return firstMisread_; }
+    virtual std::string MisreadNote() const { return ""; }
 
     // Kind of a cell text (TgtCellKind): 0 unless AutoFormatCells.
     int ClassifyCellText(std::u16string_view text) const;
@@ -244,6 +253,12 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     std::string ToAnsi(std::u16string_view text);
     // Counts a character a writer's own encoding could not hold.
     void NoteUnencodable(char32_t character);
+    // Counts a character written that a common reader shows wrongly.
+    void NoteMisread(char32_t character);
+    // The code page kAutomaticCodePage stands for, from the characters
+    // beyond ASCII of the whole document (each as often as it occurs):
+    // platform::ChooseCodePage's answer unless a writer knows better.
+    virtual int ChooseCodePageFor(std::u16string_view beyondAscii) const;
     // The row of the last cell a page used (absolute), for the writers' limit
     // checks: -1 while no cell was written.
     int LastUsedRow() const { return lastUsedRow_; }
@@ -270,6 +285,8 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     int usedCodePage_ = 1252;
     std::size_t unencodable_ = 0;
     char32_t firstUnencodable_ = 0;
+    std::size_t misread_ = 0;
+    char32_t firstMisread_ = 0;
     int lastUsedRow_ = -1;
     int lastUsedColumn_ = -1;
     bool cellBeforeSheet_ = false;

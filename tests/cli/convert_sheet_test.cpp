@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "../sheet/libreoffice_calc.h"
 #include "convert_fixture.h"
 #include "run_cli.h"
 
@@ -30,6 +31,21 @@ std::string WithoutSpace(const std::string& text) {
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') out += c;
     }
     return out;
+}
+
+// Calc's CSV without its quoting, separators and white space.
+std::string WithoutCsv(const std::string& csv) {
+    std::string out;
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+            out += '"';
+            ++i;
+        } else if (c != '"' && c != ',') {
+            out += c;
+        }
+    }
+    return WithoutSpace(out);
 }
 
 // A worksheet as read_sheet.py prints it.
@@ -250,39 +266,75 @@ TEST_F(ConvertSheet, RunsInLinkedFacesKeepCellsOfTheirOwn) {
 }
 
 TEST_F(ConvertSheet, LotusAndQuattroProTextReadsBackOrIsWarnedAbout) {
-    if (!Have("ssconvert")) GTEST_SKIP() << "ssconvert missing";
+    // Neither format names a code page, and the readers differ: for .wk1
+    // gnumeric reads LMBCS and LibreOffice Calc code page 850 alone; for .wb1
+    // gnumeric reads ISO 8859-1 and Calc code page 437. What one of them
+    // shows wrongly is said.
+    const bool gnumeric = Have("ssconvert");
+    const bool calc = sheet::testing::HaveLibreOfficeCalc();
+    if (!gnumeric && !calc) GTEST_SKIP() << "neither ssconvert nor soffice (LibreOffice Calc)";
+    struct Case {
+        const char* name;  // also the output's name
+        const char* format;
+        std::string text;
+        std::string warning;   // a part of it; empty: no warning
+        std::string gnumeric;  // what gnumeric shows
+        std::string calc;      // what Calc shows
+    };
     const std::string french = "// café crème\nint x;\n";
+    const std::string portuguese = "// ação ©\nint p;\n";
     const std::string russian = "// Привет, мир\nint y;\n";
-    const std::string frenchSource = Write("french.cpp", french);
-    const std::string russianSource = Write("russian.cpp", russian);
-    // Lotus labels hold any character of the source.
-    for (const auto& [source, text] : {std::pair{frenchSource, french}, {russianSource, russian}}) {
-        const CliResult r = Convert("wk1", {"-o", Path("t.wk1"), source});
+    const std::string emoji = "// ok \xF0\x9F\x98\x80\n";
+    const Case cases[] = {
+        {"wk1-french", "wk1", french, "", french, french},
+        {"wk1-russian", "wk1", russian,
+         "9 characters show right in gnumeric only; LibreOffice Calc reads .wk1 text as code "
+         "page 850 (the first is U+041F)",
+         russian, ""},
+        {"wk1-emoji", "wk1", emoji,
+         "1 character has no place in LMBCS, the one character set this .wk1 file holds, and "
+         "was written as '?' (the first is U+1F600)",
+         "// ok ?\n", "// ok ?\n"},
+        // As many held by code page 437 as by 8859-1: Calc's, which also
+        // shows the notebook's colours.
+        {"wb1-french", "wb1", french,
+         "2 characters show right in LibreOffice Calc only; gnumeric reads .wb1 text as ISO "
+         "8859-1 (the first is U+00E9)",
+         "", french},
+        {"wb1-portuguese", "wb1", portuguese,
+         "3 characters show right in gnumeric only; LibreOffice Calc reads .wb1 text as code "
+         "page 437 (the first is U+00E7)",
+         portuguese, ""},
+        {"wb1-russian", "wb1", russian,
+         "9 characters have no place in code page 437, the one character set this .wb1 file "
+         "holds, and were written as '?' (the first is U+041F)",
+         "// ??????, ???\nint y;\n", "// ??????, ???\nint y;\n"},
+    };
+    std::vector<std::string> outputs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = Path(std::string(c.name) + "." + c.format);
+        const CliResult r =
+            Convert(c.format, {"-o", out, Write(std::string(c.name) + ".cpp", c.text)});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(AllText(ReadSsconvert(Path("t.wk1"))), WithoutSpace(text));
+        if (c.warning.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        }
+        if (gnumeric && !c.gnumeric.empty()) {
+            EXPECT_EQ(AllText(ReadSsconvert(out)), WithoutSpace(c.gnumeric));
+        }
+        outputs.push_back(out);
     }
-    // ... but for characters beyond U+FFFF, which LMBCS has no form for.
-    const CliResult emoji =
-        Convert("wk1", {"-o", Path("t.wk1"), Write("emoji.cpp", "// ok \xF0\x9F\x98\x80\n")});
-    ASSERT_EQ(emoji.status, 0) << emoji.err;
-    EXPECT_NE(emoji.err.find("1 character has no place in LMBCS, the one character set this "
-                             ".wk1 file holds, and was written as '?' (the first is U+1F600)"),
-              std::string::npos)
-        << emoji.err;
-    // A QuattroPro notebook holds Latin-1 only: the rest is written as '?'
-    // and the user is told.
-    CliResult r = Convert("wb1", {"-o", Path("t.wb1"), frenchSource});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(AllText(ReadSsconvert(Path("t.wb1"))), WithoutSpace(french));
-    r = Convert("wb1", {"-o", Path("t.wb1"), russianSource});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("9 characters have no place in ISO 8859-1, the one character set this "
-                         ".wb1 file holds, and were written as '?' (the first is U+041F)"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(AllText(ReadSsconvert(Path("t.wb1"))), WithoutSpace("// ??????, ???\nint y;\n"));
+    if (!calc) return;
+    const std::map<std::string, std::string> read = sheet::testing::CalcCsv(outputs, Path("calc"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto it = read.find(c.name);
+        ASSERT_NE(it, read.end()) << "Calc could not read it";
+        if (!c.calc.empty()) EXPECT_EQ(WithoutCsv(it->second), WithoutCsv(c.calc));
+    }
 }
 
 TEST_F(ConvertSheet, TextNoCodePageHoldsIsWrittenWithAWarning) {

@@ -129,15 +129,16 @@ TEST(LotusWriter, LabelTextIsLmbcsAndLongLabelsAreNotCut) {
         std::u16string text;
         std::string bytes;
         std::size_t lost;
+        std::size_t misread;  // by LibreOffice Calc, which reads 850 and no groups
     };
     const Case cases[] = {
-        {u"caf\u00e9", "caf\x82", 0},                       // code page 850
-        {u"\u00f8\u00f0", "\x9b\xd0", 0},                   // 850, not 437
-        {u"\u0416", Bytes({0x14, 0x04, 0x16}), 0},          // group 0x14: UTF-16 big-endian
-        {u"\u20ac", Bytes({0x14, 0x20, 0xAC}), 0},          // not in 850
-        {u"a\tb", Bytes({'a', 0x14, 0x00, 0x09, 'b'}), 0},  // a control is no group byte
-        {u"\U0001F600!", "?!", 1},                          // beyond the basic plane
-        {std::u16string(300, u'w'), std::string(300, 'w'), 0},
+        {u"caf\u00e9", "caf\x82", 0, 0},                       // code page 850
+        {u"\u00f8\u00f0", "\x9b\xd0", 0, 0},                   // 850, not 437
+        {u"\u0416", Bytes({0x14, 0x04, 0x16}), 0, 1},          // group 0x14: UTF-16 big-endian
+        {u"\u20ac", Bytes({0x14, 0x20, 0xAC}), 0, 1},          // not in 850
+        {u"a\tb", Bytes({'a', 0x14, 0x00, 0x09, 'b'}), 0, 1},  // a control is no group byte
+        {u"\U0001F600!", "?!", 1, 0},                          // beyond the basic plane
+        {std::u16string(300, u'w'), std::string(300, 'w'), 0, 0},
     };
     for (const Case& c : cases) {
         TgtLotusEngine e;
@@ -148,6 +149,7 @@ TEST(LotusWriter, LabelTextIsLmbcsAndLongLabelsAreNotCut) {
         EXPECT_EQ(body.substr(6, body.size() - 7), c.bytes);
         EXPECT_EQ(body.back(), '\0');
         EXPECT_EQ(e.UnencodableCharacters(), c.lost);
+        EXPECT_EQ(e.MisreadCharacters(), c.misread);
     }
 }
 

@@ -164,24 +164,35 @@ TEST(QuattroProWriter, ColoursBeyondTheSixteenthTakePlaceZero) {
     EXPECT_EQ(RecordsOf(all, kFont).size(), 21U);
 }
 
-TEST(QuattroProWriter, LabelTextIsLatin1AndTheRestIsCounted) {
+TEST(QuattroProWriter, LabelTextIsInTheReadersCodePageThatHoldsMoreOfIt) {
+    // LibreOffice Calc reads .wb1 text as code page 437, gnumeric as ISO
+    // 8859-1; every character beyond ASCII written shows right in one.
     struct Case {
+        const char* name;
         std::u16string text;
+        int codePage;
         std::string bytes;
         std::size_t lost;
+        std::size_t misread;
     };
-    for (const Case& c : {
-             Case{u"caf\u00e9", "caf\xe9", 0},
-             Case{u"\u00ff", "\xff", 0},
-             Case{u"\u20ac\u0416x", "??x", 2},
-             Case{u"\U0001F600", "?", 1},
-         }) {
+    const Case cases[] = {
+        {"in both: Calc's", u"caf\u00e9", 437, "caf\x82", 0, 1},
+        {"in both, other byte", u"\u00ff", 437, "\x98", 0, 1},
+        {"more in 8859-1", u"a\u00e7\u00e3o \u00a9", 28591, "a\xe7\xe3o \xa9", 0, 3},
+        {"only in 437", u"\u03c0\u2264", 437, "\xe3\xf3", 0, 2},
+        {"in neither", u"\u20ac\u0416x", 437, "??x", 2, 0},
+        {"beyond the basic plane", u"\U0001F600", 437, "?", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TgtQuattroProEngine e;
         const std::string file = OnePage(e, [&] { e.CellTextOut(0, 0, ckText, 0, c.text); });
         const std::vector<Record> labels = RecordsOf(ParseRecords(file), kLabel);
         ASSERT_EQ(labels.size(), 1U);
         EXPECT_EQ(labels[0].body.substr(7, labels[0].body.size() - 8), c.bytes);
+        EXPECT_EQ(e.UsedCodePage(), c.codePage);
         EXPECT_EQ(e.UnencodableCharacters(), c.lost);
+        EXPECT_EQ(e.MisreadCharacters(), c.misread);
     }
 }
 
@@ -234,12 +245,15 @@ TEST(QuattroProWriter, RowsAndColumnsPastTheSheetAreRefusedBeforeAnythingIsWritt
 TEST(QuattroProWriter, ColouredSourceReadsBackWithSsconvert) {
     if (!HaveSsconvert()) GTEST_SKIP() << "ssconvert (gnumeric) is not installed";
     TempFolder dir;
-    const std::vector<std::string> lines = SampleSource("caf\xc3\xa9 na\xc3\xafve");
+    // "ã" and "©" are in ISO 8859-1, the code page gnumeric reads, and not
+    // in 437: the notebook is written in 8859-1.
+    const std::vector<std::string> lines = SampleSource("a\xc3\xa7\xc3\xa3o \xc2\xa9");
     TgtQuattroProEngine e;
     PrepareEngine(e);
     e.SetFileName(dir / "sample");
     ASSERT_GE(RenderColouredSource(e, lines, dir / ""), 2);
     EXPECT_EQ(e.UnencodableCharacters(), 0U);
+    EXPECT_EQ(e.UsedCodePage(), TgtQuattroProEngine::kCodePageGnumeric);
 
     std::vector<std::string> read;
     for (const std::string& row : SsconvertRows(dir / "sample.wb1", dir / "sample.csv")) {
