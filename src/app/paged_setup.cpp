@@ -297,8 +297,9 @@ SheetEngineSetup MakeSheetEngine(ExportType type, const SheetSetup& setup,
         made.error = "the pages per worksheet cannot be negative";
         return made;
     }
-    const bool windowsCodePage =
-        setup.codePage == 874 || (setup.codePage >= 1250 && setup.codePage <= 1258);
+    const bool windowsCodePage = setup.codePage == 874 ||
+                                 (setup.codePage >= 1250 && setup.codePage <= 1258) ||
+                                 platform::IsDoubleByteCodePage(setup.codePage);
     if (setup.codePage != 0 && !windowsCodePage) {
         made.error = "code page " + std::to_string(setup.codePage) +
                      " is not one the spreadsheet writers take";

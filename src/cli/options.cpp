@@ -197,9 +197,11 @@ std::vector<OptionSpec> MakeTable() {
          "",
          K::Choice,
          "CP",
-         {"auto", "1250", "1251", "1252", "1253", "1254", "1255", "1256", "1257", "1258", "874"},
+         {"auto", "1250", "1251", "1252", "1253", "1254", "1255", "1256", "1257", "1258", "874",
+          "932", "936", "949", "950"},
          "the Windows code page of the cell text (the format holds no other); auto takes, per "
-         "file, the first that holds all its text, Windows-1252 when that does, and warns about "
+         "file, the first that holds all its text, Windows-1252 when that does, Japanese (932), "
+         "Chinese (936, 950) or Korean (949) only for text in those scripts, and warns about "
          "characters written as '?'",
          "auto",
          kConvert,

@@ -226,4 +226,35 @@ struct CodePageChoice {
 };
 CodePageChoice ChooseCodePage(std::u16string_view text);
 
+// ---- Double-byte code pages
+//
+// The Windows code pages of Japanese (932, Shift JIS), simplified Chinese
+// (936, GBK), Korean (949, Unified Hangul Code) and traditional Chinese (950,
+// Big5): ASCII in one byte, the rest in two, as the C library's converter
+// defines them. A table per code page is built at its first use (a pass
+// over the basic plane); every function here may be called from any thread.
+
+// Whether the code page is one of the four.
+bool IsDoubleByteCodePage(int codePage);
+
+// Text in a single-byte or double-byte code page (IsSingleByteCodePage or
+// IsDoubleByteCodePage), a whole character at a time; each character the
+// code page cannot hold becomes `replacement` and is counted as in
+// EncodeSingleByte. The bytes stop before the first character that would
+// take them past `maxBytes`, so a cut never splits a character; characters
+// after a cut are not counted. Throws std::invalid_argument for another
+// code page.
+std::string EncodeText(std::u16string_view text, int codePage, char replacement = '?',
+                       std::size_t* unencodable = nullptr, char32_t* first = nullptr,
+                       std::size_t maxBytes = std::string::npos);
+
+// As ChooseCodePage, but a text with CJK characters (ideographs, kana,
+// hangul, bopomofo, CJK punctuation and full-width forms) may also get a
+// double-byte code page: after the single-byte ones, in the order of its
+// script (kana first: 932, 936, 950, 949; hangul first: 949, 936, 950,
+// 932; otherwise 936, 950, 932, 949), the first that holds every character,
+// else the one that holds the most. A text without such characters gets
+// ChooseCodePage's answer.
+CodePageChoice ChooseCodePageWithDoubleByte(std::u16string_view text);
+
 }  // namespace lumetra::platform

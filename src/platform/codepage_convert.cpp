@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -427,6 +428,142 @@ CodePageChoice ChooseCodePage(std::u16string_view text) {
         if (missing[i] < missing[best]) best = i;
     }
     return {kOrder[best], missing[best]};
+}
+
+// ---------------------------------------------------------------------------
+// Double-byte code pages
+
+namespace {
+
+constexpr std::array<int, 4> kDoubleByte = {932, 936, 949, 950};
+
+struct DoubleByteTable {
+    // Per BMP character: its bytes, first byte in bits 8..15 for two, and
+    // the length in bits 16..17; -1: none.
+    std::vector<std::int32_t> encode;
+};
+
+DoubleByteTable BuildDoubleByteTable(int codePage) {
+    DoubleByteTable table;
+    table.encode.assign(0x10000, -1);
+    Iconv cd(IconvName(codePage), "UTF-32LE");
+    if (!cd.IsOpen()) {
+        throw std::runtime_error("the C library cannot convert " + IconvName(codePage));
+    }
+    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+        if (IsHighSurrogate(cp) || IsLowSurrogate(cp)) continue;
+        const std::string bytes = EncodeChar(cd, cp);
+        // A converter may answer with a shift sequence or more than one
+        // character; such answers are no place in the code page.
+        if (bytes.size() == 1) {
+            table.encode[cp] = (1 << 16) | static_cast<unsigned char>(bytes[0]);
+        } else if (bytes.size() == 2 && static_cast<unsigned char>(bytes[0]) >= 0x80) {
+            table.encode[cp] = (2 << 16) | (static_cast<unsigned char>(bytes[0]) << 8) |
+                               static_cast<unsigned char>(bytes[1]);
+        }
+    }
+    return table;
+}
+
+const DoubleByteTable& DoubleByteTableOf(int codePage) {
+    const auto* it = std::find(kDoubleByte.begin(), kDoubleByte.end(), codePage);
+    if (it == kDoubleByte.end()) {
+        throw std::invalid_argument("not a known double-byte code page: " +
+                                    std::to_string(codePage));
+    }
+    static std::array<std::once_flag, kDoubleByte.size()> once;
+    static std::array<std::unique_ptr<DoubleByteTable>, kDoubleByte.size()> tables;
+    const auto i = static_cast<std::size_t>(it - kDoubleByte.begin());
+    std::call_once(once[i], [i] {
+        tables[i] = std::make_unique<DoubleByteTable>(BuildDoubleByteTable(kDoubleByte[i]));
+    });
+    return *tables[i];
+}
+
+// Appends the bytes of one character; false when the code page has none.
+bool AppendEncoded(std::string& out, char32_t cp, int codePage) {
+    if (IsDoubleByteCodePage(codePage)) {
+        if (cp >= 0x10000) return false;
+        const std::int32_t v = DoubleByteTableOf(codePage).encode[cp];
+        if (v < 0) return false;
+        if ((v >> 16) == 2) out.push_back(static_cast<char>((v >> 8) & 0xFF));
+        out.push_back(static_cast<char>(v & 0xFF));
+        return true;
+    }
+    const int b = EncodeSingleByteChar(cp, codePage);
+    if (b < 0) return false;
+    out.push_back(static_cast<char>(b));
+    return true;
+}
+
+bool IsCjk(char32_t cp) {
+    return (cp >= 0x1100 && cp <= 0x11FF) ||  // Hangul Jamo
+           (cp >= 0x2E80 && cp <= 0x2FDF) ||  // CJK radicals
+           (cp >= 0x3000 && cp <= 0x303F) ||  // CJK symbols and punctuation
+           (cp >= 0x3040 && cp <= 0x31FF) ||  // kana, bopomofo, compatibility jamo
+           (cp >= 0x3400 && cp <= 0x4DBF) ||  // CJK extension A
+           (cp >= 0x4E00 && cp <= 0x9FFF) ||  // CJK unified ideographs
+           (cp >= 0xAC00 && cp <= 0xD7AF) ||  // Hangul syllables
+           (cp >= 0xF900 && cp <= 0xFAFF) ||  // CJK compatibility ideographs
+           (cp >= 0xFF00 && cp <= 0xFFEF) ||  // half-width and full-width forms
+           (cp >= 0x20000 && cp <= 0x3FFFF);  // CJK extensions beyond the basic plane
+}
+
+}  // namespace
+
+bool IsDoubleByteCodePage(int codePage) {
+    return std::find(kDoubleByte.begin(), kDoubleByte.end(), codePage) != kDoubleByte.end();
+}
+
+std::string EncodeText(std::u16string_view text, int codePage, char replacement,
+                       std::size_t* unencodable, char32_t* first, std::size_t maxBytes) {
+    if (!IsDoubleByteCodePage(codePage) && !IsSingleByteCodePage(codePage)) {
+        throw std::invalid_argument("not a code page for text: " + std::to_string(codePage));
+    }
+    std::string out;
+    out.reserve(std::min(text.size() * 2, maxBytes));
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t before = out.size();
+        const char32_t cp = DecodeUtf16(text, pos);
+        const bool held = AppendEncoded(out, cp, codePage);
+        if (!held) out.push_back(replacement);
+        if (out.size() > maxBytes) {
+            out.resize(before);
+            break;
+        }
+        if (!held) {
+            if (unencodable) ++*unencodable;
+            if (first && *first == 0) *first = cp;
+        }
+    }
+    return out;
+}
+
+CodePageChoice ChooseCodePageWithDoubleByte(std::u16string_view text) {
+    bool cjk = false;
+    bool kana = false;
+    bool hangul = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t cp = DecodeUtf16(text, pos);
+        cjk = cjk || IsCjk(cp);
+        kana = kana || (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0xFF66 && cp <= 0xFF9F);
+        hangul = hangul || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0x1100 && cp <= 0x11FF) ||
+                 (cp >= 0x3130 && cp <= 0x318F);
+    }
+    const CodePageChoice single = ChooseCodePage(text);
+    if (!cjk || single.Unencodable == 0) return single;
+    const std::array<int, 4> order = kana     ? std::array<int, 4>{932, 936, 950, 949}
+                                     : hangul ? std::array<int, 4>{949, 936, 950, 932}
+                                              : std::array<int, 4>{936, 950, 932, 949};
+    CodePageChoice best = single;
+    for (const int codePage : order) {
+        std::size_t missing = 0;
+        EncodeText(text, codePage, '?', &missing);
+        if (missing == 0) return {codePage, 0};
+        if (missing < best.Unencodable) best = {codePage, missing};
+    }
+    return best;
 }
 
 }  // namespace lumetra::platform

@@ -217,7 +217,9 @@ void TgtCustomExcelEngine::RenderText(const engine::TgtTextItem& item) {
         }
         WritePageRecord(BiffRecord::Number, detail::NumberBody(r, c, x, value), {0});
     } else {
-        WritePageRecord(BiffRecord::Label, detail::LabelBody(r, c, x, ToAnsi(text)), {0});
+        // A label holds 255 bytes; a longer one ends at a whole character.
+        WritePageRecord(BiffRecord::Label,
+                        detail::LabelBody(r, c, x, ToAnsi(text, detail::kMaxLabelBytes)), {0});
     }
 }
 

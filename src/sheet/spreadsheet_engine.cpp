@@ -155,7 +155,7 @@ int TgtCustomSpreadSheetEngine::ChooseDocumentCodePage() const {
 }
 
 int TgtCustomSpreadSheetEngine::ChooseCodePageFor(std::u16string_view beyondAscii) const {
-    return platform::ChooseCodePage(beyondAscii).CodePage;
+    return platform::ChooseCodePageWithDoubleByte(beyondAscii).CodePage;
 }
 
 void TgtCustomSpreadSheetEngine::EndPage() {
@@ -633,8 +633,9 @@ void TgtCustomSpreadSheetEngine::ReleaseRegistries() {
 // ---------------------------------------------------------------------------
 // Text
 
-std::string TgtCustomSpreadSheetEngine::ToAnsi(std::u16string_view text) {
-    return platform::EncodeSingleByte(text, usedCodePage_, '?', &unencodable_, &firstUnencodable_);
+std::string TgtCustomSpreadSheetEngine::ToAnsi(std::u16string_view text, std::size_t maxBytes) {
+    return platform::EncodeText(text, usedCodePage_, '?', &unencodable_, &firstUnencodable_,
+                                maxBytes);
 }
 
 void TgtCustomSpreadSheetEngine::OpenOutput() {

@@ -144,10 +144,12 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
 
     TgtSheetFormatting Formatting;
     TgtNumberLocale NumberLocale = TgtNumberLocale::FromSystem();
-    // The Windows code page cell text is written in (1250..1258, 874).
+    // The Windows code page cell text is written in (1250..1258, 874, and
+    // the double-byte 932, 936, 949, 950).
     int CodePage = 1252;
-    // As CodePage: chosen per document from its text (ChooseCodePage), so
-    // Windows-1252 when that holds every character.
+    // As CodePage: chosen per document from its text
+    // (ChooseCodePageWithDoubleByte), so Windows-1252 when that holds every
+    // character, and a double-byte code page only for CJK text.
     static constexpr int kAutomaticCodePage = 0;
     // The code page of the last document (CodePage, or the one chosen).
     int UsedCodePage() const { return usedCodePage_; }
@@ -249,15 +251,16 @@ class TgtCustomSpreadSheetEngine : public engine::TgtCustomDocumentEngine {
     int ClaimCell(int row, int column);
 
     // Text in UsedCodePage(); characters it cannot hold become "?" and are
-    // counted.
-    std::string ToAnsi(std::u16string_view text);
+    // counted. At most maxBytes, cut before a whole character.
+    std::string ToAnsi(std::u16string_view text, std::size_t maxBytes = std::string::npos);
     // Counts a character a writer's own encoding could not hold.
     void NoteUnencodable(char32_t character);
     // Counts a character written that a common reader shows wrongly.
     void NoteMisread(char32_t character);
     // The code page kAutomaticCodePage stands for, from the characters
     // beyond ASCII of the whole document (each as often as it occurs):
-    // platform::ChooseCodePage's answer unless a writer knows better.
+    // platform::ChooseCodePageWithDoubleByte's answer unless a writer knows
+    // better.
     virtual int ChooseCodePageFor(std::u16string_view beyondAscii) const;
     // The row of the last cell a page used (absolute), for the writers' limit
     // checks: -1 while no cell was written.

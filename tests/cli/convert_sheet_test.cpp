@@ -232,6 +232,59 @@ TEST_F(ConvertSheet, TextBeyondAsciiReadsBackAsWritten) {
     }
 }
 
+TEST_F(ConvertSheet, JapaneseChineseAndKoreanGoIntoXlsInTheirCodePages) {
+    const bool xlrd = testing::HavePythonModule("xlrd");
+    const bool gnumeric = Have("ssconvert");
+    const bool calc = sheet::testing::HaveLibreOfficeCalc();
+    if (!xlrd && !gnumeric && !calc) GTEST_SKIP() << "no reader of .xls (xlrd, ssconvert, soffice)";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> options;
+        std::string warning;  // a part of it; empty: none
+    };
+    const Case cases[] = {
+        {"japanese", "// 日本語のコメント\nint a;\n", {}, ""},
+        {"chinese", "// 简体中文说明 注释\nint b;\n", {}, ""},
+        {"korean", "// 한국어 주석\nint c;\n", {}, ""},
+        {"traditional", "// 繁體中文說明\nint d;\n", {"--code-page", "950"}, ""},
+        {"mixed", "// 日本語の注释\nint e;\n", {}, ""},
+        {"japanese-given",
+         "// 日本語の注释\nint f;\n",
+         {"--code-page", "932"},
+         "1 character has no place in code page 932, the one character set this .xls file "
+         "holds, and was written as '?' (the first is U+91CA)"},
+    };
+    std::vector<std::string> outputs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = Path(std::string(c.name) + ".xls");
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-o", out, Write(std::string(c.name) + ".cpp", c.text)});
+        const CliResult r = Convert("xls", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string expected =
+            c.warning.empty() ? c.text : std::string("// 日本語の注?\nint f;\n");
+        if (c.warning.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        }
+        if (xlrd) EXPECT_EQ(AllText(ReadXlrd(out)), WithoutSpace(expected));
+        if (gnumeric) EXPECT_EQ(AllText(ReadSsconvert(out)), WithoutSpace(expected));
+        outputs.push_back(out);
+    }
+    if (!calc) return;
+    const std::map<std::string, std::string> read = sheet::testing::CalcCsv(outputs, Path("calc"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto it = read.find(c.name);
+        ASSERT_NE(it, read.end()) << "Calc could not read it";
+        EXPECT_EQ(WithoutCsv(it->second),
+                  WithoutCsv(c.warning.empty() ? c.text : "// 日本語の注?\nint f;\n"));
+    }
+}
+
 TEST_F(ConvertSheet, RunsInLinkedFacesKeepCellsOfTheirOwn) {
     // CJK and Arabic glyphs come from faces linked to Courier New; their
     // runs must not take the cell of a neighbouring quote mark.

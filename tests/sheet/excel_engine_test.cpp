@@ -252,14 +252,32 @@ TEST(ExcelEngine, CellFormatsBordersAndTheDefaultPalette) {
               (std::vector<std::uint8_t>{255, 0, 0, 0}));
 }
 
-TEST(ExcelEngine, LongTextIsCutTo255Bytes) {
-    Doc d;
-    d.engine.BeginDoc();
-    d.engine.TextOut(0, 0, std::u16string(300, u'x'));
-    d.engine.EndDoc();
-    const std::vector<Cell> cells = Labels(d.Read(), 0);
-    ASSERT_EQ(cells.size(), 1U);
-    EXPECT_EQ(cells[0].text, std::string(255, 'x'));
+TEST(ExcelEngine, LongTextIsCutTo255BytesAtAWholeCharacter) {
+    struct Case {
+        int codePage;
+        std::u16string text;
+        std::string label;
+    };
+    // Two bytes a character in 932: 127 of them fit, the 128th would be cut
+    // in half.
+    std::string kanji;
+    for (int i = 0; i < 127; ++i) kanji += "\x93\xfa";
+    for (const Case& c : {
+             Case{1252, std::u16string(300, u'x'), std::string(255, 'x')},
+             Case{932, std::u16string(200, u'\u65e5'), kanji},
+             Case{932, u"x" + std::u16string(200, u'\u65e5'), "x" + kanji},
+         }) {
+        SCOPED_TRACE(c.label.size());
+        Doc d;
+        d.engine.CodePage = c.codePage;
+        d.engine.BeginDoc();
+        d.engine.TextOut(0, 0, c.text);
+        d.engine.EndDoc();
+        const std::vector<Cell> cells = Labels(d.Read(), 0);
+        ASSERT_EQ(cells.size(), 1U);
+        EXPECT_EQ(cells[0].text, c.label);
+        EXPECT_EQ(d.engine.UnencodableCharacters(), 0U);
+    }
 }
 
 TEST(ExcelEngine, SheetNamesFromTheEventFallBackWhenTaken) {
