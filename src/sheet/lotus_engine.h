@@ -9,10 +9,12 @@ namespace lumetra::sheet {
 
 class TgtLotusEngine : public TgtCustomSpreadSheetEngine {
   public:
-    // The last row and column (0-based) a .wk1 file holds as the spreadsheet
-    // readers take it: the row field is 16 bits, and readers refuse a column
+    // The last row and column (0-based) of a .wk1 file that every
+    // spreadsheet reader reads: the row field is 16 bits and gnumeric reads
+    // all of it, but LibreOffice Calc stops reading at the first cell past
+    // row 32768 (and loses every record after it); readers refuse a column
     // past 255.
-    static constexpr int kLastRow = 65535;
+    static constexpr int kLastRow = 32767;
     static constexpr int kLastColumn = 255;
 
     TgtLotusEngine();

@@ -5,6 +5,7 @@
 #include "sheet/quattro_pro_engine.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/codepage.h"
 #include "sheet/detail/flat_records.h"
@@ -97,9 +98,20 @@ std::string TgtQuattroProEngine::MisreadNote() const {
 
 TgtQuattroProEngine::~TgtQuattroProEngine() = default;
 
+bool TgtQuattroProEngine::IsBlack(TColor color) {
+    const platform::Rgb rgb = platform::ColorToRgb(color);
+    return rgb.r == 0 && rgb.g == 0 && rgb.b == 0;
+}
+
+int TgtQuattroProEngine::PlaceOfEntry(int entry) {
+    // The registry's entries fill the places around kBlackPlace.
+    const int place = entry < kBlackPlace ? entry : entry + 1;
+    return place < static_cast<int>(kPaletteSize) ? place : 0;
+}
+
 int TgtQuattroProEngine::ColorIndex(TColor color) {
-    const int index = TgtCustomSpreadSheetEngine::ColorIndex(color);
-    return index < static_cast<int>(kPaletteSize) ? index : 0;
+    if (IsBlack(color)) return kBlackPlace;
+    return PlaceOfEntry(TgtCustomSpreadSheetEngine::ColorIndex(color));
 }
 
 void TgtQuattroProEngine::BeginDocument() {
@@ -179,15 +191,16 @@ void TgtQuattroProEngine::EndDocument() {
                          .Bytes(name));
     }
 
-    // PALETTE: the first 16 registered colours.
+    // PALETTE: black at its place, the registered colours around it.
+    std::array<TColor, kPaletteSize> places{};
+    for (std::size_t entry = 0; entry < Colors().size(); ++entry) {
+        const int place = PlaceOfEntry(static_cast<int>(entry));
+        if (place != 0 || entry == 0) places[static_cast<std::size_t>(place)] = Colors()[entry];
+    }
     RecordBody palette;
-    for (std::size_t i = 0; i < kPaletteSize; ++i) {
-        if (i < Colors().size()) {
-            const platform::Rgb rgb = platform::ColorToRgb(Colors()[i]);
-            palette.U8(rgb.r).U8(rgb.g).U8(rgb.b).U8(0);
-        } else {
-            palette.Zeros(4);
-        }
+    for (const TColor colour : places) {
+        const platform::Rgb rgb = platform::ColorToRgb(colour);
+        palette.U8(rgb.r).U8(rgb.g).U8(rgb.b).U8(0);
     }
     AppendRecord(file, kPalette, palette);
 

@@ -9,18 +9,23 @@ namespace lumetra::sheet {
 
 class TgtQuattroProEngine : public TgtCustomSpreadSheetEngine {
   public:
-    // The last row and column (0-based) a .wb1 notebook page holds: the row
-    // field is 16 bits, the column field 8.
-    static constexpr int kLastRow = 65535;
+    // The last row and column (0-based) of a .wb1 notebook page that every
+    // spreadsheet reader reads: the row field is 16 bits and gnumeric reads
+    // all of it, but LibreOffice Calc stops reading at the first cell past
+    // row 32768; the column field is 8 bits.
+    static constexpr int kLastRow = 32767;
     static constexpr int kLastColumn = 255;
 
     TgtQuattroProEngine();
     ~TgtQuattroProEngine() override;
 
     std::string SetupDialogClass() const override { return "TgtQuattroProEngineDlg"; }
-    // The inherited index below 16, otherwise 0 (the notebook's palette has
-    // 16 places).
+    // The notebook's palette has 16 places, and LibreOffice Calc shows place
+    // 3 as black whatever the palette holds there. So black takes place 3
+    // and no other colour does: the colours registered take places 0, 1, 2,
+    // 4, ... 15 in order, and a colour registered after those takes place 0.
     int ColorIndex(TColor color) override;
+    static constexpr int kBlackPlace = 3;
 
     // The code pages the readers take a .wb1 file's text in: LibreOffice
     // Calc 437, gnumeric ISO 8859-1. A document is written in one of them.
@@ -35,6 +40,10 @@ class TgtQuattroProEngine : public TgtCustomSpreadSheetEngine {
     void RenderText(const engine::TgtTextItem& item) override;
 
   private:
+    static bool IsBlack(TColor color);
+    // The palette place of the colour registry's entry.
+    static int PlaceOfEntry(int entry);
+
     // The cell records, in the order the cells were rendered.
     std::string cells_;
 };

@@ -196,14 +196,21 @@ TEST_F(ConvertSheet, LongerThanASheetSplitsOrIsRefused) {
         EXPECT_GE(sheets.size(), 2U);
         EXPECT_EQ(AllText(sheets), WithoutSpace(text)) << "no line lost or overwritten";
     }
+    // 4000 lines take about 43,000 rows: within the 16-bit row field, past the
+    // 32,768 rows LibreOffice Calc reads of a .wk1 or .wb1 file.
+    std::string shorter;
+    for (int i = 0; i < 4000; ++i) shorter += "x" + std::to_string(i) + "\n";
+    const std::string shorterSource = Write("shorter.cpp", shorter);
     for (const char* format : {"wk1", "wb1"}) {
-        SCOPED_TRACE(format);
-        const std::string out = Path(std::string("long.") + format);
-        const CliResult r = Convert(format, {"--row-spacing", "10", "-o", out, source});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("long.cpp"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("rows"), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::exists(out)) << "nothing written";
+        for (const std::string& input : {source, shorterSource}) {
+            SCOPED_TRACE(std::string(format) + " " + input);
+            const std::string out = Path(fs::path(input).stem().string() + "." + format);
+            const CliResult r = Convert(format, {"--row-spacing", "10", "-o", out, input});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(fs::path(input).filename().string()), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("holds 32768"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(out)) << "nothing written";
+        }
     }
 }
 

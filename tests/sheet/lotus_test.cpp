@@ -191,6 +191,7 @@ TEST(LotusWriter, RowsAndColumnsPastTheSheetAreRefusedBeforeAnythingIsWritten) {
     for (const Case& c : {
              Case{"last row", last - 1, 0, true},
              Case{"one row too many", last, 0, false},
+             Case{"in 16 bits, past what LibreOffice Calc reads", 40000, 0, false},
              Case{"far past the 16-bit row", 70000, 0, false},
              Case{"last column", 10, TgtLotusEngine::kLastColumn, true},
              Case{"one column too many", 10, TgtLotusEngine::kLastColumn + 1, false},
@@ -219,7 +220,7 @@ TEST(LotusWriter, RowsAndColumnsPastTheSheetAreRefusedBeforeAnythingIsWritten) {
         } catch (const ESheetLimitError& error) {
             const std::string what = error.what();
             EXPECT_NE(what.find("Lotus 1-2-3"), std::string::npos) << what;
-            EXPECT_NE(what.find(c.column > 255 ? "holds 256" : "holds 65536"), std::string::npos)
+            EXPECT_NE(what.find(c.column > 255 ? "holds 256" : "holds 32768"), std::string::npos)
                 << what;
         }
         EXPECT_FALSE(e.DocumentInProgress());

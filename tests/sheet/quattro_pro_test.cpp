@@ -62,15 +62,15 @@ TEST(QuattroProWriter, SingleLabelFileByteForByte) {
     // FONT: the engine's default font, then the cell's.
     expected += Bytes({0xCF, 0x00, 0x24, 0x00}) + FontBody(8, 0x00, "Tahoma");
     expected += Bytes({0xCF, 0x00, 0x24, 0x00}) + FontBody(10, 0x01, "Arial");
-    // PALETTE: white (registered first), then window text (black).
+    // PALETTE: white (registered first); black, the window text, at place 3.
     expected += Bytes({0xE8, 0x00, 0x40, 0x00, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0});
     expected += std::string(56, '\0');
     // STYLE: the default style, then the cell's (format 2, left, white on
-    // white with the font's colour 1 in the top nibble).
+    // white with the font's colour 3 in the top nibble).
     expected +=
-        Bytes({0xCE, 0x00, 0x0C, 0x00, 0x02, 0x01, 0x00, 0x11, 0x01, 0x00, 0xFF, 0, 0, 0, 0, 0});
+        Bytes({0xCE, 0x00, 0x0C, 0x00, 0x02, 0x01, 0x00, 0x31, 0x01, 0x00, 0xFF, 0, 0, 0, 0, 0});
     expected +=
-        Bytes({0xCE, 0x00, 0x0C, 0x00, 0x02, 0x01, 0x00, 0x11, 0x02, 0x00, 0xFF, 0, 0, 0, 0, 0});
+        Bytes({0xCE, 0x00, 0x0C, 0x00, 0x02, 0x01, 0x00, 0x31, 0x02, 0x00, 0xFF, 0, 0, 0, 0, 0});
     expected += Bytes({0xCA, 0x00, 0x01, 0x00, 0x00});
     // LABEL: column, 0, row, style (entry 1 + 1) << 3, prefix 0, text, 0.
     expected +=
@@ -130,7 +130,8 @@ TEST(QuattroProWriter, NumbersAreNumberRecordsAndCurrencyStaysALabel) {
     EXPECT_EQ(styleOf(labels[2])[1], 2);
 }
 
-TEST(QuattroProWriter, ColoursBeyondTheSixteenthTakePlaceZero) {
+TEST(QuattroProWriter, BlackTakesPlaceThreeAndColoursBeyondThePaletteTakePlaceZero) {
+    // LibreOffice Calc shows place 3 as black whatever the palette says.
     TgtQuattroProEngine e;
     std::vector<TColor> colours;
     for (int i = 0; i < 20; ++i) colours.push_back(static_cast<TColor>(0x010203 * (i + 1)));
@@ -139,29 +140,44 @@ TEST(QuattroProWriter, ColoursBeyondTheSixteenthTakePlaceZero) {
             e.Font().Color = colours[i];
             e.CellTextOut(static_cast<int>(i), 0, ckText, 0, u"c");
         }
+        e.Font().Color = platform::clBlack;
+        e.CellTextOut(30, 0, ckText, 0, u"black");
     });
     const std::vector<Record> all = ParseRecords(file);
     const std::vector<Record> palette = RecordsOf(all, kPalette);
     ASSERT_EQ(palette.size(), 1U);
     ASSERT_EQ(palette[0].body.size(), 64U);
-    // White, window text, then the cells' colours in order up to place 15.
-    EXPECT_EQ(palette[0].body.substr(0, 8), Bytes({0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0}));
-    for (std::size_t place = 2; place < 16; ++place) {
-        const platform::Rgb rgb = platform::ColorToRgb(colours[place - 2]);
-        EXPECT_EQ(palette[0].body.substr(place * 4, 4), Bytes({rgb.r, rgb.g, rgb.b, 0})) << place;
+    // White, then the cells' colours in order around black at place 3, up
+    // to place 15.
+    std::vector<std::size_t> expectedPlace;  // of colours[i]
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const std::size_t entry = i + 1;
+        expectedPlace.push_back(entry < 3 ? entry : entry + 1 < 16 ? entry + 1 : 0);
     }
-    // A cell whose font colour came too late for the palette points at 0.
+    EXPECT_EQ(palette[0].body.substr(0, 4), Bytes({0xFF, 0xFF, 0xFF, 0}));
+    EXPECT_EQ(palette[0].body.substr(12, 4), Bytes({0, 0, 0, 0}));
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        if (expectedPlace[i] == 0) continue;
+        const platform::Rgb rgb = platform::ColorToRgb(colours[i]);
+        EXPECT_EQ(palette[0].body.substr(expectedPlace[i] * 4, 4), Bytes({rgb.r, rgb.g, rgb.b, 0}))
+            << i;
+    }
     const std::vector<Record> labels = RecordsOf(all, kLabel);
     const std::vector<Record> styles = RecordsOf(all, kStyle);
-    ASSERT_EQ(labels.size(), 20U);
+    ASSERT_EQ(labels.size(), 21U);
     const auto fontColour = [&](const Record& cell) {
-        return U16At(styles.at((U16At(cell.body, 4) >> 3) - 1).body, 2) >> 12;
+        return static_cast<std::size_t>(U16At(styles.at((U16At(cell.body, 4) >> 3) - 1).body, 2) >>
+                                        12);
     };
-    EXPECT_EQ(fontColour(labels[0]), 2);
-    EXPECT_EQ(fontColour(labels[13]), 15);
-    EXPECT_EQ(fontColour(labels[14]), 0);
-    EXPECT_EQ(fontColour(labels[19]), 0);
-    EXPECT_EQ(RecordsOf(all, kFont).size(), 21U);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        EXPECT_EQ(fontColour(labels[i]), expectedPlace[i]) << i;
+    }
+    EXPECT_EQ(expectedPlace[1], 2U);
+    EXPECT_EQ(expectedPlace[2], 4U);
+    EXPECT_EQ(expectedPlace[13], 15U);
+    EXPECT_EQ(expectedPlace[14], 0U);  // came too late for the palette
+    EXPECT_EQ(fontColour(labels[20]), 3U);
+    EXPECT_EQ(RecordsOf(all, kFont).size(), 22U);
 }
 
 TEST(QuattroProWriter, LabelTextIsInTheReadersCodePageThatHoldsMoreOfIt) {
@@ -207,7 +223,9 @@ TEST(QuattroProWriter, RowsAndColumnsPastTheSheetAreRefusedBeforeAnythingIsWritt
     const int lastColumn = TgtQuattroProEngine::kLastColumn;
     for (const Case& c : {
              Case{"last cell", lastRow, lastColumn, true},
-             Case{"row past the 16-bit field", lastRow + 1, 0, false},
+             Case{"row past what LibreOffice Calc reads", lastRow + 1, 0, false},
+             Case{"row 40000, in 16 bits", 40000, 0, false},
+             Case{"row past the 16-bit field", 70000, 0, false},
              Case{"column past the 8-bit field", 0, lastColumn + 1, false},
          }) {
         SCOPED_TRACE(c.name);
@@ -233,7 +251,7 @@ TEST(QuattroProWriter, RowsAndColumnsPastTheSheetAreRefusedBeforeAnythingIsWritt
         } catch (const ESheetLimitError& error) {
             const std::string what = error.what();
             EXPECT_NE(what.find("Quattro Pro"), std::string::npos) << what;
-            EXPECT_NE(what.find(c.column > lastColumn ? "holds 256" : "holds 65536"),
+            EXPECT_NE(what.find(c.column > lastColumn ? "holds 256" : "holds 32768"),
                       std::string::npos)
                 << what;
         }
