@@ -37,11 +37,22 @@ inline std::string Quote(const std::string& s) {
 inline bool RunCalc(const std::vector<std::string>& files, const std::string& to,
                     const std::string& outDir) {
     std::filesystem::create_directories(outDir);
-    char profile[] = "/tmp/lumetra-calc-XXXXXX";
-    if (::mkdtemp(profile) == nullptr) return false;
-    std::string command = "soffice -env:UserInstallation=file://" + std::string(profile) +
-                          " --headless --convert-to " + Quote(to) + " --outdir " + Quote(outDir);
-    for (const std::string& f : files) command += " " + Quote(f);
+    const char* base = std::getenv("TMPDIR");
+    std::string profile = base != nullptr && *base != '\0' ? base : "/tmp";
+    profile += "/lumetra-calc-XXXXXX";
+    if (::mkdtemp(profile.data()) == nullptr) return false;
+    // Appended piece by piece: one long sum of strings trips GCC 12's
+    // -Wrestrict (a false alarm).
+    std::string command = "soffice -env:UserInstallation=file://";
+    command += profile;
+    command += " --headless --convert-to ";
+    command += Quote(to);
+    command += " --outdir ";
+    command += Quote(outDir);
+    for (const std::string& f : files) {
+        command += ' ';
+        command += Quote(f);
+    }
     command += " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     std::error_code ec;
