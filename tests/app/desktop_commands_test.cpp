@@ -5,10 +5,10 @@
 #include <fstream>
 #include <set>
 
-#include "../platform/temp_dir.h"
 #include "app/settings.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::app {
 namespace {

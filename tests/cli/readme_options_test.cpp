@@ -9,6 +9,7 @@
 
 #include "cli/options.h"
 #include "run_cli.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::cli {
 namespace {
@@ -33,7 +34,7 @@ std::map<std::string, std::string> MarkedBlocks(const std::string& text) {
 }
 
 TEST(ReadmeOptions, MatchTheOptionTable) {
-    const std::string readme = testing::Slurp(std::string(LUMETRA_SOURCE_DIR) + "/README.md");
+    const std::string readme = testing::ReadFile(std::string(LUMETRA_SOURCE_DIR) + "/README.md");
     const auto documented = MarkedBlocks(readme);
     const auto generated = MarkedBlocks(OptionsMarkdown());
     ASSERT_EQ(generated.size(), CommandTable().size());
@@ -47,11 +48,8 @@ TEST(ReadmeOptions, MatchTheOptionTable) {
 }
 
 TEST(ReadmeOptions, TheProgramPrintsTheSameLists) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("lumetra-readme-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const testing::CliResult r = testing::RunCli({"help", "--markdown"}, dir);
-    std::filesystem::remove_all(dir);
+    const testing::TempDir dir;
+    const testing::CliResult r = testing::RunCli({"help", "--markdown"}, dir.Path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, OptionsMarkdown());
 }

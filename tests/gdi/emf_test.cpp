@@ -10,30 +10,18 @@
 #include "platform/gdi/emf_player.h"
 #include "platform/gdi/emf_reader.h"
 #include "platform/gdi/emf_recorder.h"
+#include "support/bytes.h"
 
 namespace lumetra::gdi {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using lumetra::testing::Bytes;
+using lumetra::testing::Concat;
+using lumetra::testing::Words;
 using testing::LogCanvas;
 
 constexpr std::size_t kHeader = 108;
 constexpr std::size_t kEof = 20;
-
-// Little-endian bytes of 32-bit words, the way the format's tables read.
-Bytes Words(std::initializer_list<std::uint32_t> words) {
-    Bytes out;
-    for (std::uint32_t w : words) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    }
-    return out;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 std::uint32_t F(float f) {
     return std::bit_cast<std::uint32_t>(f);

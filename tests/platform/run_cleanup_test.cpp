@@ -16,7 +16,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/process.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::platform {
 namespace {
