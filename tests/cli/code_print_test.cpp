@@ -16,7 +16,6 @@ namespace lumetra {
 namespace {
 
 using testing::CliResult;
-using testing::HaveTool;
 using testing::ReadFile;
 using testing::RunProgram;
 

@@ -24,8 +24,6 @@ using testing::ReadFile;
 using testing::RunCli;
 using testing::RunProgram;
 
-using testing::HaveTool;
-
 std::set<std::string> Listing(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(folder)) {

@@ -27,8 +27,6 @@ using testing::ReadFile;
 using testing::RunCli;
 using testing::RunProgram;
 
-using testing::HaveTool;
-
 std::vector<std::string> NonEmptyLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

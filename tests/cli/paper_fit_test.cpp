@@ -21,8 +21,6 @@ using testing::ReadFile;
 using testing::RunCli;
 using testing::RunProgram;
 
-using testing::HaveTool;
-
 // A page rendered by pdftoppm at 96 pixels per inch: one pixel per layout
 // pixel.
 struct Page {

@@ -17,7 +17,6 @@
 namespace lumetra::pdf {
 namespace {
 
-using lumetra::testing::HaveTool;
 using lumetra::testing::RunTool;
 using testing::HandPdf;
 

@@ -668,7 +668,6 @@ TEST_F(PdfContent, SavesAndRestoresBalance) {
 
 // ---- a real reader
 
-using lumetra::testing::HaveTool;
 using lumetra::testing::RunTool;
 
 // A one-page PDF around a content stream, with the "CSP" colour space and

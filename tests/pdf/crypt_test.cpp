@@ -15,7 +15,6 @@
 namespace lumetra::pdf {
 namespace {
 
-using lumetra::testing::HaveTool;
 using lumetra::testing::RunTool;
 using testing::HandPdf;
 using Type = TgtUserPermissionsType;

@@ -24,7 +24,6 @@ namespace lumetra::pdf {
 namespace {
 
 namespace fs = std::filesystem;
-using lumetra::testing::HaveTool;
 using lumetra::testing::Inflate;
 using lumetra::testing::ObjectBody;
 using lumetra::testing::ObjectOrder;
