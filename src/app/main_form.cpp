@@ -59,7 +59,7 @@ class QuietBusyScope {
 
 // The caption of a command as a message's title: "Convert To PDF".
 std::string CommandTitle(std::string_view name) {
-    const CommandSpec* command = FindCommand(name);
+    const CommandEntry* command = FindCommand(name);
     std::string title = command != nullptr ? std::string(command->caption) : std::string(name);
     std::erase(title, '&');
     return title;

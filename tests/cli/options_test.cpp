@@ -45,7 +45,7 @@ TEST(ParseSize, TakesBytesOrAPowerOf1024Suffix) {
 TEST(ParseArguments, EveryValueOptionTakesBothSpellings) {
     // Each option of each command that takes a value, given with '=' and as
     // the next argument, with a value its kind accepts.
-    for (const OptionSpec& o : OptionTable()) {
+    for (const OptionEntry& o : OptionTable()) {
         if (o.kind == ValueKind::Flag) continue;
         const bool edge = o.kind == ValueKind::TextRight || o.kind == ValueKind::TextBottom;
         const bool number =
@@ -56,7 +56,7 @@ TEST(ParseArguments, EveryValueOptionTakesBothSpellings) {
                                                       : o.choices.back();
         for (Command c : {Command::Cat, Command::Convert, Command::Indent}) {
             if ((o.commands & static_cast<unsigned>(c)) == 0) continue;
-            SCOPED_TRACE(std::string(o.name) + " of " + std::string(SpecOf(c).name));
+            SCOPED_TRACE(std::string(o.name) + " of " + std::string(EntryOf(c).name));
             const ParsedArgs joined =
                 ParseArguments(c, {std::string(o.name) + "=" + value, "file"});
             EXPECT_EQ(joined.error, "");
@@ -179,7 +179,7 @@ TEST(OptionTable, NamesAreUniquePerCommandAndEveryOptionIsDocumented) {
     for (Command c : {Command::Cat, Command::Convert, Command::Indent}) {
         std::set<std::string_view> seen;
         const std::string help = HelpText(c);
-        for (const OptionSpec& o : OptionTable()) {
+        for (const OptionEntry& o : OptionTable()) {
             if ((o.commands & static_cast<unsigned>(c)) == 0) continue;
             EXPECT_TRUE(seen.insert(o.name).second) << o.name;
             if (!o.alias.empty()) {
