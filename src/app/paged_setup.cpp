@@ -394,8 +394,9 @@ ImageEngineSetup MakeImageEngine(ExportType type, const ImageSetup& setup,
         made.error = "the scale must be from 0.1 to 10";
         return made;
     }
-    if (setup.quality < 1 || setup.quality > 100) {
-        made.error = "the JPEG quality must be from 1 to 100, not " + std::to_string(setup.quality);
+    if (setup.quality < kMinJpegQuality || setup.quality > kMaxJpegQuality) {
+        made.error = "the JPEG quality must be from " + std::to_string(kMinJpegQuality) + " to " +
+                     std::to_string(kMaxJpegQuality) + ", not " + std::to_string(setup.quality);
         return made;
     }
 

@@ -182,7 +182,7 @@ struct ImageSetup {
     // Raster pages: the picture is the page's size in pixels (96 per inch)
     // times this; 0.1 to 10.
     double scale = 1.0;
-    int quality = 100;         // JPEG, 1 to 100
+    int quality = 100;         // JPEG, kMinJpegQuality to kMaxJpegQuality
     bool progressive = false;  // JPEG
     bool monochrome = false;   // BMP and JPEG: black and white (JPEG: grey)
     PngColors pngColors = PngColors::Rgb;
@@ -192,6 +192,9 @@ struct ImageSetup {
 
 inline constexpr double kMinImageScale = 0.1;
 inline constexpr double kMaxImageScale = 10;
+// The IJG scaling of the standard quantisation tables starts at quality 1.
+inline constexpr int kMinJpegQuality = 1;
+inline constexpr int kMaxJpegQuality = 100;
 
 struct ImageEngineSetup {
     std::unique_ptr<engine::TgtCustomDocumentEngine> engine;  // null when `error` says why

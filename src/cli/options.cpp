@@ -263,7 +263,8 @@ std::vector<OptionEntry> MakeTable() {
          "100",
          kConvert,
          kJpg,
-         100},
+         app::kMaxJpegQuality,
+         app::kMinJpegQuality},
         {"--progressive", "", K::Flag, "", {}, "write progressive JPEG", "", kConvert, kJpg},
         {"--monochrome",
          "",
@@ -513,6 +514,13 @@ std::string Alternatives(const std::vector<std::string>& items, std::string_view
     return text;
 }
 
+// The shortest text that reads back as `v`, without the locale.
+std::string Shortest(double v) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, end);
+}
+
 // What an option's value must be, after "needs".
 std::string Expected(const OptionEntry& o) {
     switch (o.kind) {
@@ -525,16 +533,16 @@ std::string Expected(const OptionEntry& o) {
         case ValueKind::Path:
             return "a path";
         case ValueKind::TextRight:
-            return "a whole number of pixels from " + std::to_string(app::MinimumTextArea().right) +
-                   " to " + std::to_string(app::kMaxTextEdge);
         case ValueKind::TextBottom:
-            return "a whole number of pixels from " +
-                   std::to_string(app::MinimumTextArea().bottom) + " to " +
-                   std::to_string(app::kMaxTextEdge);
-        case ValueKind::Count:
-            return "a whole number from " + std::to_string(o.min) + " to " + std::to_string(o.max);
+        case ValueKind::Count: {
+            const WholeRange range = *RangeOf(o);
+            return std::string(o.kind == ValueKind::Count ? "a whole number from "
+                                                          : "a whole number of pixels from ") +
+                   std::to_string(range.min) + " to " + std::to_string(range.max);
+        }
         case ValueKind::Scale:
-            return "a number from 0.1 to 10";
+            return "a number from " + Shortest(app::kMinImageScale) + " to " +
+                   Shortest(app::kMaxImageScale);
         case ValueKind::Size:
             return "a size in bytes such as 4096, 512K, 64M or 1G";
         case ValueKind::Choice:
@@ -565,15 +573,16 @@ std::string Check(const OptionEntry& o, const std::string& typed, std::string& v
             return value.empty() ? typed + " needs " + Expected(o) : "";
         case ValueKind::TextRight:
         case ValueKind::TextBottom: {
+            const WholeRange range = *RangeOf(o);
             int v = 0;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-            if (ec != std::errc() || end != value.data() + value.size() || v > app::kMaxTextEdge) {
+            if (ec != std::errc() || end != value.data() + value.size() || v > range.max) {
                 return bad;
             }
+            if (v >= range.min) return "";
             // Less than a line of text gives a page per character, or none.
             const app::TextAreaMinimum least = app::MinimumTextArea();
             const bool right = o.kind == ValueKind::TextRight;
-            if (v >= (right ? least.right : least.bottom)) return "";
             const std::string start = std::to_string(static_cast<int>(app::kTextAreaOrigin));
             return bad + ": the text area starts " + start + " pixels from the paper's " +
                    (right ? "left edge and a character of " : "top edge and a line of ") +
@@ -582,10 +591,11 @@ std::string Check(const OptionEntry& o, const std::string& typed, std::string& v
                           : std::to_string(least.lineHeight) + " pixels high");
         }
         case ValueKind::Count: {
+            const WholeRange range = *RangeOf(o);
             int v = 0;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-            const bool ok =
-                ec == std::errc() && end == value.data() + value.size() && v >= o.min && v <= o.max;
+            const bool ok = ec == std::errc() && end == value.data() + value.size() &&
+                            v >= range.min && v <= range.max;
             return ok ? "" : bad;
         }
         case ValueKind::Scale:
@@ -764,6 +774,21 @@ std::string Hint(Command command, std::string_view name) {
 const std::vector<OptionEntry>& OptionTable() {
     static const std::vector<OptionEntry> table = MakeTable();
     return table;
+}
+
+std::optional<WholeRange> RangeOf(const OptionEntry& o) {
+    switch (o.kind) {
+        case ValueKind::Count:
+            return WholeRange{o.min, o.max};
+        // The least text area holds one line in the editor font, which the
+        // global options give: known only when the value is checked.
+        case ValueKind::TextRight:
+            return WholeRange{app::MinimumTextArea().right, app::kMaxTextEdge};
+        case ValueKind::TextBottom:
+            return WholeRange{app::MinimumTextArea().bottom, app::kMaxTextEdge};
+        default:
+            return std::nullopt;
+    }
 }
 
 const std::vector<CommandEntry>& CommandTable() {

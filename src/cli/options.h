@@ -66,6 +66,15 @@ struct OptionEntry {
 
 const std::vector<OptionEntry>& OptionTable();
 
+// The whole numbers a Count, TextRight or TextBottom option takes: the one
+// range the parser holds values to and its message states. nullopt for the
+// other kinds.
+struct WholeRange {
+    int min = 0;
+    int max = 0;
+};
+std::optional<WholeRange> RangeOf(const OptionEntry& o);
+
 // The text of a command: its name, usage lines, what it does, and what
 // follows the option list.
 struct CommandEntry {
