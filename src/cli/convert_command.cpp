@@ -13,7 +13,6 @@
 
 #include "app/batch_export.h"
 #include "app/colouring_scheme.h"
-#include "app/document_date.h"
 #include "app/output_naming.h"
 #include "app/paged_setup.h"
 #include "app/source_date.h"
@@ -361,8 +360,6 @@ class ConvertRun {
             err_ << "lumetra-cli: " << sourceDate_.error << "\n";
             return kExitUsage;
         }
-        // Page decorations show the same fixed date.
-        app::SetDocumentTime(sourceDate_.time);
         std::string engineError;
         pagedEngine_ = MakeEngine(opt_, *chosen_, batch_, &err_, engineError);
         if (!engineError.empty()) return Usage(engineError);

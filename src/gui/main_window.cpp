@@ -1360,17 +1360,13 @@ void TMainForm::StartBatchExport(app::ExportType type) {
         if (type != app::ExportType::HTML && type != app::ExportType::RTF) {
             engine::TgtCustomDocumentEngine& engine = *logic_->EngineFor(type);
             const app::Options settings(dataFolder_);
-            engine.Preferences().ShowSetupDialog = settings.ShowSetupDialog();
+            app::ExportPreparation how;
+            how.showSetupDialog = settings.ShowSetupDialog();
             // A batch opens none of its outputs, whatever a single export
             // of the same format asked for.
-            engine.Preferences().OpenAfterCreate = false;
-            const double toLogical = 96.0 / engine.PixelsPerInch();
-            options.area =
-                app::FitTextArea(app::PagedTextArea{static_cast<double>(settings.PdfPageWidth()),
-                                                    static_cast<double>(settings.PdfPageHeight())},
-                                 engine.Page().WidthPx() * toLogical,
-                                 engine.Page().HeightPx() * toLogical, "the page")
-                    .area;
+            how.openAfterCreate = false;
+            how.nameOptionsFile = false;
+            options.area = app::PrepareExport(engine, how, settings).area;
             options.pagedEngine = &engine;
         }
     } catch (const Error& e) {
