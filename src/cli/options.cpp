@@ -955,7 +955,8 @@ std::string MainHelpText() {
     }
     text +=
         "  help [COMMAND]\n"
-        "      show this text, or a command's help; help --markdown prints the option lists\n"
+        "      show this text, or a command's help; help --markdown and help --roff print\n"
+        "      the option lists of the README and of the manual page\n"
         "  version\n"
         "      show the version (also --version)\n"
         "  --list-formats\n"
@@ -988,6 +989,60 @@ std::string OptionsMarkdown() {
             first = false;
         }
         text += "<!-- END " + marker + "\n";
+    }
+    return text;
+}
+
+namespace {
+
+// Text as roff shows it: backslashes and hyphens escaped (a hyphen in an
+// option must stay a hyphen-minus, which readers copy), and a line never
+// starting with a control character.
+std::string Roff(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
+            out += "\\-";
+        } else {
+            if ((c == '.' || c == '\'') && (out.empty() || out.back() == '\n')) out += "\\&";
+            out += c;
+        }
+    }
+    return out;
+}
+
+// "\fB\-o\fR, \fB\-\-output\fR \fIOUT\fR"
+std::string RoffForms(const OptionEntry& o) {
+    auto form = [&o](std::string_view name) {
+        std::string f = "\\fB" + Roff(name) + "\\fR";
+        if (o.kind != ValueKind::Flag) f += " \\fI" + Roff(o.valueName) + "\\fR";
+        return f;
+    };
+    return o.alias.empty() ? form(o.name) : form(o.alias) + ", " + form(o.name);
+}
+
+}  // namespace
+
+std::string CommandsRoff() {
+    std::string text;
+    for (const CommandEntry& c : CommandTable()) {
+        const std::string marker = "lumetra-cli " + std::string(c.name) + " command\n";
+        text += ".\\\" BEGIN " + marker;
+        text += ".SS " + std::string(c.name) + "\n.nf\n";
+        for (const std::string& usage : c.usage) {
+            text += "\\fBlumetra\\-cli " + Roff(c.name) + "\\fR " + Roff(usage) + "\n";
+        }
+        text += ".fi\n.PP\n" + Roff(c.description) + "\n";
+        for (const auto& [formats, options] : Groups(c.command)) {
+            text += ".PP\n\\fI" + Roff(GroupTitle(formats)) + ":\\fR\n";
+            for (const OptionEntry* o : options) {
+                text += ".TP\n" + RoffForms(*o) + "\n" + Roff(Explanation(*o, false)) + "\n";
+            }
+        }
+        if (!c.epilogue.empty()) text += ".PP\n" + Roff(c.epilogue) + "\n";
+        text += ".\\\" END " + marker;
     }
     return text;
 }

@@ -126,6 +126,12 @@ std::string MainHelpText();
 // which is how README.md carries them.
 std::string OptionsMarkdown();
 
+// Each command's section of the manual page, as roff between the marker
+// lines ".\" BEGIN lumetra-cli NAME command" and ".\" END ..." (the page
+// docs/man/lumetra-cli.1 holds them; scripts/update-option-lists rewrites
+// them).
+std::string CommandsRoff();
+
 // Writes the one-line usage error and the pointer to the command's help;
 // returns the exit status of a wrong command line.
 int UsageError(std::ostream& err, Command command, std::string_view message);
