@@ -58,9 +58,12 @@ std::int32_t ToInt(double v) {
     return static_cast<std::int32_t>(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
 }
 
-class Session {
+// One play of a metafile onto a canvas: the metafile's object indexes
+// mapped to the canvas's handles, the fold of its mapping into the canvas's
+// world transform when it plays stretched, and the SaveDC levels it made.
+class Playback {
   public:
-    Session(const EmfReader& emf, Canvas& canvas)
+    Playback(const EmfReader& emf, Canvas& canvas)
         : emf_(emf), canvas_(canvas), baseLevel_(canvas.SaveLevel()) {}
 
     // Stretched play: the metafile's device space goes through `stretch`
@@ -123,7 +126,7 @@ class Session {
     int saved_ = 0;  // the metafile's own SaveDC levels
 };
 
-void Session::Play(const EmfRecord& r) {
+void Playback::Play(const EmfRecord& r) {
     const auto i32 = [](std::uint32_t v) { return static_cast<std::int32_t>(v); };
     switch (r.Type()) {
         // Mapping.
@@ -373,7 +376,7 @@ void Session::Play(const EmfRecord& r) {
     }
 }
 
-void Session::PlayRestore(std::int32_t level) {
+void Playback::PlayRestore(std::int32_t level) {
     // Only levels the metafile saved itself; an absolute level counts from
     // the levels the canvas had when the play began, so a recorder records
     // the same number again.
@@ -414,11 +417,11 @@ void PlayTextRecord(Canvas& canvas, const EmfRecord& r) {
 
 namespace {
 
-void Session::PlayText(const EmfRecord& r) {
+void Playback::PlayText(const EmfRecord& r) {
     PlayTextRecord(canvas_, r);
 }
 
-void Session::PlayBlt(const EmfRecord& r) {
+void Playback::PlayBlt(const EmfRecord& r) {
     const EmfBlt b = r.Blt();
     if (!b.bitmap) {
         if (r.Type() == EMR_BITBLT || r.Type() == EMR_STRETCHBLT || r.Type() == EMR_MASKBLT) {
@@ -445,7 +448,7 @@ void Session::PlayBlt(const EmfRecord& r) {
                           srcSize.cx, srcSize.cy, bitmap, rop);
 }
 
-void Session::PlayPolyDraw(const EmfRecord& r) {
+void Playback::PlayPolyDraw(const EmfRecord& r) {
     const EmfPolyDraw p = r.PolyDraw();
     Point figureStart = canvas_.State().currentPosition;
     for (std::size_t i = 0; i < p.points.size();) {
@@ -470,7 +473,7 @@ void Session::PlayPolyDraw(const EmfRecord& r) {
     }
 }
 
-void Session::PlayClipRegion(const EmfRecord& r) {
+void Playback::PlayClipRegion(const EmfRecord& r) {
     const EmfClipRegion c = r.ClipRegion();
     if (!c.region) {
         canvas_.SelectClipRegion({}, c.mode);
@@ -507,8 +510,8 @@ Rect EmfPlayer::FramePixels() const {
 }
 
 void EmfPlayer::Play(Canvas& canvas) const {
-    Session session(emf_, canvas);
-    session.Run();
+    Playback playback(emf_, canvas);
+    playback.Run();
 }
 
 void EmfPlayer::Play(Canvas& canvas, const Rect& dest) const {
@@ -525,9 +528,9 @@ void EmfPlayer::Play(Canvas& canvas, const Rect& dest) const {
     stretch.eDy = ToFloat(dest.top - f.top * sy);
     const int level = canvas.SaveDC();
     try {
-        Session session(emf_, canvas);
-        session.Stretch(stretch);
-        session.Run();
+        Playback playback(emf_, canvas);
+        playback.Stretch(stretch);
+        playback.Run();
     } catch (...) {
         canvas.RestoreDC(level);
         throw;
