@@ -681,6 +681,17 @@ TEST(WmfWriter, MalformedMetafilesThrowTheReadersError) {
     ASSERT_EQ(U32(good, polygon), 86u);  // EMR_POLYGON16
     Put32(lying, polygon + 24, 1000000);
     cases.emplace_back("a count past the record", lying);
+    // Records with no WMF drawing are read as every player reads them: a
+    // comment whose length runs past its record is as malformed here.
+    Bytes comment = Record([](EmfRecorder& r) {
+        const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        r.GdiComment(data);
+    });
+    std::size_t at = U32(comment, 4);
+    while (at + 12 <= comment.size() && U32(comment, at) != 70) at += U32(comment, at + 4);
+    ASSERT_LT(at + 12, comment.size()) << "no EMR_GDICOMMENT";
+    Put32(comment, at + 8, 1000);
+    cases.emplace_back("a comment past the record", comment);
     for (const auto& [name, emf] : cases) {
         EXPECT_THROW(ConvertEmfToWmf(emf), EmfError) << name;
     }
