@@ -25,6 +25,45 @@ while IFS= read -r -d '' f; do
   done < <(grep -E '#include "[a-z_/]+/detail/' "$f")
 done < <(find src \( -name '*.h' -o -name '*.cpp' \) -print0)
 
+# Includes between modules run downward only. A module may include its own
+# headers and those of a module on a lower layer; modules on one layer never
+# include each other (so neither front end includes the other). Each module
+# names the modules it includes in its CMakeLists.txt.
+declare -A layer=(
+  [platform]=0 [gdi]=1 [richedit]=2
+  [codec]=3 [syntax]=3 [engine]=3 [formatter]=3
+  [export]=4 [pdf]=4 [sheet]=4 [image]=4
+  [app]=5
+  [cli]=6 [gui]=6)
+declare -A dir_of_folder
+while IFS= read -r hit; do
+  f=${hit%%:*}
+  header=${hit#*#include \"}
+  header=${header%\"*}
+  folder=${f%/*}
+  if [[ -z "${dir_of_folder[$folder]:-}" ]]; then dir_of_folder[$folder]=$(module_of "$f"); fi
+  dir=${dir_of_folder[$folder]}
+  module=${dir##*/}
+  case "$header" in
+    platform/gdi/*) dep=gdi ;;
+    platform/richedit/*) dep=richedit ;;
+    *) dep=${header%%/*} ;;
+  esac
+  [[ "$dep" == "$module" || ! -d "src/${header%%/*}" ]] && continue
+  own=${layer[$module]:-}
+  theirs=${layer[$dep]:-}
+  if [[ -z "$own" ]]; then
+    echo "$f: module $module has no layer in tests/policy.sh"
+    fail=1
+  elif [[ -z "$theirs" || "$theirs" -ge "$own" ]]; then
+    echo "$f: $module may not include $header (only modules below it)"
+    fail=1
+  elif ! grep -q "lumetra::$dep\b" "$dir/CMakeLists.txt"; then
+    echo "$f: includes $header, but $dir/CMakeLists.txt does not name lumetra::$dep"
+    fail=1
+  fi
+done < <(grep -rHE '^#include "[a-z_]+/[^"]+"' src --include='*.h' --include='*.cpp')
+
 # No Qt below the desktop front end.
 if grep -rlE '#include <Q[A-Za-z]+' src --include='*.h' --include='*.cpp' | grep -v '^src/gui/'; then
   echo "Qt headers are for src/gui only"

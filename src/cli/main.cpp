@@ -23,8 +23,8 @@ namespace {
 
 using namespace lumetra::cli;
 
-const CommandSpec* CommandNamed(const std::string& name) {
-    for (const CommandSpec& c : CommandTable()) {
+const CommandEntry* CommandNamed(const std::string& name) {
+    for (const CommandEntry& c : CommandTable()) {
         if (c.name == name) return &c;
     }
     return nullptr;
@@ -39,13 +39,17 @@ int Help(const std::vector<std::string>& args, std::ostream& out) {
         out << OptionsMarkdown();
         return kExitOk;
     }
+    if (args.size() == 1 && args[0] == "--roff") {
+        out << CommandsRoff();
+        return kExitOk;
+    }
     if (args.size() == 1) {
-        if (const CommandSpec* c = CommandNamed(args[0])) {
+        if (const CommandEntry* c = CommandNamed(args[0])) {
             out << HelpText(c->command);
             return kExitOk;
         }
     }
-    std::cerr << "lumetra-cli: help takes a command name or --markdown, not \""
+    std::cerr << "lumetra-cli: help takes a command name, --markdown or --roff, not \""
               << EscapeControls(args[0]) << "\"\nsee 'lumetra-cli help'\n";
     return kExitUsage;
 }

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,12 +72,128 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 // Trim as the Windows tool kit does: every character <= ' ' at both ends.
 std::string_view Trim(std::string_view s);
 
+// ---- Windows character sets and code pages
+//
+// The one place that answers which code page a font's character set
+// stands for, what the C library's converter calls a code page, and how
+// text goes into and out of one. Code pages are Windows numbers; the
+// conversions beyond Windows-1252 are the C library's (iconv).
+
+namespace detail {
+class Iconv;
+}
+
+inline constexpr int kCodePageSymbol = 42;  // CP_SYMBOL: a byte is its glyph's code
+inline constexpr int kCodePageOem = 437;    // the OEM code page of a US system
+inline constexpr int kCodePageWindows1252 = 1252;
+inline constexpr int kCodePageMacRoman = 10000;
+inline constexpr int kCodePageUtf8 = 65001;
+
+// The code page of a Windows character set (LOGFONT lfCharSet, RTF
+// \fcharset), as Windows answers: ANSI_CHARSET 1252, a national set its
+// Windows code page (RUSSIAN_CHARSET 1251, SHIFTJIS_CHARSET 932, ...),
+// SYMBOL_CHARSET kCodePageSymbol, MAC_CHARSET 10000, and both OEM sets
+// (PC437_CHARSET 254, OEM_CHARSET 255) the OEM code page, 437. Returns 0
+// for DEFAULT_CHARSET and for sets Windows does not know: the caller's
+// ANSI code page applies then.
+int CodePageOfCharset(int charset);
+
+// The character set whose text a code page holds, the reverse of the
+// national rows above (1251 -> RUSSIAN_CHARSET 204, 1361 -> JOHAB_CHARSET
+// 130, kCodePageSymbol -> SYMBOL_CHARSET 2). Every other code page (1252,
+// UTF-8, the OEM and Macintosh ones, unknown numbers) gives ANSI_CHARSET, 0.
+int CharsetOfCodePage(int codePage);
+
+// A code page this module has a name for. SingleByte: one byte per
+// character, every byte one character or unassigned, so the single-byte
+// functions below take it.
+struct CodePageInfo {
+    int Number;
+    const char* IconvName;  // nullptr when no converter holds it (the symbol page)
+    bool SingleByte;
+};
+// The code pages of the Windows character sets, the OEM ones, ISO 8859-1,
+// UTF-8 and the symbol page, in a fixed order.
+std::span<const CodePageInfo> KnownCodePages();
+
+// The name the C library's converter knows a code page by: the table's
+// name for a known code page, "CP<number>" for any other positive number
+// (the C library has many of those, e.g. CP1125), empty for the symbol page
+// and numbers below 1. Whether the converter really has it is for
+// CanConvertCodePage to say.
+std::string IconvName(int codePage);
+
+// Whether text can be converted into and out of the code page: Windows-1252,
+// UTF-8 and the symbol page always, any other when the C library has a
+// converter for it.
+bool CanConvertCodePage(int codePage);
+
+// Characters to the bytes of one code page, a character at a time, as the
+// writers of 8-bit records need them. A character may take more than one
+// byte: two in a double-byte code page, a base letter and a combining mark
+// where the converter composes (1255, 1258). Windows-1252 follows Windows'
+// own table (its five unassigned bytes stand for U+0081, U+008D, U+008F,
+// U+0090, U+009D); the symbol page takes U+F000..U+F0FF (where symbol text
+// is carried) and U+0000..U+00FF to their low byte; UTF-8 is UTF-8; any
+// other code page goes through the C library's converter, and one the C
+// library cannot convert is written as Windows-1252. Keeps one converter
+// per code page for its life; not for two threads at once.
+class CodePageEncoder {
+  public:
+    CodePageEncoder();
+    ~CodePageEncoder();
+    CodePageEncoder(const CodePageEncoder&) = delete;
+    CodePageEncoder& operator=(const CodePageEncoder&) = delete;
+
+    // The bytes of one character; empty when the code page cannot hold it
+    // (a surrogate code point never is held).
+    std::string Encode(char32_t cp, int codePage);
+
+    // UTF-8 text (invalid bytes read as Windows-1252) in the code page;
+    // each character the code page cannot hold becomes `replacement`, and
+    // is counted, the first of them kept.
+    struct Result {
+        std::string Bytes;
+        std::size_t Unencodable = 0;
+        char32_t FirstUnencodable = 0;  // 0 when every character was held
+    };
+    Result EncodeText(std::string_view utf8, int codePage, char replacement = '?');
+
+  private:
+    std::map<int, std::unique_ptr<detail::Iconv>> converters_;  // null: the C library has none
+};
+
+// Bytes of a code page to text. A byte (or cut-off sequence) the code page
+// does not define, and every byte of a code page the C library cannot
+// convert, is read as Windows-1252, one byte each, so no byte is lost and
+// nothing is refused. UTF-8 reads invalid bytes the same way; the symbol
+// page reads a byte as U+0000..U+00FF. Keeps one converter per code page
+// for its life; not for two threads at once.
+class CodePageDecoder {
+  public:
+    CodePageDecoder();
+    ~CodePageDecoder();
+    CodePageDecoder(const CodePageDecoder&) = delete;
+    CodePageDecoder& operator=(const CodePageDecoder&) = delete;
+
+    // Appends the UTF-16 of `bytes` to `out`.
+    void Decode(std::string_view bytes, int codePage, std::u16string& out);
+    // The UTF-8 of `bytes`.
+    std::string DecodeToUtf8(std::string_view bytes, int codePage);
+
+  private:
+    std::map<int, std::unique_ptr<detail::Iconv>> converters_;  // null: the C library has none
+};
+
 // ---- Single-byte code pages
 //
-// The Windows code pages 874 and 1250..1258, the DOS code pages 437 and 850,
-// and 28591 (ISO 8859-1), as the C library's converter defines them. A
-// table per code page is built at its first use; every function here may be
-// called from any thread.
+// The code pages KnownCodePages marks SingleByte (the Windows code pages
+// 874 and 1250..1258, the DOS code pages 437 and 850, Macintosh Roman 10000
+// and 28591, ISO 8859-1), one byte per character as the C library's
+// converter defines them; Windows-1252's five unassigned bytes stay
+// unassigned here, as readers of the sheet formats decode them. A table per
+// code page is built at its first use; every function here may be called
+// from any thread.
 
 // Whether EncodeSingleByte knows the code page.
 bool IsSingleByteCodePage(int codePage);

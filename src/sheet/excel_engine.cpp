@@ -66,28 +66,7 @@ std::u16string MoveTrailingMinus(std::u16string text) {
 std::uint8_t CharsetFor(int codePage, int fontCharset) {
     constexpr int kSymbolCharset = 2;
     if (fontCharset == kSymbolCharset) return kSymbolCharset;
-    switch (codePage) {
-        case 874:
-            return 222;  // THAI_CHARSET
-        case 1250:
-            return 238;  // EASTEUROPE_CHARSET
-        case 1251:
-            return 204;  // RUSSIAN_CHARSET
-        case 1253:
-            return 161;  // GREEK_CHARSET
-        case 1254:
-            return 162;  // TURKISH_CHARSET
-        case 1255:
-            return 177;  // HEBREW_CHARSET
-        case 1256:
-            return 178;  // ARABIC_CHARSET
-        case 1257:
-            return 186;  // BALTIC_CHARSET
-        case 1258:
-            return 163;  // VIETNAMESE_CHARSET
-        default:
-            return 0;  // ANSI_CHARSET (1252)
-    }
+    return static_cast<std::uint8_t>(platform::CharsetOfCodePage(codePage));
 }
 
 std::uint16_t Clamp16(long long v) {

@@ -265,7 +265,8 @@ TEST_F(BatchExport, PrivatePagedExportsLayOutFromMemoryToTheSameBytes) {
     ConfigureBatchEditor(memo, parser);
     pdf::TgtPDFEngine engine;
     lumetra::testing::MakeQuiet(engine);
-    engine.Now = [] { return std::chrono::system_clock::time_point(std::chrono::hours(480000)); };
+    engine.Clock = engine::DocumentClock::Local(
+        [] { return std::chrono::system_clock::time_point(std::chrono::hours(480000)); });
     std::string text = "#include <cstdio>\n// caf\xE9 \xE2\x82\xAC\n";
     for (int i = 0; i < 120; ++i) text += "\tint v" + std::to_string(i) + " = \"s\";\t// c\n";
     const std::string src = Write("a.cpp", text);

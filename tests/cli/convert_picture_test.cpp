@@ -186,8 +186,8 @@ TEST_F(ConvertPicture, WrongOptionsAreUsageErrors) {
     const Case cases[] = {
         {"png", {"--scale", "0"}, "--scale needs a number from 0.1 to 10, not \"0\""},
         {"png", {"--scale", "11"}, "--scale needs a number from 0.1 to 10"},
-        {"jpg", {"--quality", "0"}, "the JPEG quality must be from 1 to 100, not 0"},
-        {"jpg", {"--quality", "101"}, "--quality needs a whole number from 0 to 100"},
+        {"jpg", {"--quality", "0"}, "--quality needs a whole number from 1 to 100, not \"0\""},
+        {"jpg", {"--quality", "101"}, "--quality needs a whole number from 1 to 100, not \"101\""},
         {"png", {"--background", "mauve-ish"}, "--background needs #RRGGBB or a colour name"},
         {"svg", {"--scale", "2"}, "--scale is for --to png, jpg or bmp, not --to svg"},
         {"png", {"--quality", "50"}, "--quality is for --to jpg, not --to png"},

@@ -123,7 +123,7 @@ TEST_F(CliMessages, WrongCommandLinesPointToTheHelp) {
          "see 'lumetra-cli indent --help'\n"},
         {{"fr\x1bob"}, "lumetra-cli: unknown command fr\\x1bob\nsee 'lumetra-cli help'\n"},
         {{"help", "nothing"},
-         "lumetra-cli: help takes a command name or --markdown, not \"nothing\"\n"
+         "lumetra-cli: help takes a command name, --markdown or --roff, not \"nothing\"\n"
          "see 'lumetra-cli help'\n"},
     };
     for (const auto& c : cases) {

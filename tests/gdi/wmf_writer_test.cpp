@@ -238,6 +238,20 @@ TEST(WmfWriter, RecordsOfDrawings) {
                               Text(std::string("Gothic") + std::string(26, '\0'))})),
           R(SELECTOBJECT, {0}),
           R(EXTTEXTOUT, Join({{0, 0, 3, 0}, Text("A\x93\xFA"), {8, 16, 0}}))}},
+        {"both OEM sets write the OEM code page, 437",
+         [](EmfRecorder& r) {
+             const int dx[] = {8, 9};
+             r.SelectObject(r.CreateFont(Font(u"Terminal", -16, 254)));
+             r.ExtTextOutW(0, 0, 0, nullptr, u"\u00E9\u00A2", dx);
+             r.SelectObject(r.CreateFont(Font(u"Terminal", -16, 255)));
+             r.ExtTextOutW(0, 0, 0, nullptr, u"\u00E9\u00A2", dx);
+         },
+         {R(CREATEFONT, Join({{-16, 0, 0, 0, 400, 0, 254 << 8, 0, 0},
+                              Text(std::string("Terminal") + std::string(24, '\0'))})),
+          R(SELECTOBJECT, {0}), R(EXTTEXTOUT, Join({{0, 0, 2, 0}, Text("\x82\x9B"), {8, 9}})),
+          R(CREATEFONT, Join({{-16, 0, 0, 0, 400, 0, 255 << 8, 0, 0},
+                              Text(std::string("Terminal") + std::string(24, '\0'))})),
+          R(SELECTOBJECT, {1}), R(EXTTEXTOUT, Join({{0, 0, 2, 0}, Text("\x82\x9B"), {8, 9}}))}},
         {"a line from the current position",
          [](EmfRecorder& r) {
              r.MoveTo(10, 20);
@@ -658,6 +672,17 @@ TEST(WmfWriter, MalformedMetafilesThrowTheReadersError) {
     ASSERT_EQ(U32(good, polygon), 86u);  // EMR_POLYGON16
     Put32(lying, polygon + 24, 1000000);
     cases.emplace_back("a count past the record", lying);
+    // Records with no WMF drawing are read as every player reads them: a
+    // comment whose length runs past its record is as malformed here.
+    Bytes comment = Record([](EmfRecorder& r) {
+        const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        r.GdiComment(data);
+    });
+    std::size_t at = U32(comment, 4);
+    while (at + 12 <= comment.size() && U32(comment, at) != 70) at += U32(comment, at + 4);
+    ASSERT_LT(at + 12, comment.size()) << "no EMR_GDICOMMENT";
+    Put32(comment, at + 8, 1000);
+    cases.emplace_back("a comment past the record", comment);
     for (const auto& [name, emf] : cases) {
         EXPECT_THROW(ConvertEmfToWmf(emf), EmfError) << name;
     }

@@ -21,10 +21,16 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install failed"; }
 for f in bin/lumetra bin/lumetra-cli share/lumetra/data/GC.exe share/lumetra/data/cpp.sch \
          share/lumetra/data/html.sch share/lumetra/data/config/cpp/config-files.txt \
-         share/applications/lumetra.desktop share/icons/hicolor/scalable/apps/lumetra.svg; do
+         share/applications/lumetra.desktop share/icons/hicolor/scalable/apps/lumetra.svg \
+         share/man/man1/lumetra.1.gz share/man/man1/lumetra-cli.1.gz; do
   [[ -e "$prefix/$f" ]] || fail "$f was not installed"
 done
 [[ ! -e "$prefix/share/lumetra/data/CMakeLists.txt" ]] || fail "the build script was installed as data"
+# man finds the pages of the prefix and shows the option table's commands.
+if command -v man >/dev/null; then
+  MANPATH=$prefix/share/man MANWIDTH=200 man lumetra-cli 2>&1 | grep -q -- '--max-input-size SIZE' ||
+    fail "man lumetra-cli does not show the installed page"
+fi
 grep -q '^MimeType=text/x-csrc;text/x-c++src;text/x-chdr;text/x-c++hdr;$' \
   "$prefix/share/applications/lumetra.desktop" || fail "the menu entry lacks the C and C++ MIME types"
 

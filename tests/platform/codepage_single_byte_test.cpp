@@ -108,29 +108,22 @@ int IconvEncode(const char* codePage, char32_t cp) {
 }
 
 TEST(EncodeSingleByte, EveryByteOfEveryTableRoundTrips) {
-    struct Page {
-        int number;
-        const char* iconvName;
-    };
-    for (const Page& page :
-         {Page{874, "CP874"}, Page{1250, "CP1250"}, Page{1251, "CP1251"}, Page{1252, "CP1252"},
-          Page{1253, "CP1253"}, Page{1254, "CP1254"}, Page{1255, "CP1255"}, Page{1256, "CP1256"},
-          Page{1257, "CP1257"}, Page{1258, "CP1258"}, Page{437, "CP437"}, Page{850, "CP850"},
-          Page{28591, "ISO-8859-1"}}) {
-        SCOPED_TRACE(page.number);
+    for (const CodePageInfo& page : KnownCodePages()) {
+        if (!page.SingleByte) continue;
+        SCOPED_TRACE(page.Number);
         int assigned = 0;
         for (int b = 0; b < 256; ++b) {
             const std::int32_t cp =
-                DecodeSingleByteChar(static_cast<unsigned char>(b), page.number);
+                DecodeSingleByteChar(static_cast<unsigned char>(b), page.Number);
             if (cp < 0) continue;
             ++assigned;
-            EXPECT_EQ(EncodeSingleByteChar(static_cast<char32_t>(cp), page.number), b) << b;
-            EXPECT_EQ(IconvEncode(page.iconvName, static_cast<char32_t>(cp)), b) << b;
+            EXPECT_EQ(EncodeSingleByteChar(static_cast<char32_t>(cp), page.Number), b) << b;
+            EXPECT_EQ(IconvEncode(page.IconvName, static_cast<char32_t>(cp)), b) << b;
         }
         // ASCII everywhere, and most of the upper half.
         EXPECT_GE(assigned, 128 + 80);
         for (int b = 0; b < 128; ++b) {
-            EXPECT_EQ(DecodeSingleByteChar(static_cast<unsigned char>(b), page.number), b);
+            EXPECT_EQ(DecodeSingleByteChar(static_cast<unsigned char>(b), page.Number), b);
         }
     }
 }

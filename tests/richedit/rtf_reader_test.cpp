@@ -174,9 +174,15 @@ TEST(RtfReader, CharactersAndCodePages) {
         {"{\\rtf1{\\fonttbl{\\f0\\fcharset161 A;}}\\f0 \\'e1}", u"\u03B1"},       // Greek
         {"{\\rtf1{\\fonttbl{\\f0\\fcharset128 A;}}\\f0 \\'82\\'a0}", u"\u3042"},  // DBCS
         {"{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 \\'b7}", u"\u00B7"},    // symbol
-        {"{\\rtf1\\ansicpg65001 \\'c3\\'a9}", u"\u00E9"},  // UTF-8 as a code page
-        {"{\\rtf1\\ansicpg12345 \\'e9}", u"\u00E9"},       // unknown code page: 1252
-        {"{\\rtf1 a\\'0d\\'0ab\\'0dc}", u"a\r\nb\r\nc"},   // CR LF from escapes: paragraph ends
+        // Both OEM sets are the OEM code page of a US system, 437 (0x9B: a
+        // cent sign there, where 850 has an o with a stroke).
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset255 A;}}\\f0 \\'9b}", u"\u00A2"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset254 A;}}\\f0 \\'9b}", u"\u00A2"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset77 A;}}\\f0 \\'8e}", u"\u00E9"},  // Macintosh
+        {"{\\rtf1\\pca \\'9b}", u"\u00F8"},                                 // \pca names 850 itself
+        {"{\\rtf1\\ansicpg65001 \\'c3\\'a9}", u"\u00E9"},                   // UTF-8 as a code page
+        {"{\\rtf1\\ansicpg12345 \\'e9}", u"\u00E9"},      // unknown code page: 1252
+        {"{\\rtf1 a\\'0d\\'0ab\\'0dc}", u"a\r\nb\r\nc"},  // CR LF from escapes: paragraph ends
         {"{\\rtf1 {\\*\\unknown skipped {nested}}{\\info{\\title t}}{\\pict\\bin3 }}}}x}", u"x"},
         {"{\\rtf1 {\\header h}{\\footnote f}{\\*\\fldinst HYPERLINK}{\\fldrslt shown}}", u"shown"},
         {"{\\rtf1 \\unknownword5 \\pard\\ql\\li720 x\\|\\:y}", u"xy"},

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/codepage.h"
+
 namespace lumetra::gdi::sfnt {
 
 namespace {
@@ -137,32 +139,21 @@ std::vector<std::uint8_t> ExtractCollectionFace(std::span<const std::uint8_t> co
 }
 
 std::vector<std::uint8_t> CharsetsFromCodePageRange(std::uint32_t codePageRange1) {
-    // OpenType OS/2 ulCodePageRange1 bit -> Windows character set.
+    // OpenType OS/2 ulCodePageRange1: the bit of each code page a face covers.
     struct Bit {
         int bit;
-        std::uint8_t charset;
+        int codePage;
     };
     static constexpr Bit kBits[] = {
-        {0, 0},     // 1252 Latin 1: ANSI_CHARSET
-        {1, 238},   // 1250 Latin 2: EASTEUROPE_CHARSET
-        {2, 204},   // 1251 Cyrillic: RUSSIAN_CHARSET
-        {3, 161},   // 1253 Greek
-        {4, 162},   // 1254 Turkish
-        {5, 177},   // 1255 Hebrew
-        {6, 178},   // 1256 Arabic
-        {7, 186},   // 1257 Baltic
-        {8, 163},   // 1258 Vietnamese
-        {16, 222},  // 874 Thai
-        {17, 128},  // 932 Japanese: SHIFTJIS_CHARSET
-        {18, 134},  // 936 Simplified Chinese: GB2312_CHARSET
-        {19, 129},  // 949 Korean Wansung: HANGUL_CHARSET
-        {20, 136},  // 950 Traditional Chinese: CHINESEBIG5_CHARSET
-        {21, 130},  // 1361 Korean Johab
-        {31, 2},    // Symbol
+        {0, 1252}, {1, 1250}, {2, 1251},  {3, 1253},
+        {4, 1254}, {5, 1255}, {6, 1256},  {7, 1257},
+        {8, 1258}, {16, 874}, {17, 932},  {18, 936},
+        {19, 949}, {20, 950}, {21, 1361}, {31, platform::kCodePageSymbol},
     };
     std::vector<std::uint8_t> charsets;
     for (const Bit& b : kBits)
-        if (codePageRange1 & (1u << b.bit)) charsets.push_back(b.charset);
+        if (codePageRange1 & (1u << b.bit))
+            charsets.push_back(static_cast<std::uint8_t>(platform::CharsetOfCodePage(b.codePage)));
     return charsets;
 }
 

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "platform/codepage.h"
-#include "platform/richedit/detail/code_page.h"
 
 namespace lumetra::richedit::detail {
 
@@ -327,16 +326,16 @@ class Reader {
         }
         switch (Group().dest) {
             case Dest::Text:
-                AddBytes(chunk, kCodePageUtf8);
+                AddBytes(chunk, platform::kCodePageUtf8);
                 break;
             case Dest::FontTable:
                 for (std::size_t semicolon; (semicolon = chunk.find(';')) != chunk.npos;) {
-                    AddBytes(chunk.substr(0, semicolon), kCodePageUtf8);
+                    AddBytes(chunk.substr(0, semicolon), platform::kCodePageUtf8);
                     Flush();
                     CommitFont();
                     chunk.remove_prefix(semicolon + 1);
                 }
-                AddBytes(chunk, kCodePageUtf8);
+                AddBytes(chunk, platform::kCodePageUtf8);
                 break;
             case Dest::ColorTable:
                 for (char c : chunk) {
@@ -471,10 +470,10 @@ class Reader {
         // Document and group settings, wherever they stand.
         switch (word.action) {
             case Action::Ansi:
-                documentCodePage_ = kCodePage1252;
+                documentCodePage_ = platform::kCodePageWindows1252;
                 return;
             case Action::Mac:
-                documentCodePage_ = 10000;
+                documentCodePage_ = platform::kCodePageMacRoman;
                 return;
             case Action::Pc:
                 documentCodePage_ = 437;
@@ -483,7 +482,7 @@ class Reader {
                 documentCodePage_ = 850;
                 return;
             case Action::AnsiCpg:
-                if (param) documentCodePage_ = *param > 0 ? *param : kCodePage1252;
+                if (param) documentCodePage_ = *param > 0 ? *param : platform::kCodePageWindows1252;
                 return;
             case Action::Deff:
                 defaultFont_ = param.value_or(0);
@@ -683,7 +682,9 @@ class Reader {
     int CodePageOf(const FontEntry* font) const {
         if (font == nullptr) return documentCodePage_;
         if (font->codePage > 0) return font->codePage;
-        return CodePageOfCharSet(font->charSet, documentCodePage_);
+        // DEFAULT_CHARSET and unknown sets take the document's code page.
+        const int codePage = platform::CodePageOfCharset(font->charSet);
+        return codePage != 0 ? codePage : documentCodePage_;
     }
 
     int HexCodePage() const {
@@ -802,7 +803,7 @@ class Reader {
     std::int32_t skipChars_ = 0;  // fallback characters after \u still to drop
     bool afterEscapedCr_ = false;
 
-    int documentCodePage_ = kCodePage1252;
+    int documentCodePage_ = platform::kCodePageWindows1252;
     std::optional<std::int32_t> defaultFont_;
     std::map<std::int32_t, FontEntry> fonts_;
     bool fontOpen_ = false;  // a font table entry is being read
@@ -813,9 +814,9 @@ class Reader {
     int red_ = 0, green_ = 0, blue_ = 0;
 
     std::string pending_;
-    int pendingCodePage_ = kCodePageUtf8;
+    int pendingCodePage_ = platform::kCodePageUtf8;
     std::u16string decoded_;
-    ByteDecoder decoder_;
+    platform::CodePageDecoder decoder_;
 
     RtfContent out_;
     std::map<CharFormat, std::int32_t> formatIndex_;
