@@ -129,6 +129,8 @@ TEST(RunFolder, AKilledRunsFolderIsRemovedByTheNextRun) {
         fs::create_directories(dir / "tmp");
         const std::string report = dir / "report";
         const pid_t killed = StartRun(dir / "tmp", [&] {
+            // The test runner may have been started with them ignored.
+            for (const int s : {SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
             EndRunOnSignals();
             const RunWorkFolder work("cleaner");
             std::ofstream(work.File("page.html")) << "<p>";
