@@ -221,33 +221,19 @@ void CleanBatchPages(const BatchOptions& options, IBatchListener& listener, Batc
                                 [&] { listener.ProcessMessages(); });
 }
 
-BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo& memo,
-                        const BatchOptions& options, IBatchListener& listener) {
-    const bool paged = options.type != ExportType::HTML && options.type != ExportType::RTF;
-    if (paged && !options.pagedEngine) {
-        throw Error("This build cannot export to " + std::string(OutputExtension(options.type)) +
-                    " files yet.");
-    }
-    const std::string_view extension = OutputExtension(options.type);
-    auto outputFor = [&](const std::string& source) {
-        return options.outputFor ? options.outputFor(source) : BatchOutputPath(source, extension);
-    };
-
-    // The batch's run, or the one its caller opened for a larger batch.
-    platform::OutputRun run;
-    for (const std::string& entry : list) {
-        if (!options.givenSources.contains(entry)) {
-            run.ProtectSource(std::string(platform::Trim(entry)));
-        }
-    }
-
-    BatchResult result;
+void ForEachSource(const std::vector<std::string>& list, const GivenSources* given,
+                   IBatchListener& listener, BatchResult& result,
+                   const std::function<void(int position, const std::string& source,
+                                            const std::string* text)>& exportOne) {
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string source(platform::Trim(list[i]));
-        const auto givenEntry = options.givenSources.find(list[i]);
-        const std::string* given =
-            givenEntry == options.givenSources.end() ? nullptr : &givenEntry->second;
-        if (given == nullptr && !platform::FileExists(source)) {
+        const std::string* text = nullptr;
+        if (given != nullptr) {
+            if (const auto found = given->find(list[i]); found != given->end()) {
+                text = &found->second;
+            }
+        }
+        if (text == nullptr && !platform::FileExists(source)) {
             ++result.skipped;
             listener.FileSkipped(source, IBatchListener::Skip::Missing);
             continue;
@@ -257,58 +243,94 @@ BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo
             break;
         }
         listener.FileStarted(source);
-        try {
-            // What this entry writes is checked against the batch's sources
-            // and earlier outputs (platform/run_outputs.h).
-            const platform::ExportingSource exporting(source);
-            const std::string written =
-                paged ? ExportToPaged(memo, *options.pagedEngine, source, outputFor(source),
-                                      options.dataFolder, options.area, options.workFiles,
-                                      options.codePrint, given)
-                : options.type == ExportType::HTML
-                    ? (options.codePrint != nullptr && options.codePrint->WebHtml()
-                           ? ExportToWebHTML(memo, source, outputFor(source), *options.codePrint,
-                                             given)
-                           : ExportToHTML(memo, source, outputFor(source), given))
-                    : ExportToRTF(memo, source, outputFor(source), given);
-            if (written.empty()) {
-                ++result.skipped;
-                listener.FileSkipped(source, IBatchListener::Skip::Empty);
-            } else {
-                ++result.exported;
-                if (paged && !options.pagedEngine->LastOutputFiles().empty()) {
-                    const auto& files = options.pagedEngine->LastOutputFiles();
-                    result.written.insert(result.written.end(), files.begin(), files.end());
-                } else {
-                    result.written.push_back(written);
-                }
-                listener.FileExported(static_cast<int>(i) + 1, source, written);
-                if (paged && options.warningAfter) {
-                    if (const std::string warning = options.warningAfter(*options.pagedEngine);
-                        !warning.empty()) {
-                        listener.FileWarned(source, warning);
-                    }
-                }
-            }
-        } catch (const engine::EFileCreateError& e) {
-            ++result.failed;
-            listener.FileFailedWith(source, {e.what(), e.path(), e.reason()});
-        } catch (const EFCreateError& e) {
-            ++result.failed;
-            listener.FileFailedWith(source, {e.what(), e.path(), e.reason()});
-        } catch (const EFOpenError& e) {
-            ++result.failed;
-            listener.FileFailedWith(source, {e.what(), e.path(), {}});
-        } catch (const Error& e) {
-            ++result.failed;
-            listener.FileFailedWith(source, {e.what(), {}, {}});
-        }
+        exportOne(static_cast<int>(i) + 1, source, text);
         listener.ProcessMessages();
         if (listener.Stopped()) {
             result.stopped = true;
             break;
         }
     }
+}
+
+namespace {
+
+// One entry of ExportFiles: written, skipped when empty, or its failure
+// reported; nothing it throws ends the batch.
+void ExportEntry(exporting::TDCMemo& memo, const BatchOptions& options, IBatchListener& listener,
+                 BatchResult& result, int position, const std::string& source,
+                 const std::string* given) {
+    const bool paged = options.type != ExportType::HTML && options.type != ExportType::RTF;
+    try {
+        // What this entry writes is checked against the batch's sources
+        // and earlier outputs (platform/run_outputs.h).
+        const platform::ExportingSource exporting(source);
+        const std::string output = options.outputFor
+                                       ? options.outputFor(source)
+                                       : BatchOutputPath(source, OutputExtension(options.type));
+        const std::string written =
+            paged ? ExportToPaged(memo, *options.pagedEngine, source, output, options.dataFolder,
+                                  options.area, options.workFiles, options.codePrint, given)
+            : options.type == ExportType::HTML
+                ? (options.codePrint != nullptr && options.codePrint->WebHtml()
+                       ? ExportToWebHTML(memo, source, output, *options.codePrint, given)
+                       : ExportToHTML(memo, source, output, given))
+                : ExportToRTF(memo, source, output, given);
+        if (written.empty()) {
+            ++result.skipped;
+            listener.FileSkipped(source, IBatchListener::Skip::Empty);
+            return;
+        }
+        ++result.exported;
+        if (paged && !options.pagedEngine->LastOutputFiles().empty()) {
+            const auto& files = options.pagedEngine->LastOutputFiles();
+            result.written.insert(result.written.end(), files.begin(), files.end());
+        } else {
+            result.written.push_back(written);
+        }
+        listener.FileExported(position, source, written);
+        if (paged && options.warningAfter) {
+            if (const std::string warning = options.warningAfter(*options.pagedEngine);
+                !warning.empty()) {
+                listener.FileWarned(source, warning);
+            }
+        }
+    } catch (const engine::EFileCreateError& e) {
+        ++result.failed;
+        listener.FileFailedWith(source, {e.what(), e.path(), e.reason()});
+    } catch (const EFCreateError& e) {
+        ++result.failed;
+        listener.FileFailedWith(source, {e.what(), e.path(), e.reason()});
+    } catch (const EFOpenError& e) {
+        ++result.failed;
+        listener.FileFailedWith(source, {e.what(), e.path(), {}});
+    } catch (const Error& e) {
+        ++result.failed;
+        listener.FileFailedWith(source, {e.what(), {}, {}});
+    }
+}
+
+}  // namespace
+
+BatchResult ExportFiles(const std::vector<std::string>& list, exporting::TDCMemo& memo,
+                        const BatchOptions& options, IBatchListener& listener) {
+    const bool paged = options.type != ExportType::HTML && options.type != ExportType::RTF;
+    if (paged && !options.pagedEngine) {
+        throw Error("This build cannot export to " + std::string(OutputExtension(options.type)) +
+                    " files yet.");
+    }
+    // The batch's run, or the one its caller opened for a larger batch.
+    platform::OutputRun run;
+    for (const std::string& entry : list) {
+        if (!options.givenSources.contains(entry)) {
+            run.ProtectSource(std::string(platform::Trim(entry)));
+        }
+    }
+
+    BatchResult result;
+    ForEachSource(list, &options.givenSources, listener, result,
+                  [&](int position, const std::string& source, const std::string* given) {
+                      ExportEntry(memo, options, listener, result, position, source, given);
+                  });
 
     CleanBatchPages(options, listener, result);
 

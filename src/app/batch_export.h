@@ -148,6 +148,9 @@ class IBatchListener {
     ~IBatchListener() = default;
 };
 
+// Texts the caller holds (standard input), by the name their entry goes by.
+using GivenSources = std::map<std::string, std::string, std::less<>>;
+
 struct BatchOptions {
     ExportType type = ExportType::HTML;
     std::string dataFolder;
@@ -170,7 +173,7 @@ struct BatchOptions {
     // Entries whose text the caller holds (standard input), by the name the
     // entry goes by: nothing is read for them, the name titles the export
     // and names its output.
-    std::map<std::string, std::string, std::less<>> givenSources;
+    GivenSources givenSources;
 };
 
 struct BatchResult {
@@ -184,6 +187,18 @@ struct BatchResult {
     // writers of one file a page.
     std::vector<std::string> written;
 };
+
+// The one walk over the entries of every export of many sources: each entry
+// trimmed, with its text from `given` (may be null) or else its file; a
+// missing file skipped and reported; Stopped() asked before and after each
+// source and ProcessMessages() run after each. `exportOne` exports the
+// source (given its 1-based position, the trimmed name and the given text
+// or null) and reports how it went to `listener` and into `result`; what it
+// throws ends the walk.
+void ForEachSource(const std::vector<std::string>& list, const GivenSources* given,
+                   IBatchListener& listener, BatchResult& result,
+                   const std::function<void(int position, const std::string& source,
+                                            const std::string* text)>& exportOne);
 
 // Exports every entry of `list` in order with `memo`. Entries are trimmed;
 // missing files and empty sources are skipped, failures reported and passed

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/document_date.h"
 #include "app/outline.h"
 #include "app/paged_setup.h"
 #include "engine/code_pages.h"
@@ -200,7 +199,7 @@ void Decorate(engine::TgtCustomDocumentEngine& engine, const PageFrame& frame,
               const CodePrintOptions& options,
               const std::function<std::string(int page)>& fileNameOf) {
     if (options.header.empty() && options.footer.empty()) return;
-    const std::string date = DocumentDate();
+    const std::string date = engine.Clock.IsoDate();
     engine::DecoratePages(engine, [&](int page, int count) {
         const PageFields fields{fileNameOf(page), page, count, date};
         if (!options.header.empty()) {
@@ -214,6 +213,41 @@ void Decorate(engine::TgtCustomDocumentEngine& engine, const PageFrame& frame,
                                  frame.font);
         }
     });
+}
+
+// The pages of one source of a merged document from the engine's current
+// page on: `fileOfPage` gets the source's name for each, and a writer with
+// an outline the source's entry and under it those of FindOutline.
+void AddSourcePages(exporting::TDCMemo& memo, richedit::Document& document,
+                    engine::TgtCustomDocumentEngine& engine, PageFrame& frame,
+                    const std::string& source, std::vector<std::string>& fileOfPage) {
+    const int firstPage = engine.CurrentPage();
+    std::vector<std::pair<int, double>> lineAt(static_cast<std::size_t>(memo.LineCount()),
+                                               {firstPage, frame.layout.Top});
+    frame.layout.OnSourceLine = [&](int line, int page, double top) {
+        if (line >= 0 && line < static_cast<int>(lineAt.size())) {
+            lineAt[static_cast<std::size_t>(line)] = {page, top};
+        }
+    };
+    engine::RenderCodePages(engine, document, frame.layout);
+    frame.layout.OnSourceLine = nullptr;  // it points into this call
+    fileOfPage.resize(static_cast<std::size_t>(engine.PageCount()), source);
+
+    auto* outlined = dynamic_cast<engine::TgtCustomPlainsheetEngine*>(&engine);
+    if (outlined == nullptr) return;
+    const int fileEntry =
+        outlined->AddTOCItem(platform::Utf8ToUtf16(exporting::ShowControlCharacters(source)), -1,
+                             firstPage, lineAt.front().second);
+    std::vector<int> tocOf;
+    for (const OutlineEntry& entry : FindOutline(memo)) {
+        const int parent =
+            entry.parent < 0 ? fileEntry : tocOf[static_cast<std::size_t>(entry.parent)];
+        const auto& [page, top] = lineAt[static_cast<std::size_t>(
+            std::clamp(entry.line, 0, static_cast<int>(lineAt.size()) - 1))];
+        tocOf.push_back(outlined->AddTOCItem(
+            platform::Utf8ToUtf16(exporting::ShowControlCharacters(entry.title)), parent, page,
+            top));
+    }
 }
 
 }  // namespace
@@ -256,7 +290,6 @@ BatchResult ExportMerged(const std::vector<std::string>& sources, exporting::TDC
                         "\" is not exported: the output would replace the source file");
         }
     }
-    auto* outlined = dynamic_cast<engine::TgtCustomPlainsheetEngine*>(&engine);
     engine.SetExactOutputPath(output);
     engine.BeginDoc();
     if (!engine.DocumentInProgress()) {
@@ -273,65 +306,28 @@ BatchResult ExportMerged(const std::vector<std::string>& sources, exporting::TDC
 
     std::vector<std::string> fileOfPage;  // by page - 1
     PageFrame frame;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        const std::string source(platform::Trim(sources[i]));
-        const std::string* given = givenText(sources[i]);
-        if (given == nullptr && !platform::FileExists(source)) {
-            ++result.skipped;
-            listener.FileSkipped(source, IBatchListener::Skip::Missing);
-            continue;
-        }
-        if (listener.Stopped()) {
-            result.stopped = true;
-            break;
-        }
-        listener.FileStarted(source);
-        try {
-            LoadSource(memo, source, given);
-        } catch (const EFOpenError& e) {
-            ++result.failed;
-            listener.FileFailedWith(source, {e.what(), e.path(), {}});
-            continue;
-        }
-        if (memo.IsEmpty()) {
-            ++result.skipped;
-            listener.FileSkipped(source, IBatchListener::Skip::Empty);
-            continue;
-        }
-        richedit::Document document;
-        LoadDocument(memo, document);
-        frame = MakeFrame(memo, engine, area, options);
-        if (result.exported > 0) engine.NewPage();
-        const int firstPage = engine.CurrentPage();
-        std::vector<std::pair<int, double>> lineAt(static_cast<std::size_t>(memo.LineCount()),
-                                                   {firstPage, frame.layout.Top});
-        frame.layout.OnSourceLine = [&](int line, int page, double top) {
-            if (line >= 0 && line < static_cast<int>(lineAt.size())) {
-                lineAt[static_cast<std::size_t>(line)] = {page, top};
-            }
-        };
-        engine::RenderCodePages(engine, document, frame.layout);
-        fileOfPage.resize(static_cast<std::size_t>(engine.PageCount()), source);
-
-        if (outlined != nullptr) {
-            const int fileEntry = outlined->AddTOCItem(
-                platform::Utf8ToUtf16(exporting::ShowControlCharacters(source)), -1, firstPage,
-                lineAt.front().second);
-            std::vector<int> tocOf;
-            for (const OutlineEntry& entry : FindOutline(memo)) {
-                const int parent =
-                    entry.parent < 0 ? fileEntry : tocOf[static_cast<std::size_t>(entry.parent)];
-                const auto& [page, top] = lineAt[static_cast<std::size_t>(
-                    std::clamp(entry.line, 0, static_cast<int>(lineAt.size()) - 1))];
-                tocOf.push_back(outlined->AddTOCItem(
-                    platform::Utf8ToUtf16(exporting::ShowControlCharacters(entry.title)), parent,
-                    page, top));
-            }
-        }
-        ++result.exported;
-        listener.FileExported(static_cast<int>(i) + 1, source, output);
-        listener.ProcessMessages();
-    }
+    ForEachSource(sources, givenSources, listener, result,
+                  [&](int position, const std::string& source, const std::string* given) {
+                      try {
+                          LoadSource(memo, source, given);
+                      } catch (const EFOpenError& e) {
+                          ++result.failed;
+                          listener.FileFailedWith(source, {e.what(), e.path(), {}});
+                          return;
+                      }
+                      if (memo.IsEmpty()) {
+                          ++result.skipped;
+                          listener.FileSkipped(source, IBatchListener::Skip::Empty);
+                          return;
+                      }
+                      richedit::Document document;
+                      LoadDocument(memo, document);
+                      frame = MakeFrame(memo, engine, area, options);
+                      if (result.exported > 0) engine.NewPage();
+                      AddSourcePages(memo, document, engine, frame, source, fileOfPage);
+                      ++result.exported;
+                      listener.FileExported(position, source, output);
+                  });
     if (result.exported == 0) return result;  // nothing to write: no file
     Decorate(engine, frame, options,
              [&](int page) { return fileOfPage[static_cast<std::size_t>(page - 1)]; });

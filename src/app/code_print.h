@@ -24,7 +24,8 @@ struct CodePrintOptions {
     bool lineNumbers = false;
     bool wrap = false;
     // Page templates (UTF-8): %f the source's name, %p the page number, %P
-    // the page count, %d the date (DocumentDate), %% a percent sign.
+    // the page count, %d the date (the engine clock's IsoDate), %% a percent
+    // sign.
     std::string header;
     std::string footer;
     // HTML for the web (TDCWebExporter): only the coloured block, and

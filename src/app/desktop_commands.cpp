@@ -13,7 +13,7 @@ namespace {
 
 using G = CommandGroup;
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {"ExportSingleFile", "Con&vert", "F5", G::Convert, true},
     {"ConvertToHTML", "Convert To &HTML", "F5", G::Convert, true},
     {"ConvertToPDF", "Convert To &PDF", "", G::Convert},
@@ -106,19 +106,19 @@ std::string FileOf(const std::string& dataFolder, std::string_view name) {
 
 }  // namespace
 
-std::span<const CommandSpec> MainCommands() {
+std::span<const CommandEntry> MainCommands() {
     return kCommands;
 }
 
-const CommandSpec* FindCommand(std::string_view name) {
-    for (const CommandSpec& c : kCommands) {
+const CommandEntry* FindCommand(std::string_view name) {
+    for (const CommandEntry& c : kCommands) {
         if (c.name == name) return &c;
     }
     return nullptr;
 }
 
-std::span<const MenuSpec> MainMenus() {
-    static const std::array<MenuSpec, 6> menus = {{
+std::span<const MenuEntry> MainMenus() {
+    static const std::array<MenuEntry, 6> menus = {{
         {"FileMenu",
          "&File",
          {"ExportSingleFile", "IndentCode", "|", "PageSetup", "PrintPreview", "Print",

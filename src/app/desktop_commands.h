@@ -22,7 +22,7 @@ namespace lumetra::app {
 // while an external tool runs.
 enum class CommandGroup { Other, EditChanging, EditReading, Convert, Indent, Panel };
 
-struct CommandSpec {
+struct CommandEntry {
     std::string_view name;     // the component name, also the action's object name
     std::string_view caption;  // '&' marks the access key
     // In the toolkit's portable notation ("Shift+Ctrl+Z"); empty for none.
@@ -33,17 +33,17 @@ struct CommandSpec {
 };
 
 // Every command of the main window, in the order of the designed table.
-std::span<const CommandSpec> MainCommands();
+std::span<const CommandEntry> MainCommands();
 // The command named `name` (exact), or nullptr.
-const CommandSpec* FindCommand(std::string_view name);
+const CommandEntry* FindCommand(std::string_view name);
 
 // The menus: each entry is a command name, or "|" for a separator.
-struct MenuSpec {
+struct MenuEntry {
     std::string_view name;  // object name of the menu
     std::string_view caption;
     std::vector<std::string_view> entries;
 };
-std::span<const MenuSpec> MainMenus();
+std::span<const MenuEntry> MainMenus();
 
 // ---- convert commands and format codes ----------------------------------
 

@@ -59,7 +59,7 @@ class QuietBusyScope {
 
 // The caption of a command as a message's title: "Convert To PDF".
 std::string CommandTitle(std::string_view name) {
-    const CommandSpec* command = FindCommand(name);
+    const CommandEntry* command = FindCommand(name);
     std::string title = command != nullptr ? std::string(command->caption) : std::string(name);
     std::erase(title, '&');
     return title;
@@ -358,15 +358,18 @@ void MainForm::ExportPagedFormat(ExportType type) {
         // Read again at every export: the Options dialog or another program
         // may have changed them since.
         const Options options(dataFolder_);
-        engine.Preferences().ShowSetupDialog = options.ShowSetupDialog();
-        engine.Preferences().OpenAfterCreate = options.OpenAfterExport();
-        const PagedTextArea asked{static_cast<double>(options.PdfPageWidth()),
-                                  static_cast<double>(options.PdfPageHeight())};
+        ExportPreparation how;
+        how.showSetupDialog = options.ShowSetupDialog();
+        how.openAfterCreate = options.OpenAfterExport();
+        FittedTextArea area;
+        try {
+            area = PrepareExport(engine, how, options);
+        } catch (const Error&) {
+            // The values that could not be used come before the refusal.
+            ShowSettingsWarnings();
+            throw;
+        }
         ShowSettingsWarnings();
-        const double toLogical = 96.0 / engine.PixelsPerInch();
-        const FittedTextArea area = FitTextArea(asked, engine.Page().WidthPx() * toLogical,
-                                                engine.Page().HeightPx() * toLogical, "the page",
-                                                OptionsTextAreaOrigin(options.FileName()));
         // The format's extension replaces the chosen name's (as the batch
         // and the command line spell it: ".wk1", where the writer says WK1).
         engine.SetFileName(*name);

@@ -201,33 +201,47 @@ FittedTextArea FitTextArea(PagedTextArea asked, double widthPx, double heightPx,
     return fitted;
 }
 
-FittedTextArea SetUpPage(engine::TgtCustomDocumentEngine& engine, const PageSetup& setup,
-                         const std::string& dataFolder) {
-    engine.Page().SetPaperSize(setup.paper);
-    engine.Page().SetOrientation(setup.landscape ? engine::TPrinterOrientation::poLandscape
-                                                 : engine::TPrinterOrientation::poPortrait);
-    const Options options(dataFolder);
-    PagedTextArea asked;
-    TextAreaOrigin origin = OptionsTextAreaOrigin(options.FileName());
-    if (setup.textWidth) {
-        asked.width = *setup.textWidth;
+FittedTextArea PrepareExport(engine::TgtCustomDocumentEngine& engine, const ExportPreparation& how,
+                             const Options& options) {
+    engine.Preferences().ShowSetupDialog = how.showSetupDialog;
+    engine.Preferences().OpenAfterCreate = how.openAfterCreate;
+    const PageSetup page = how.page.value_or(PageSetup{});
+    if (how.page) {
+        engine.Page().SetPaperSize(page.paper);
+        engine.Page().SetOrientation(page.landscape ? engine::TPrinterOrientation::poLandscape
+                                                    : engine::TPrinterOrientation::poPortrait);
+    }
+    TextAreaOrigin origin =
+        how.nameOptionsFile ? OptionsTextAreaOrigin(options.FileName()) : TextAreaOrigin{};
+    PagedTextArea asked{static_cast<double>(options.PdfPageWidth()),
+                        static_cast<double>(options.PdfPageHeight())};
+    if (page.textWidth) {
+        asked.width = *page.textWidth;
         origin.width = "the text width";
-    } else {
-        asked.width = options.PdfPageWidth();
     }
-    if (setup.textHeight) {
-        asked.height = *setup.textHeight;
+    if (page.textHeight) {
+        asked.height = *page.textHeight;
         origin.height = "the text height";
-    } else {
-        asked.height = options.PdfPageHeight();
     }
-    std::string paper(PaperName(setup.paper));
-    if (!paper.empty()) paper += setup.landscape ? " landscape" : " portrait";
+    std::string paper = how.page ? std::string(PaperName(page.paper)) : "the page";
+    if (how.page && !paper.empty()) paper += page.landscape ? " landscape" : " portrait";
     // The text area is in pixels at 96 per inch whatever the screen's.
     const double toLogical = 96.0 / engine.PixelsPerInch();
     return FitTextArea(asked, engine.Page().WidthPx() * toLogical,
                        engine.Page().HeightPx() * toLogical, paper, origin);
 }
+
+namespace {
+
+// The page of an engine the command line asks for, which opens nothing.
+FittedTextArea SetUpPage(engine::TgtCustomDocumentEngine& engine, const PageSetup& setup,
+                         const std::string& dataFolder) {
+    ExportPreparation how;
+    how.page = setup;
+    return PrepareExport(engine, how, Options(dataFolder));
+}
+
+}  // namespace
 
 PdfEngineSetup MakePdfEngine(const PdfSetup& setup, const std::string& dataFolder) {
     PdfEngineSetup made;
@@ -239,8 +253,6 @@ PdfEngineSetup MakePdfEngine(const PdfSetup& setup, const std::string& dataFolde
 
     auto engine = std::make_unique<pdf::TgtPDFEngine>();
     engine->SetMeasurementUnit(engine::TgtUnitType::muPixels);
-    engine->Preferences().ShowSetupDialog = false;
-    engine->Preferences().OpenAfterCreate = false;
     try {
         made.textArea = SetUpPage(*engine, setup.page, dataFolder);
     } catch (const Error& e) {
@@ -331,8 +343,6 @@ SheetEngineSetup MakeSheetEngine(ExportType type, const SheetSetup& setup,
             return made;
     }
     engine->SetMeasurementUnit(engine::TgtUnitType::muPixels);
-    engine->Preferences().ShowSetupDialog = false;
-    engine->Preferences().OpenAfterCreate = false;
     try {
         made.textArea = SetUpPage(*engine, setup.page, dataFolder);
     } catch (const Error& e) {
@@ -409,8 +419,9 @@ ImageEngineSetup MakeImageEngine(ExportType type, const ImageSetup& setup,
         made.error = "the scale must be from 0.1 to 10";
         return made;
     }
-    if (setup.quality < 1 || setup.quality > 100) {
-        made.error = "the JPEG quality must be from 1 to 100, not " + std::to_string(setup.quality);
+    if (setup.quality < kMinJpegQuality || setup.quality > kMaxJpegQuality) {
+        made.error = "the JPEG quality must be from " + std::to_string(kMinJpegQuality) + " to " +
+                     std::to_string(kMaxJpegQuality) + ", not " + std::to_string(setup.quality);
         return made;
     }
 
@@ -466,8 +477,6 @@ ImageEngineSetup MakeImageEngine(ExportType type, const ImageSetup& setup,
     }
     if (setup.background) engine->BackgroundColor = *setup.background;
     engine->SetMeasurementUnit(engine::TgtUnitType::muPixels);
-    engine->Preferences().ShowSetupDialog = false;
-    engine->Preferences().OpenAfterCreate = false;
     try {
         made.textArea = SetUpPage(*engine, setup.page, dataFolder);
     } catch (const Error& e) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/batch_export.h"
+#include "app/settings.h"
 #include "engine/document_engine.h"
 #include "engine/settings.h"
 #include "pdf/pdf_engine.h"
@@ -102,11 +103,25 @@ std::string TextAreaProblem(PagedTextArea asked, const TextAreaMinimum& minimum,
 FittedTextArea FitTextArea(PagedTextArea asked, double widthPx, double heightPx,
                            std::string_view paperName, const TextAreaOrigin& origin = {});
 
-// Applies paper and orientation to `engine`, and works out its text area from
-// `setup` and the Options.ini of `dataFolder`, fitted to the paper. Throws
-// Error as FitTextArea.
-FittedTextArea SetUpPage(engine::TgtCustomDocumentEngine& engine, const PageSetup& setup,
-                         const std::string& dataFolder);
+// What a front end asks of a paged engine before it exports.
+struct ExportPreparation {
+    // The paper, orientation and text edges the export asks for; unset: the
+    // page as the engine has it (the desktop's page setup) and the edges of
+    // Options.ini.
+    std::optional<PageSetup> page;
+    bool showSetupDialog = false;
+    bool openAfterCreate = false;
+    // Messages name the Options.ini the edges come from by its path (else
+    // by the generic TextAreaOrigin).
+    bool nameOptionsFile = true;
+};
+
+// The one preparation of every paged export, the desktop's and the command
+// line's: `engine`'s dialogs and page set as `how` asks, and the text area
+// it asks for (or `options` gives) fitted to the page. Throws Error as
+// FitTextArea.
+FittedTextArea PrepareExport(engine::TgtCustomDocumentEngine& engine, const ExportPreparation& how,
+                             const Options& options);
 
 struct PdfSetup {
     PageSetup page;
@@ -183,7 +198,7 @@ struct ImageSetup {
     // Raster pages: the picture is the page's size in pixels (96 per inch)
     // times this; 0.1 to 10.
     double scale = 1.0;
-    int quality = 100;         // JPEG, 1 to 100
+    int quality = 100;         // JPEG, kMinJpegQuality to kMaxJpegQuality
     bool progressive = false;  // JPEG
     bool monochrome = false;   // BMP and JPEG: black and white (JPEG: grey)
     PngColors pngColors = PngColors::Rgb;
@@ -193,6 +208,9 @@ struct ImageSetup {
 
 inline constexpr double kMinImageScale = 0.1;
 inline constexpr double kMaxImageScale = 10;
+// The IJG scaling of the standard quantisation tables starts at quality 1.
+inline constexpr int kMinJpegQuality = 1;
+inline constexpr int kMaxJpegQuality = 100;
 
 struct ImageEngineSetup {
     std::unique_ptr<engine::TgtCustomDocumentEngine> engine;  // null when `error` says why

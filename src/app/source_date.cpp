@@ -52,8 +52,7 @@ SourceDate SourceDateFromEnvironment() {
 
 void UseSourceDate(engine::TgtCustomDocumentEngine& engine, const SourceDate& date) {
     if (!date.time) return;
-    engine.Now = [time = *date.time] { return time; };
-    engine.UtcDates = true;
+    engine.Clock = engine::DocumentClock::Fixed(*date.time);
 }
 
 }  // namespace lumetra::app

@@ -20,9 +20,6 @@ std::string ReadCodePrintOptions(const ParsedArgs& opt, app::CodePrintOptions& o
         }
         (std::string(name) == "--header" ? options.header : options.footer) = text;
     }
-    if (opt.Has("--tab-size") && opt.Get("--tab-size") == "0") {
-        return "--tab-size needs a whole number from 1 to 32, not \"0\"";
-    }
     if (opt.Has("--merge")) {
         std::error_code ec;
         const std::string output = opt.Get("--output");

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include "app/batch_export.h"
 #include "app/colouring_scheme.h"
-#include "app/document_date.h"
 #include "app/output_naming.h"
 #include "app/paged_setup.h"
 #include "app/source_date.h"
@@ -291,14 +291,299 @@ std::unique_ptr<engine::TgtCustomDocumentEngine> MakeEngine(const ParsedArgs& op
     return nullptr;
 }
 
+// One run of convert, from the parsed command line to the exit status, step
+// by step. A step that ends the run early gives the exit status to return;
+// the members live, in this order, for the whole run.
+class ConvertRun {
+  public:
+    ConvertRun(const ParsedArgs& opt, std::ostream& out, std::ostream& err)
+        : opt_(opt), out_(out), err_(err) {}
+
+    int Run() {
+        if (const auto stop = ChooseFormat()) return *stop;
+        if (const auto stop = PrepareBatch()) return *stop;
+        if (const auto stop = NameOutputs()) return *stop;
+        ChooseJobs();
+        if (const auto stop = LoadScheme()) return *stop;
+        const app::BatchResult result = ConvertFiles();
+        return Report(result);
+    }
+
+  private:
+    int Usage(const std::string& message) { return UsageError(err_, Command::Convert, message); }
+
+    // The format --to names, the options that belong to it and files to
+    // convert.
+    std::optional<int> ChooseFormat() {
+        const std::string format = opt_.Get("--to");
+        if (format.empty()) {
+            return Usage(
+                "--to is required: --to html, rtf, pdf, xls, wk1, wb1, svg, png, jpg or "
+                "bmp");
+        }
+        for (const FormatEntry& f : kFormats) {
+            if (f.name == format) chosen_ = &f;
+        }
+        if (const std::string problem = CheckFormat(opt_, chosen_->bit, chosen_->name);
+            !problem.empty()) {
+            return Usage(problem);
+        }
+        if (opt_.operands.empty()) return Usage("no file to convert");
+        if (!opt_.Has("--encrypt")) {
+            for (const char* needsEncryption :
+                 {"--user-password-file", "--owner-password-file", "--allow"}) {
+                if (opt_.Has(needsEncryption)) {
+                    return Usage(std::string(needsEncryption) +
+                                 " needs --encrypt 40 or --encrypt 128");
+                }
+            }
+        }
+        files_ = opt_.operands;
+        if (const std::string problem = pipes_.Prepare(opt_, files_); !problem.empty()) {
+            return Usage(problem);
+        }
+        return std::nullopt;
+    }
+
+    // The batch's options, the fixed date and the engine of a paged format.
+    std::optional<int> PrepareBatch() {
+        batch_.type = chosen_->type;
+        batch_.clean = !opt_.Has("--no-clean");
+        batch_.dataFolder = platform::DataFolder();
+        if (const std::string problem = ReadCodePrintOptions(opt_, codePrint_); !problem.empty()) {
+            return Usage(problem);
+        }
+        batch_.codePrint = &codePrint_;
+        merge_ = opt_.Has("--merge");
+        sourceDate_ = app::SourceDateFromEnvironment();
+        if (!sourceDate_.error.empty()) {
+            err_ << "lumetra-cli: " << sourceDate_.error << "\n";
+            return kExitUsage;
+        }
+        std::string engineError;
+        pagedEngine_ = MakeEngine(opt_, *chosen_, batch_, &err_, engineError);
+        if (!engineError.empty()) return Usage(engineError);
+        if (pagedEngine_) app::UseSourceDate(*pagedEngine_, sourceDate_);
+        output_ = pipes_.OutputFor(opt_.Get("--output"));
+        if (auto* pdfEngine = dynamic_cast<pdf::TgtCustomPDFEngine*>(pagedEngine_.get());
+            pdfEngine != nullptr && pipes_.WritesOutput()) {
+            pdfEngine->IdentifierName = !pipes_.SpecialTarget().empty()
+                                            ? pipes_.SpecialTarget()
+                                            : app::BatchOutputPath(files_.front(), ".pdf");
+        }
+        return std::nullopt;
+    }
+
+    // Each source's output; refused before writing any when two would meet
+    // or one would land on a source.
+    std::optional<int> NameOutputs() {
+        const std::string_view extension = app::OutputExtension(chosen_->type);
+        app::OutputNaming naming = app::NameOutputs(output_, merge_ ? 1 : files_.size(), extension);
+        switch (naming.problem) {
+            case app::OutputNaming::Problem::NoSuchFolder:
+                err_ << "lumetra-cli: cannot write into " << Quoted(output_)
+                     << ": no such folder\n";
+                return kExitFailed;
+            case app::OutputNaming::Problem::OneFileForMany:
+                return Usage("-o names one file; give a folder to convert several files");
+            case app::OutputNaming::Problem::None:
+                break;
+        }
+        batch_.outputFor = std::move(naming.outputFor);
+        // A file named twice is exported once: its second export would replace
+        // the first's output. (A merge takes the files as they are listed.)
+        if (!merge_) {
+            files_ = app::DistinctSources(files_, batch_.outputFor, extension, pipes_.InputName());
+        }
+        // No output of this run lands on one of its sources or on a file it wrote.
+        for (const std::string& file : files_) {
+            if (file != pipes_.InputName()) outputRun_.ProtectSource(file);
+        }
+        // Outputs that would overwrite each other or a source: refuse before
+        // writing any.
+        if (const auto clashes = app::OutputClashes(files_, batch_.outputFor, extension);
+            !merge_ && !clashes.empty()) {
+            std::string names;
+            for (const std::string& source : clashes.front()) {
+                names += (names.empty() ? "" : ", ") + Quoted(source);
+            }
+            return Usage(names + " would be written to the same output file; convert them into " +
+                         "different folders");
+        }
+        if (const auto over = app::OutputsOverSources(files_, batch_.outputFor, extension);
+            !over.empty()) {
+            return Usage("the output of " + Quoted(over.front().first) +
+                         " would be written over the source " + Quoted(over.front().second) +
+                         "; nothing was converted: name the outputs with -o");
+        }
+        return std::nullopt;
+    }
+
+    // How many files are converted at once, and the engine's threads to
+    // match.
+    void ChooseJobs() {
+        // Page pictures of two sources could take each other's names: one file
+        // at a time, so the earlier source always keeps its pages and the later
+        // one is refused the name, whatever the timing.
+        jobs_ = Jobs(opt_);
+        if ((chosen_->bit & kPictures) != 0 &&
+            app::PageNamesMayMeet(files_, batch_.outputFor, app::OutputExtension(chosen_->type))) {
+            jobs_ = 1;
+        }
+        // Files converted at once keep the cores busy themselves: pages are not
+        // also deflated or encoded aside then.
+        const bool filesAtOnce =
+            !merge_ && std::min<std::size_t>(static_cast<std::size_t>(jobs_), files_.size()) > 1;
+        if (pagedEngine_ && filesAtOnce) app::KeepToOneThread(*pagedEngine_);
+        batch_.pagedEngine = pagedEngine_.get();
+    }
+
+    // The colouring scheme, into the editor model every source goes through.
+    std::optional<int> LoadScheme() {
+        // Coloured as the main window's editor colours: the global options'
+        // font and tab stops, no URL marks.
+        scheme_ = opt_.Get("--scheme");
+        std::string schemeWarning;
+        if (const std::string problem =
+                app::LoadColouringScheme(parser_, scheme_, batch_.dataFolder, &schemeWarning);
+            !problem.empty()) {
+            err_ << "lumetra-cli: " << OneLine(problem, {scheme_}) << "\n";
+            return kExitFailed;
+        }
+        if (!schemeWarning.empty()) {
+            err_ << "lumetra-cli: warning: " << OneLine(schemeWarning) << "\n";
+        }
+        memo_.SetSyntaxParser(&parser_);
+        ApplyCodePrintOptions(opt_, batch_.pagedEngine != nullptr, memo_);
+        return std::nullopt;
+    }
+
+    // Standard input read, then every source exported (or merged) with the
+    // listener reporting as it goes.
+    app::BatchResult ConvertFiles() {
+        const bool progress = files_.size() > 1 && ::isatty(STDERR_FILENO) == 1;
+        std::function<std::string()> target;
+        if (batch_.pagedEngine) {
+            target = [engine = batch_.pagedEngine, this] {
+                return parallel_.Replaying() ? parallel_.ReplayedTarget()
+                                             : engine->OutputFilePath();
+            };
+        }
+        // Sources only: the scheme and the other files of the data folder are
+        // read under the default limit.
+        platform::SetInputSizeLimit(MaxInputSize(opt_), "--max-input-size");
+        if (const std::string problem = pipes_.ReadInput(batch_.givenSources); !problem.empty()) {
+            err_ << "lumetra-cli: " << problem << "\n";
+            pipesFailed_ = true;
+            std::erase(files_, pipes_.InputName());
+        }
+        CliListener& listener =
+            listener_.emplace(err_, static_cast<int>(files_.size()), progress, target);
+        if (batch_.pagedEngine != nullptr && ::isatty(STDERR_FILENO) == 1) {
+            listener.ShowPageProgress(true);
+            batch_.pagedEngine->OnAfterEndPage = [&listener](engine::TgtCustomDocumentEngine& e) {
+                listener.PageWritten(e.CurrentPage(), e.PageCount());
+            };
+        }
+        if (merge_) {
+            return ExportMergedFiles(files_, memo_, batch_, app::OutputTarget(output_, ".pdf"),
+                                     listener);
+        }
+        return parallel_.Run(files_, memo_, batch_, listener, jobs_, [this] { return Worker(); });
+    }
+
+    // The parts of a further worker, made as this run's own are.
+    WorkerParts Worker() {
+        WorkerParts parts;
+        parts.parser = std::make_unique<syntax::TSyntaxParser>();
+        // The scheme is read under the default limit, as above.
+        const std::uint64_t limit = platform::InputSizeLimit();
+        platform::SetInputSizeLimit(platform::kDefaultInputSizeLimit, "");
+        app::LoadColouringScheme(*parts.parser, scheme_, batch_.dataFolder);
+        platform::SetInputSizeLimit(limit, "--max-input-size");
+        parts.memo = std::make_unique<exporting::TDCMemo>();
+        parts.memo->SetSyntaxParser(parts.parser.get());
+        ApplyCodePrintOptions(opt_, batch_.pagedEngine != nullptr, *parts.memo);
+        app::BatchOptions scratch = batch_;
+        std::string error;
+        parts.engine = MakeEngine(opt_, *chosen_, scratch, nullptr, error);
+        if (!error.empty()) throw Error(error);
+        if (parts.engine) {
+            app::UseSourceDate(*parts.engine, sourceDate_);
+            app::KeepToOneThread(*parts.engine);
+        }
+        return parts;
+    }
+
+    // The output sent on to a pipe, the cleaner's report and the exit status.
+    int Report(const app::BatchResult& result) {
+        CliListener& listener = *listener_;
+        listener.EndProgress();
+        if (const std::string problem = pipes_.SendOutput(result.written, chosen_->name, out_);
+            !problem.empty()) {
+            listener.Message(problem);
+            pipesFailed_ = true;
+        }
+        if (result.cleanerRun) ReportCleaner(result.cleaner);
+        const bool cleanerFailed = result.cleanerRun && !result.cleaner.unwritten.empty();
+        return listener.Failed() || cleanerFailed || pipesFailed_ ? kExitFailed : kExitOk;
+    }
+
+    void ReportCleaner(const app::CleanerOutcome& cleaner) {
+        CliListener& listener = *listener_;
+        // A page whose cleaned form could not be written stays as exported:
+        // the run has failed for it.
+        for (const auto& [page, reason] : cleaner.unwritten) {
+            listener.Message("cannot write the cleaned page " + Quoted(page) + ": " +
+                             OneLine(reason) + "; it is left as exported");
+        }
+        const std::string tidy = platform::JoinPath(batch_.dataFolder, "tidy");
+        if (!cleaner.started) {
+            listener.Message("warning: could not start the HTML cleaner " + Quoted(tidy) +
+                             "; the pages are left as exported");
+        } else if (!cleaner.reportSeen) {
+            listener.Message(
+                "warning: the HTML cleaner wrote no report; the pages may be left as exported");
+        } else if (cleaner.exitStatus >= 2) {
+            listener.Message("warning: the HTML cleaner reported errors:");
+            std::string_view report = cleaner.report;
+            while (!report.empty()) {
+                const std::size_t end = report.find('\n');
+                const std::string line = OneLine(report.substr(0, end), files_);
+                if (!line.empty()) err_ << "  " << line << "\n";
+                report =
+                    end == std::string_view::npos ? std::string_view() : report.substr(end + 1);
+            }
+        }
+    }
+
+    const ParsedArgs& opt_;
+    std::ostream& out_;
+    std::ostream& err_;
+    const FormatEntry* chosen_ = &kFormats[0];
+    std::vector<std::string> files_;
+    ConvertPipes pipes_;
+    app::BatchOptions batch_;
+    app::CodePrintOptions codePrint_;
+    bool merge_ = false;
+    app::SourceDate sourceDate_;
+    std::unique_ptr<engine::TgtCustomDocumentEngine> pagedEngine_;
+    std::string output_;
+    platform::OutputRun outputRun_;
+    int jobs_ = 1;
+    syntax::TSyntaxParser parser_;
+    std::string scheme_;
+    exporting::TDCMemo memo_;
+    ParallelExport parallel_;
+    bool pipesFailed_ = false;
+    std::optional<CliListener> listener_;
+};
+
 }  // namespace
 
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const ParsedArgs opt = ParseArguments(Command::Convert, args);
-    auto usage = [&err](const std::string& message) {
-        return UsageError(err, Command::Convert, message);
-    };
-    if (!opt.error.empty()) return usage(opt.error);
+    if (!opt.error.empty()) return UsageError(err, Command::Convert, opt.error);
     if (opt.help) {
         out << HelpText(Command::Convert);
         return kExitOk;
@@ -307,217 +592,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         out << FormatList();
         return kExitOk;
     }
-    const std::string format = opt.Get("--to");
-    if (format.empty()) {
-        return usage("--to is required: --to html, rtf, pdf, xls, wk1, wb1, svg, png, jpg or bmp");
-    }
-    const FormatEntry* chosen = &kFormats[0];
-    for (const FormatEntry& f : kFormats) {
-        if (f.name == format) chosen = &f;
-    }
-    const app::ExportType type = chosen->type;
-    if (const std::string problem = CheckFormat(opt, chosen->bit, chosen->name); !problem.empty()) {
-        return usage(problem);
-    }
-    if (opt.operands.empty()) return usage("no file to convert");
-    if (!opt.Has("--encrypt")) {
-        for (const char* needsEncryption :
-             {"--user-password-file", "--owner-password-file", "--allow"}) {
-            if (opt.Has(needsEncryption)) {
-                return usage(std::string(needsEncryption) + " needs --encrypt 40 or --encrypt 128");
-            }
-        }
-    }
-    std::vector<std::string> files = opt.operands;
-    ConvertPipes pipes;
-    if (const std::string problem = pipes.Prepare(opt, files); !problem.empty()) {
-        return usage(problem);
-    }
-
-    app::BatchOptions batch;
-    batch.type = type;
-    batch.clean = !opt.Has("--no-clean");
-    batch.dataFolder = platform::DataFolder();
-    app::CodePrintOptions codePrint;
-    if (const std::string problem = ReadCodePrintOptions(opt, codePrint); !problem.empty()) {
-        return usage(problem);
-    }
-    batch.codePrint = &codePrint;
-    const bool merge = opt.Has("--merge");
-    const app::SourceDate sourceDate = app::SourceDateFromEnvironment();
-    if (!sourceDate.error.empty()) {
-        err << "lumetra-cli: " << sourceDate.error << "\n";
-        return kExitUsage;
-    }
-    // Page decorations show the same fixed date.
-    app::SetDocumentTime(sourceDate.time);
-    std::string engineError;
-    const std::unique_ptr<engine::TgtCustomDocumentEngine> pagedEngine =
-        MakeEngine(opt, *chosen, batch, &err, engineError);
-    if (!engineError.empty()) return usage(engineError);
-    if (pagedEngine) app::UseSourceDate(*pagedEngine, sourceDate);
-    const std::string output = pipes.OutputFor(opt.Get("--output"));
-    if (auto* pdfEngine = dynamic_cast<pdf::TgtCustomPDFEngine*>(pagedEngine.get());
-        pdfEngine != nullptr && pipes.WritesOutput()) {
-        pdfEngine->IdentifierName = !pipes.SpecialTarget().empty()
-                                        ? pipes.SpecialTarget()
-                                        : app::BatchOutputPath(files.front(), ".pdf");
-    }
-    app::OutputNaming naming =
-        app::NameOutputs(output, merge ? 1 : files.size(), app::OutputExtension(type));
-    switch (naming.problem) {
-        case app::OutputNaming::Problem::NoSuchFolder:
-            err << "lumetra-cli: cannot write into " << Quoted(output) << ": no such folder\n";
-            return kExitFailed;
-        case app::OutputNaming::Problem::OneFileForMany:
-            return usage("-o names one file; give a folder to convert several files");
-        case app::OutputNaming::Problem::None:
-            break;
-    }
-    batch.outputFor = std::move(naming.outputFor);
-    // A file named twice is exported once: its second export would replace
-    // the first's output. (A merge takes the files as they are listed.)
-    if (!merge) {
-        files = app::DistinctSources(files, batch.outputFor, app::OutputExtension(type),
-                                     pipes.InputName());
-    }
-    // No output of this run lands on one of its sources or on a file it wrote.
-    platform::OutputRun outputRun;
-    for (const std::string& file : files) {
-        if (file != pipes.InputName()) outputRun.ProtectSource(file);
-    }
-    // Outputs that would overwrite each other or a source: refuse before
-    // writing any.
-    if (const auto clashes = app::OutputClashes(files, batch.outputFor, app::OutputExtension(type));
-        !merge && !clashes.empty()) {
-        std::string names;
-        for (const std::string& source : clashes.front()) {
-            names += (names.empty() ? "" : ", ") + Quoted(source);
-        }
-        return usage(names + " would be written to the same output file; convert them into " +
-                     "different folders");
-    }
-    if (const auto over =
-            app::OutputsOverSources(files, batch.outputFor, app::OutputExtension(type));
-        !over.empty()) {
-        return usage("the output of " + Quoted(over.front().first) +
-                     " would be written over the source " + Quoted(over.front().second) +
-                     "; nothing was converted: name the outputs with -o");
-    }
-
-    // Page pictures of two sources could take each other's names: one file
-    // at a time, so the earlier source always keeps its pages and the later
-    // one is refused the name, whatever the timing.
-    int jobs = Jobs(opt);
-    if ((chosen->bit & kPictures) != 0 &&
-        app::PageNamesMayMeet(files, batch.outputFor, app::OutputExtension(type))) {
-        jobs = 1;
-    }
-    // Files converted at once keep the cores busy themselves: pages are not
-    // also deflated or encoded aside then.
-    const bool filesAtOnce =
-        !merge && std::min<std::size_t>(static_cast<std::size_t>(jobs), files.size()) > 1;
-    if (pagedEngine && filesAtOnce) app::KeepToOneThread(*pagedEngine);
-    batch.pagedEngine = pagedEngine.get();
-
-    // Coloured as the main window's editor colours: the global options'
-    // font and tab stops, no URL marks.
-    syntax::TSyntaxParser parser;
-    const std::string scheme = opt.Get("--scheme");
-    std::string schemeWarning;
-    if (const std::string problem =
-            app::LoadColouringScheme(parser, scheme, batch.dataFolder, &schemeWarning);
-        !problem.empty()) {
-        err << "lumetra-cli: " << OneLine(problem, {scheme}) << "\n";
-        return kExitFailed;
-    }
-    if (!schemeWarning.empty()) err << "lumetra-cli: warning: " << OneLine(schemeWarning) << "\n";
-    exporting::TDCMemo memo;
-    memo.SetSyntaxParser(&parser);
-    ApplyCodePrintOptions(opt, batch.pagedEngine != nullptr, memo);
-
-    ParallelExport parallel;
-    const bool progress = files.size() > 1 && ::isatty(STDERR_FILENO) == 1;
-    std::function<std::string()> target;
-    if (batch.pagedEngine) {
-        target = [engine = batch.pagedEngine, &parallel] {
-            return parallel.Replaying() ? parallel.ReplayedTarget() : engine->OutputFilePath();
-        };
-    }
-    // Sources only: the scheme and the other files of the data folder are
-    // read under the default limit.
-    platform::SetInputSizeLimit(MaxInputSize(opt), "--max-input-size");
-    bool pipesFailed = false;
-    if (const std::string problem = pipes.ReadInput(batch.givenSources); !problem.empty()) {
-        err << "lumetra-cli: " << problem << "\n";
-        pipesFailed = true;
-        std::erase(files, pipes.InputName());
-    }
-    CliListener listener(err, static_cast<int>(files.size()), progress, target);
-    if (batch.pagedEngine != nullptr && ::isatty(STDERR_FILENO) == 1) {
-        listener.ShowPageProgress(true);
-        batch.pagedEngine->OnAfterEndPage = [&listener](engine::TgtCustomDocumentEngine& e) {
-            listener.PageWritten(e.CurrentPage(), e.PageCount());
-        };
-    }
-    const app::BatchResult result =
-        merge ? ExportMergedFiles(files, memo, batch, app::OutputTarget(output, ".pdf"), listener)
-              : parallel.Run(files, memo, batch, listener, jobs, [&] {
-                    WorkerParts parts;
-                    parts.parser = std::make_unique<syntax::TSyntaxParser>();
-                    // The scheme is read under the default limit, as above.
-                    const std::uint64_t limit = platform::InputSizeLimit();
-                    platform::SetInputSizeLimit(platform::kDefaultInputSizeLimit, "");
-                    app::LoadColouringScheme(*parts.parser, scheme, batch.dataFolder);
-                    platform::SetInputSizeLimit(limit, "--max-input-size");
-                    parts.memo = std::make_unique<exporting::TDCMemo>();
-                    parts.memo->SetSyntaxParser(parts.parser.get());
-                    ApplyCodePrintOptions(opt, batch.pagedEngine != nullptr, *parts.memo);
-                    app::BatchOptions scratch = batch;
-                    std::string error;
-                    parts.engine = MakeEngine(opt, *chosen, scratch, nullptr, error);
-                    if (!error.empty()) throw Error(error);
-                    if (parts.engine) {
-                        app::UseSourceDate(*parts.engine, sourceDate);
-                        app::KeepToOneThread(*parts.engine);
-                    }
-                    return parts;
-                });
-    listener.EndProgress();
-    if (const std::string problem = pipes.SendOutput(result.written, chosen->name, out);
-        !problem.empty()) {
-        listener.Message(problem);
-        pipesFailed = true;
-    }
-
-    if (result.cleanerRun) {
-        // A page whose cleaned form could not be written stays as exported:
-        // the run has failed for it.
-        for (const auto& [page, reason] : result.cleaner.unwritten) {
-            listener.Message("cannot write the cleaned page " + Quoted(page) + ": " +
-                             OneLine(reason) + "; it is left as exported");
-        }
-        const std::string cleaner = platform::JoinPath(batch.dataFolder, "tidy");
-        if (!result.cleaner.started) {
-            listener.Message("warning: could not start the HTML cleaner " + Quoted(cleaner) +
-                             "; the pages are left as exported");
-        } else if (!result.cleaner.reportSeen) {
-            listener.Message(
-                "warning: the HTML cleaner wrote no report; the pages may be left as exported");
-        } else if (result.cleaner.exitStatus >= 2) {
-            listener.Message("warning: the HTML cleaner reported errors:");
-            std::string_view report = result.cleaner.report;
-            while (!report.empty()) {
-                const std::size_t end = report.find('\n');
-                const std::string line = OneLine(report.substr(0, end), files);
-                if (!line.empty()) err << "  " << line << "\n";
-                report =
-                    end == std::string_view::npos ? std::string_view() : report.substr(end + 1);
-            }
-        }
-    }
-    const bool cleanerFailed = result.cleanerRun && !result.cleaner.unwritten.empty();
-    return listener.Failed() || cleanerFailed || pipesFailed ? kExitFailed : kExitOk;
+    return ConvertRun(opt, out, err).Run();
 }
 
 }  // namespace lumetra::cli

@@ -32,7 +32,7 @@ constexpr FormatInfo kFormatInfo[] = {
 
 std::string FormatList() {
     std::string text;
-    for (const OptionSpec& o : OptionTable()) {
+    for (const OptionEntry& o : OptionTable()) {
         if (o.name != "--to") continue;
         for (const std::string& choice : o.choices) {
             for (const FormatInfo& f : kFormatInfo) {

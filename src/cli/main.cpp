@@ -23,8 +23,8 @@ namespace {
 
 using namespace lumetra::cli;
 
-const CommandSpec* CommandNamed(const std::string& name) {
-    for (const CommandSpec& c : CommandTable()) {
+const CommandEntry* CommandNamed(const std::string& name) {
+    for (const CommandEntry& c : CommandTable()) {
         if (c.name == name) return &c;
     }
     return nullptr;
@@ -44,7 +44,7 @@ int Help(const std::vector<std::string>& args, std::ostream& out) {
         return kExitOk;
     }
     if (args.size() == 1) {
-        if (const CommandSpec* c = CommandNamed(args[0])) {
+        if (const CommandEntry* c = CommandNamed(args[0])) {
             out << HelpText(c->command);
             return kExitOk;
         }

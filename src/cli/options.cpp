@@ -39,7 +39,7 @@ std::vector<std::string> PermissionChoices() {
     return names;
 }
 
-std::vector<OptionSpec> MakeTable() {
+std::vector<OptionEntry> MakeTable() {
     using K = ValueKind;
     const std::string width = std::to_string(app::Options::kDefaultPdfPageWidth);
     const std::string height = std::to_string(app::Options::kDefaultPdfPageHeight);
@@ -265,7 +265,8 @@ std::vector<OptionSpec> MakeTable() {
          "100",
          kConvert,
          kJpg,
-         100},
+         app::kMaxJpegQuality,
+         app::kMinJpegQuality},
         {"--progressive", "", K::Flag, "", {}, "write progressive JPEG", "", kConvert, kJpg},
         {"--monochrome",
          "",
@@ -452,7 +453,7 @@ std::vector<OptionSpec> MakeTable() {
     };
 }
 
-std::vector<CommandSpec> MakeCommands() {
+std::vector<CommandEntry> MakeCommands() {
     return {
         {Command::Cat,
          "cat",
@@ -483,12 +484,12 @@ std::vector<CommandSpec> MakeCommands() {
     };
 }
 
-bool Applies(const OptionSpec& o, Command command) {
+bool Applies(const OptionEntry& o, Command command) {
     return (o.commands & static_cast<unsigned>(command)) != 0;
 }
 
-const OptionSpec* Find(Command command, std::string_view name) {
-    for (const OptionSpec& o : OptionTable()) {
+const OptionEntry* Find(Command command, std::string_view name) {
+    for (const OptionEntry& o : OptionTable()) {
         if (Applies(o, command) && (o.name == name || (!o.alias.empty() && o.alias == name))) {
             return &o;
         }
@@ -515,8 +516,15 @@ std::string Alternatives(const std::vector<std::string>& items, std::string_view
     return text;
 }
 
+// The shortest text that reads back as `v`, without the locale.
+std::string Shortest(double v) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, end);
+}
+
 // What an option's value must be, after "needs".
-std::string Expected(const OptionSpec& o) {
+std::string Expected(const OptionEntry& o) {
     switch (o.kind) {
         case ValueKind::Flag:
             return "no value";
@@ -527,16 +535,16 @@ std::string Expected(const OptionSpec& o) {
         case ValueKind::Path:
             return "a path";
         case ValueKind::TextRight:
-            return "a whole number of pixels from " + std::to_string(app::MinimumTextArea().right) +
-                   " to " + std::to_string(app::kMaxTextEdge);
         case ValueKind::TextBottom:
-            return "a whole number of pixels from " +
-                   std::to_string(app::MinimumTextArea().bottom) + " to " +
-                   std::to_string(app::kMaxTextEdge);
-        case ValueKind::Count:
-            return "a whole number from " + std::to_string(o.min) + " to " + std::to_string(o.max);
+        case ValueKind::Count: {
+            const WholeRange range = *RangeOf(o);
+            return std::string(o.kind == ValueKind::Count ? "a whole number from "
+                                                          : "a whole number of pixels from ") +
+                   std::to_string(range.min) + " to " + std::to_string(range.max);
+        }
         case ValueKind::Scale:
-            return "a number from 0.1 to 10";
+            return "a number from " + Shortest(app::kMinImageScale) + " to " +
+                   Shortest(app::kMaxImageScale);
         case ValueKind::Size:
             return "a size in bytes such as 4096, 512K, 64M or 1G";
         case ValueKind::Choice:
@@ -547,7 +555,7 @@ std::string Expected(const OptionSpec& o) {
     return "";
 }
 
-bool IsChoice(const OptionSpec& o, std::string_view value) {
+bool IsChoice(const OptionEntry& o, std::string_view value) {
     for (const std::string& c : o.choices) {
         if (c == value) return true;
     }
@@ -555,7 +563,7 @@ bool IsChoice(const OptionSpec& o, std::string_view value) {
 }
 
 // "" when `value` suits `o`, else the one-line complaint.
-std::string Check(const OptionSpec& o, const std::string& typed, std::string& value) {
+std::string Check(const OptionEntry& o, const std::string& typed, std::string& value) {
     const std::string bad =
         typed + " needs " + Expected(o) + ", not \"" + EscapeControls(value) + "\"";
     switch (o.kind) {
@@ -567,15 +575,16 @@ std::string Check(const OptionSpec& o, const std::string& typed, std::string& va
             return value.empty() ? typed + " needs " + Expected(o) : "";
         case ValueKind::TextRight:
         case ValueKind::TextBottom: {
+            const WholeRange range = *RangeOf(o);
             int v = 0;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-            if (ec != std::errc() || end != value.data() + value.size() || v > app::kMaxTextEdge) {
+            if (ec != std::errc() || end != value.data() + value.size() || v > range.max) {
                 return bad;
             }
+            if (v >= range.min) return "";
             // Less than a line of text gives a page per character, or none.
             const app::TextAreaMinimum least = app::MinimumTextArea();
             const bool right = o.kind == ValueKind::TextRight;
-            if (v >= (right ? least.right : least.bottom)) return "";
             const std::string start = std::to_string(static_cast<int>(app::kTextAreaOrigin));
             return bad + ": the text area starts " + start + " pixels from the paper's " +
                    (right ? "left edge and a character of " : "top edge and a line of ") +
@@ -584,10 +593,11 @@ std::string Check(const OptionSpec& o, const std::string& typed, std::string& va
                           : std::to_string(least.lineHeight) + " pixels high");
         }
         case ValueKind::Count: {
+            const WholeRange range = *RangeOf(o);
             int v = 0;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-            const bool ok =
-                ec == std::errc() && end == value.data() + value.size() && v >= o.min && v <= o.max;
+            const bool ok = ec == std::errc() && end == value.data() + value.size() &&
+                            v >= range.min && v <= range.max;
             return ok ? "" : bad;
         }
         case ValueKind::Scale:
@@ -647,7 +657,7 @@ std::string Wrap(std::string_view text, std::size_t firstColumn, std::size_t ind
 }
 
 // The option's forms as help shows them: "-o, --output OUT".
-std::string Forms(const OptionSpec& o) {
+std::string Forms(const OptionEntry& o) {
     std::string forms;
     if (!o.alias.empty()) forms += std::string(o.alias) + ", ";
     forms += o.name;
@@ -656,7 +666,7 @@ std::string Forms(const OptionSpec& o) {
 }
 
 // The help of an option with its choices and default.
-std::string Explanation(const OptionSpec& o, bool markdown) {
+std::string Explanation(const OptionEntry& o, bool markdown) {
     std::string text(o.help);
     auto code = [markdown](const std::string& s) { return markdown ? "`" + s + "`" : s; };
     if (o.kind == ValueKind::Choice || o.kind == ValueKind::ChoiceList) {
@@ -688,9 +698,9 @@ std::string FormatNote(unsigned formats) {
 
 // The options of `command` in table order, grouped by the formats they
 // belong to (those of every format first).
-std::vector<std::pair<unsigned, std::vector<const OptionSpec*>>> Groups(Command command) {
-    std::vector<std::pair<unsigned, std::vector<const OptionSpec*>>> groups;
-    for (const OptionSpec& o : OptionTable()) {
+std::vector<std::pair<unsigned, std::vector<const OptionEntry*>>> Groups(Command command) {
+    std::vector<std::pair<unsigned, std::vector<const OptionEntry*>>> groups;
+    for (const OptionEntry& o : OptionTable()) {
         if (!Applies(o, command)) continue;
         auto it = groups.begin();
         while (it != groups.end() && it->first != o.formats) ++it;
@@ -737,20 +747,20 @@ std::size_t Distance(std::string_view a, std::string_view b) {
 // What the user may have meant by an unknown option: another command's
 // option, or a near spelling of one of this command's.
 std::string Hint(Command command, std::string_view name) {
-    for (const OptionSpec& o : OptionTable()) {
+    for (const OptionEntry& o : OptionTable()) {
         if (!Applies(o, command) && (o.name == name || (!o.alias.empty() && o.alias == name))) {
-            for (const CommandSpec& c : CommandTable()) {
+            for (const CommandEntry& c : CommandTable()) {
                 if (Applies(o, c.command)) {
                     return " (an option of " + std::string(c.name) + ", not of " +
-                           std::string(SpecOf(command).name) + ")";
+                           std::string(EntryOf(command).name) + ")";
                 }
             }
         }
     }
     if (name.size() < 4) return "";
-    const OptionSpec* nearest = nullptr;
+    const OptionEntry* nearest = nullptr;
     std::size_t best = 3;  // at most two edits away
-    for (const OptionSpec& o : OptionTable()) {
+    for (const OptionEntry& o : OptionTable()) {
         if (!Applies(o, command)) continue;
         const std::size_t d = Distance(name, o.name);
         if (d < best) {
@@ -763,18 +773,33 @@ std::string Hint(Command command, std::string_view name) {
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionTable() {
-    static const std::vector<OptionSpec> table = MakeTable();
+const std::vector<OptionEntry>& OptionTable() {
+    static const std::vector<OptionEntry> table = MakeTable();
     return table;
 }
 
-const std::vector<CommandSpec>& CommandTable() {
-    static const std::vector<CommandSpec> table = MakeCommands();
+std::optional<WholeRange> RangeOf(const OptionEntry& o) {
+    switch (o.kind) {
+        case ValueKind::Count:
+            return WholeRange{o.min, o.max};
+        // The least text area holds one line in the editor font, which the
+        // global options give: known only when the value is checked.
+        case ValueKind::TextRight:
+            return WholeRange{app::MinimumTextArea().right, app::kMaxTextEdge};
+        case ValueKind::TextBottom:
+            return WholeRange{app::MinimumTextArea().bottom, app::kMaxTextEdge};
+        default:
+            return std::nullopt;
+    }
+}
+
+const std::vector<CommandEntry>& CommandTable() {
+    static const std::vector<CommandEntry> table = MakeCommands();
     return table;
 }
 
-const CommandSpec& SpecOf(Command command) {
-    for (const CommandSpec& c : CommandTable()) {
+const CommandEntry& EntryOf(Command command) {
+    for (const CommandEntry& c : CommandTable()) {
         if (c.command == command) return c;
     }
     return CommandTable().front();
@@ -801,7 +826,7 @@ ParsedArgs ParseArguments(Command command, const std::vector<std::string>& args)
         // "--name=value" gives its value inline; short aliases never do.
         const std::size_t equals = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
         const std::string name = a.substr(0, equals);
-        const OptionSpec* o = Find(command, name);
+        const OptionEntry* o = Find(command, name);
         if (o == nullptr) {
             parsed.error = "unknown option " + EscapeControls(name) + Hint(command, name);
             return parsed;
@@ -873,7 +898,7 @@ std::uint64_t MaxInputSize(const ParsedArgs& parsed) {
 
 std::string CheckFormat(const ParsedArgs& parsed, Format format, std::string_view formatName) {
     for (const auto& [name, value] : parsed.values) {
-        const OptionSpec* o = Find(Command::Convert, name);
+        const OptionEntry* o = Find(Command::Convert, name);
         if (o != nullptr && (o->formats & format) == 0) {
             return name + " is for --to " + FormatNote(o->formats) + ", not --to " +
                    std::string(formatName);
@@ -883,7 +908,7 @@ std::string CheckFormat(const ParsedArgs& parsed, Format format, std::string_vie
 }
 
 std::string HelpText(Command command) {
-    const CommandSpec& spec = SpecOf(command);
+    const CommandEntry& spec = EntryOf(command);
     std::string text;
     for (std::size_t i = 0; i < spec.usage.size(); ++i) {
         text += (i == 0 ? "usage: " : "       ");
@@ -893,7 +918,7 @@ std::string HelpText(Command command) {
     constexpr std::size_t kColumn = 26;
     for (const auto& [formats, options] : Groups(command)) {
         text += "\n" + GroupTitle(formats) + ":\n";
-        for (const OptionSpec* o : options) {
+        for (const OptionEntry* o : options) {
             std::string line = "  " + Forms(*o);
             if (line.size() + 2 > kColumn) {
                 line += "\n" + std::string(kColumn, ' ');
@@ -912,10 +937,10 @@ std::string MainHelpText() {
         "usage: lumetra-cli COMMAND [ARGS...]\n"
         "\n"
         "Commands:\n";
-    for (const CommandSpec& c : CommandTable()) {
+    for (const CommandEntry& c : CommandTable()) {
         std::string usage = c.usage.front();
         // The top-level list spells the formats out.
-        if (const OptionSpec* to = Find(c.command, "--to"); to != nullptr) {
+        if (const OptionEntry* to = Find(c.command, "--to"); to != nullptr) {
             const std::size_t at = usage.find("FORMAT");
             if (at != std::string::npos) {
                 std::string formats;
@@ -943,7 +968,7 @@ std::string MainHelpText() {
 
 std::string OptionsMarkdown() {
     std::string text;
-    for (const CommandSpec& c : CommandTable()) {
+    for (const CommandEntry& c : CommandTable()) {
         const std::string marker = "lumetra-cli " + std::string(c.name) + " options -->";
         text += "<!-- BEGIN " + marker + "\n";
         bool first = true;
@@ -952,7 +977,7 @@ std::string OptionsMarkdown() {
                 text += (first ? "" : "\n") + std::string("Only with `--to ") +
                         FormatNote(formats) + "`:\n\n";
             }
-            for (const OptionSpec* o : options) {
+            for (const OptionEntry* o : options) {
                 std::string forms = "`" + std::string(o->name);
                 if (o->kind != ValueKind::Flag) forms += " " + std::string(o->valueName);
                 forms += "`";
@@ -991,7 +1016,7 @@ std::string Roff(std::string_view text) {
 }
 
 // "\fB\-o\fR, \fB\-\-output\fR \fIOUT\fR"
-std::string RoffForms(const OptionSpec& o) {
+std::string RoffForms(const OptionEntry& o) {
     auto form = [&o](std::string_view name) {
         std::string f = "\\fB" + Roff(name) + "\\fR";
         if (o.kind != ValueKind::Flag) f += " \\fI" + Roff(o.valueName) + "\\fR";
@@ -1004,7 +1029,7 @@ std::string RoffForms(const OptionSpec& o) {
 
 std::string CommandsRoff() {
     std::string text;
-    for (const CommandSpec& c : CommandTable()) {
+    for (const CommandEntry& c : CommandTable()) {
         const std::string marker = "lumetra-cli " + std::string(c.name) + " command\n";
         text += ".\\\" BEGIN " + marker;
         text += ".SS " + std::string(c.name) + "\n.nf\n";
@@ -1014,7 +1039,7 @@ std::string CommandsRoff() {
         text += ".fi\n.PP\n" + Roff(c.description) + "\n";
         for (const auto& [formats, options] : Groups(c.command)) {
             text += ".PP\n\\fI" + Roff(GroupTitle(formats)) + ":\\fR\n";
-            for (const OptionSpec* o : options) {
+            for (const OptionEntry* o : options) {
                 text += ".TP\n" + RoffForms(*o) + "\n" + Roff(Explanation(*o, false)) + "\n";
             }
         }
@@ -1026,7 +1051,7 @@ std::string CommandsRoff() {
 
 int UsageError(std::ostream& err, Command command, std::string_view message) {
     err << "lumetra-cli: " << message << "\n"
-        << "see 'lumetra-cli " << SpecOf(command).name << " --help'\n";
+        << "see 'lumetra-cli " << EntryOf(command).name << " --help'\n";
     return kExitUsage;
 }
 

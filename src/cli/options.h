@@ -14,7 +14,7 @@ namespace lumetra::cli {
 
 enum class Command : unsigned { Cat = 1, Convert = 2, Indent = 4 };
 
-// The formats convert writes, as bits of OptionSpec::formats.
+// The formats convert writes, as bits of OptionEntry::formats.
 enum Format : unsigned {
     kHtml = 1,
     kRtf = 2,
@@ -43,14 +43,14 @@ enum class ValueKind {
     // across, one line down; app::MinimumTextArea).
     TextRight,
     TextBottom,
-    Count,       // a whole number from OptionSpec::min to OptionSpec::max
+    Count,       // a whole number from OptionEntry::min to OptionEntry::max
     Scale,       // a number from 0.1 to 10
     Size,        // a number of bytes, with an optional K, M or G (powers of 1024)
     Choice,      // one of `choices`, ignoring ASCII case
     ChoiceList,  // comma-separated `choices`
 };
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view name;   // the long form, "--paper"
     std::string_view alias;  // a short form ("-o") or ""
     ValueKind kind = ValueKind::Flag;
@@ -64,11 +64,20 @@ struct OptionSpec {
     int min = 0;  // the smallest Count
 };
 
-const std::vector<OptionSpec>& OptionTable();
+const std::vector<OptionEntry>& OptionTable();
+
+// The whole numbers a Count, TextRight or TextBottom option takes: the one
+// range the parser holds values to and its message states. nullopt for the
+// other kinds.
+struct WholeRange {
+    int min = 0;
+    int max = 0;
+};
+std::optional<WholeRange> RangeOf(const OptionEntry& o);
 
 // The text of a command: its name, usage lines, what it does, and what
 // follows the option list.
-struct CommandSpec {
+struct CommandEntry {
     Command command;
     std::string_view name;
     std::vector<std::string> usage;  // without "lumetra-cli NAME "
@@ -76,8 +85,8 @@ struct CommandSpec {
     std::string_view description;
     std::string_view epilogue;
 };
-const std::vector<CommandSpec>& CommandTable();
-const CommandSpec& SpecOf(Command command);
+const std::vector<CommandEntry>& CommandTable();
+const CommandEntry& EntryOf(Command command);
 
 struct ParsedArgs {
     std::map<std::string, std::string, std::less<>> values;  // by long name; flags hold "1"

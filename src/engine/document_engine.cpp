@@ -487,14 +487,7 @@ std::u16string TgtCustomDocumentEngine::ExpandVariables(std::u16string_view text
     if (!preferences_->CalculateVariables || text.empty()) return std::u16string(text);
     std::u16string out = withPageNumbers ? ReplacePageVariables(text) : std::u16string(text);
 
-    const auto now = Now ? Now() : std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    if (UtcDates) {
-        ::gmtime_r(&t, &tm);
-    } else {
-        ::localtime_r(&t, &tm);
-    }
+    const std::tm tm = Clock.Calendar();
     ReplaceAll(out, u"<%ShortDate%>", FormatTime(DateFormats.ShortDate, tm));
     ReplaceAll(out, u"<%ShortTime%>", FormatTime(DateFormats.ShortTime, tm));
     ReplaceAll(out, u"<%LongDate%>", FormatTime(DateFormats.LongDate, tm));

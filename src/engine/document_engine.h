@@ -53,6 +53,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/clock.h"
 #include "engine/graphic.h"
 #include "engine/item_queue.h"
 #include "engine/items.h"
@@ -205,11 +206,8 @@ class TgtCustomDocumentEngine : public TgtItemQueue {
     TgtCapabilities Capabilities() const { return capabilities_; }
     bool SheetMode() const override { return sheetMode_; }
 
-    // The clock of the date variables; the system clock when empty.
-    std::function<std::chrono::system_clock::time_point()> Now;
-    // Dates in UTC instead of local time: a fixed clock for reproducible
-    // output must not give other bytes in another time zone.
-    bool UtcDates = false;
+    // The clock of the document's dates.
+    DocumentClock Clock;
     TgtDateFormats DateFormats;
 
     // ---- events

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "export/markup_escape.h"
 #include "export/visible_controls.h"
 #include "platform/codepage.h"
 
@@ -37,33 +38,6 @@ std::string ToUtf8(std::string_view text) {
         } else {
             platform::AppendUtf8(out, platform::Cp1252ToCodePoint(b));
             ++i;
-        }
-    }
-    return out;
-}
-
-// The title is the source's file name, which may hold markup; blanks stay
-// blanks (a title shows no runs of them) so the name reads back as it is.
-std::string EscapeTitle(std::string_view title) {
-    const std::string shown = ShowControlCharacters(title);
-    std::string out;
-    out.reserve(shown.size());
-    for (char c : shown) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
         }
     }
     return out;
@@ -149,7 +123,10 @@ void TDCHTMLExporter::BeginExport(const std::string& title) {
     OpenTag("Head");
     CloseTag("Head");
     OpenTag("Title");
-    WriteText(EscapeTitle(title));
+    // The title is the source's file name, which may hold markup; blanks
+    // stay blanks (a title shows no runs of them) so the name reads back as
+    // it is.
+    WriteText(EscapeMarkup(title));
     CloseTag("Title");
     OpenTag("Body");
     BeginFontFace("Times New Roman");
@@ -210,55 +187,7 @@ void TDCHTMLExporter::EndTextColor() {
 }
 
 std::string TDCHTMLExporter::EscapeText(std::string_view text) const {
-    // The entity of each byte that needs one; most code is plain bytes and
-    // blanks, so the output is sized first and filled in one pass.
-    static constexpr auto kEntities = [] {
-        std::array<std::string_view, 256> t{};
-        t[' '] = "&nbsp;";
-        t['"'] = "&quot;";
-        t['&'] = "&amp;";
-        t['<'] = "&lt;";
-        t['>'] = "&gt;";
-        return t;
-    }();
-    // What each byte is: plain (most of them), one with an entity, or one
-    // that may start a control character.
-    enum : unsigned char { kPlain, kEntity, kMayBeControl };
-    static constexpr auto kKinds = [] {
-        std::array<unsigned char, 256> t{};
-        for (unsigned b = 0; b < 256; ++b) {
-            if (!kEntities[b].empty()) t[b] = kEntity;
-            if (MayStartControlCharacter(static_cast<unsigned char>(b))) t[b] = kMayBeControl;
-        }
-        return t;
-    }();
-    size_t size = text.size();
-    bool mayHoldControls = false;
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (kKinds[b] == kPlain) continue;
-        if (kKinds[b] == kMayBeControl) {
-            mayHoldControls = true;
-        } else {
-            size += kEntities[b].size() - 1;
-        }
-    }
-    // Control characters are no HTML text (readers drop them, show U+FFFD
-    // or stop): shown as on every output road.
-    if (mayHoldControls && HasControlCharacters(text)) {
-        return EscapeText(ShowControlCharacters(text));
-    }
-    std::string out(size, '\0');
-    char* p = out.data();
-    for (char c : text) {
-        const std::string_view e = kEntities[static_cast<unsigned char>(c)];
-        if (e.empty()) {
-            *p++ = c;
-        } else {
-            p = std::copy(e.begin(), e.end(), p);
-        }
-    }
-    return out;
+    return EscapeMarkup(text, Blanks::NonBreaking);
 }
 
 void TDCHTMLExporter::NewLine() {

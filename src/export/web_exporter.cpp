@@ -1,6 +1,7 @@
 #include "export/web_exporter.h"
 
 #include "export/html_exporter.h"
+#include "export/markup_escape.h"
 #include "export/visible_controls.h"
 
 namespace lumetra::exporting {
@@ -13,33 +14,6 @@ constexpr std::string_view kPrefix = "lm";
 constexpr std::string_view kLineNumberStyle =
     "font-weight:normal;font-style:normal;text-decoration:none;-webkit-user-select:none;"
     "user-select:none";
-
-// Control characters are shown as on every output road: they are no HTML
-// text.
-std::string Escape(std::string_view text) {
-    if (HasControlCharacters(text)) return Escape(ShowControlCharacters(text));
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -73,7 +47,7 @@ void TDCWebExporter::BeginBackColor(platform::TColor color) {
 }
 
 std::string TDCWebExporter::EscapeText(std::string_view text) const {
-    return Escape(text);
+    return EscapeMarkup(text);
 }
 
 void TDCWebExporter::WriteText(std::string_view text) {
@@ -82,7 +56,7 @@ void TDCWebExporter::WriteText(std::string_view text) {
 
 void TDCWebExporter::WriteLineNumber(std::string_view number, platform::TColor color) {
     Open("color:" + HtmlColorText(color) + ";" + std::string(kLineNumberStyle));
-    body_ += Escape(number);
+    body_ += EscapeMarkup(number);
     Close();
 }
 
@@ -114,7 +88,7 @@ void TDCWebExporter::EndExport() {
     std::string out;
     if (!fragment_) {
         out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
-        out += Escape(HtmlPageText(title_));
+        out += EscapeMarkup(HtmlPageText(title_));
         out += "</title>\n";
         if (classes_) out += "<style>\n" + sheet_ + "</style>\n";
         out += "</head>\n<body>\n";

@@ -173,7 +173,7 @@ void TMainForm::Connect(const char* name, void (TMainForm::*slot)()) {
 }
 
 void TMainForm::CreateActions() {
-    for (const app::CommandSpec& spec : app::MainCommands()) {
+    for (const app::CommandEntry& spec : app::MainCommands()) {
         auto* action =
             new QAction(QString::fromUtf8(spec.caption.data(), spec.caption.size()), this);
         action->setObjectName(QString::fromUtf8(spec.name.data(), spec.name.size()));
@@ -254,7 +254,7 @@ void TMainForm::CreateActions() {
 
 void TMainForm::CreateMenus() {
     menuBar()->setObjectName("MenuBar");
-    for (const app::MenuSpec& spec : app::MainMenus()) {
+    for (const app::MenuEntry& spec : app::MainMenus()) {
         QMenu* menu =
             menuBar()->addMenu(QString::fromUtf8(spec.caption.data(), spec.caption.size()));
         menu->setObjectName(QString::fromUtf8(spec.name.data(), spec.name.size()));
@@ -595,7 +595,7 @@ void TMainForm::ResolveShortcutClashes() {
     // run: the first in the table keeps the key, a later one shows it in
     // its menu only. Commands of different tabs never run together.
     std::map<QString, QAction*> owners;
-    for (const app::CommandSpec& spec : app::MainCommands()) {
+    for (const app::CommandEntry& spec : app::MainCommands()) {
         QAction* action = Action(std::string(spec.name).c_str());
         action->setShortcutContext(Qt::WindowShortcut);
         if (action->shortcut().isEmpty()) continue;
@@ -623,7 +623,7 @@ CodeEditor* TMainForm::FocusedEditor() const {
 void TMainForm::EditorFocusChanged(QWidget* now) {
     if (now != input_ && now != output_) return;
     const bool editable = now == input_;
-    for (const app::CommandSpec& spec : app::MainCommands()) {
+    for (const app::CommandEntry& spec : app::MainCommands()) {
         if (spec.group == app::CommandGroup::EditChanging) {
             Action(std::string(spec.name).c_str())->setEnabled(editable);
         }
@@ -1092,7 +1092,7 @@ std::string TMainForm::ChosenConfiguration() {
 }
 
 void TMainForm::ToolStarted() {
-    for (const app::CommandSpec& spec : app::MainCommands()) {
+    for (const app::CommandEntry& spec : app::MainCommands()) {
         if (spec.group == app::CommandGroup::Convert || spec.group == app::CommandGroup::Indent) {
             Action(std::string(spec.name).c_str())->setEnabled(false);
         }
@@ -1116,7 +1116,7 @@ void TMainForm::ToolStep() {
 void TMainForm::ToolEnded() {
     if (wait_) wait_->close();
     RunPendingCommandLines();
-    for (const app::CommandSpec& spec : app::MainCommands()) {
+    for (const app::CommandEntry& spec : app::MainCommands()) {
         if (spec.group == app::CommandGroup::Convert || spec.group == app::CommandGroup::Indent) {
             Action(std::string(spec.name).c_str())->setEnabled(true);
         }
@@ -1360,17 +1360,13 @@ void TMainForm::StartBatchExport(app::ExportType type) {
         if (type != app::ExportType::HTML && type != app::ExportType::RTF) {
             engine::TgtCustomDocumentEngine& engine = *logic_->EngineFor(type);
             const app::Options settings(dataFolder_);
-            engine.Preferences().ShowSetupDialog = settings.ShowSetupDialog();
+            app::ExportPreparation how;
+            how.showSetupDialog = settings.ShowSetupDialog();
             // A batch opens none of its outputs, whatever a single export
             // of the same format asked for.
-            engine.Preferences().OpenAfterCreate = false;
-            const double toLogical = 96.0 / engine.PixelsPerInch();
-            options.area =
-                app::FitTextArea(app::PagedTextArea{static_cast<double>(settings.PdfPageWidth()),
-                                                    static_cast<double>(settings.PdfPageHeight())},
-                                 engine.Page().WidthPx() * toLogical,
-                                 engine.Page().HeightPx() * toLogical, "the page")
-                    .area;
+            how.openAfterCreate = false;
+            how.nameOptionsFile = false;
+            options.area = app::PrepareExport(engine, how, settings).area;
             options.pagedEngine = &engine;
         }
     } catch (const Error& e) {

@@ -8,6 +8,7 @@
 
 #include "engine/errors.h"
 #include "engine/find_link.h"
+#include "engine/screen_fonts.h"
 #include "image/detail/svg_markup.h"
 #include "image/detail/svg_picture.h"
 #include "platform/atomic_file.h"
@@ -136,7 +137,7 @@ struct TgtSVGEngine::Document {
     std::string defs;
     // Image index -> its placements.
     std::map<int, std::vector<SVGImageSettings>> images;
-    std::vector<std::pair<engine::TFont, std::shared_ptr<const gdi::Font>>> screenFonts;
+    engine::ScreenFontCache screenFonts;
 };
 
 TgtSVGEngine::TgtSVGEngine() {
@@ -547,18 +548,7 @@ void TgtSVGEngine::RenderImage(engine::TgtImageItem& item) {
 // Text
 
 const gdi::Font& TgtSVGEngine::ScreenFont(const engine::TFont& font) {
-    // A page alternates between a few fonts (the scheme's styles).
-    auto& cache = doc_->screenFonts;
-    for (auto& [desc, realised] : cache) {
-        if (desc.Size == font.Size && desc.Style == font.Style && desc.Charset == font.Charset &&
-            desc.Pitch == font.Pitch && desc.Name == font.Name) {
-            return *realised;
-        }
-    }
-    if (cache.size() >= 16) cache.erase(cache.begin());
-    cache.emplace_back(
-        font, gdi::FontSystem::Instance().CreateFont(gdi::LogFontFromDesc(font, PixelsPerInch())));
-    return *cache.back().second;
+    return doc_->screenFonts.Realised(font, PixelsPerInch());
 }
 
 void TgtSVGEngine::AppendLinks(std::string& escaped, std::u16string_view text) {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "engine/find_link.h"
+#include "engine/screen_fonts.h"
 #include "pdf/detail/ccitt.h"
 #include "pdf/detail/image_data.h"
 #include "platform/codepage.h"
@@ -156,7 +157,7 @@ struct TgtCustomPDFEngine::Document {
     std::vector<std::pair<std::string, int>> imageStreams;  // name, number
     std::set<std::string> imageNames;
     std::vector<std::pair<std::string, int>> patterns;  // in registration order
-    std::vector<std::pair<engine::TFont, std::shared_ptr<const gdi::Font>>> screenFonts;
+    engine::ScreenFontCache screenFonts;
     bool catalogWritten = false;
     int outlineRoot = 0;
     int backgroundImage = 0;  // the XObject "Img0"; 0: none
@@ -245,14 +246,7 @@ void TgtCustomPDFEngine::BeginDocument() {
 
     // The local time with its real offset from UTC (daylight saving
     // included, so the date names the moment the clock showed).
-    const auto now = Now ? Now() : std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    if (UtcDates) {
-        ::gmtime_r(&t, &local);
-    } else {
-        ::localtime_r(&t, &local);
-    }
+    const std::tm local = Clock.Calendar();
     doc_->date = FormatPDFDate(local, static_cast<int>(local.tm_gmtoff / 60));
 
     file_->Write(kHeader);
@@ -288,13 +282,11 @@ std::string TgtCustomPDFEngine::GetCatalogText() {
     return s;
 }
 
-void TgtCustomPDFEngine::BeginPage() {
-    engine::TgtCustomPlainsheetEngine::BeginPage();
+// The document's key (its file identifier and the passwords) and its
+// catalog, object 1, once per document: before the first page, or at the end
+// of a document none of whose pages was rendered.
+void TgtCustomPDFEngine::BeginBody() {
     Document& d = *doc_;
-    const int number = CurrentPage();
-    d.annotations.clear();
-    d.thumbnail = 0;
-
     if (!d.encryption) {
         d.encryption = std::make_unique<TgtPDFEncryption>(
             IdentifierName.empty() ? FileName() + FileExtension() : IdentifierName, Encryption,
@@ -304,6 +296,16 @@ void TgtCustomPDFEngine::BeginPage() {
         file_->WriteObject(GetCatalogText() + "\r\n", 1);
         d.catalogWritten = true;
     }
+}
+
+void TgtCustomPDFEngine::BeginPage() {
+    engine::TgtCustomPlainsheetEngine::BeginPage();
+    Document& d = *doc_;
+    const int number = CurrentPage();
+    d.annotations.clear();
+    d.thumbnail = 0;
+
+    BeginBody();
 
     const engine::TgtPageSettings& settings = CurrentPageItem()->Settings;
     PageInfo info;
@@ -510,15 +512,7 @@ void TgtCustomPDFEngine::EndDocument() {
     Document& d = *doc_;
     // A document none of whose pages was rendered still gets its catalog
     // (and an empty page tree), so the file stays a valid PDF.
-    if (!d.encryption) {
-        d.encryption = std::make_unique<TgtPDFEncryption>(
-            IdentifierName.empty() ? FileName() + FileExtension() : IdentifierName, Encryption,
-            d.date);
-    }
-    if (!d.catalogWritten) {
-        file_->WriteObject(GetCatalogText() + "\r\n", 1);
-        d.catalogWritten = true;
-    }
+    BeginBody();
     d.thumbnails->Write(*file_);
     WriteOutlines();
 
@@ -1038,19 +1032,7 @@ void TgtCustomPDFEngine::RenderImageStream(engine::TgtImageStream& item) {
 // Text
 
 const gdi::Font& TgtCustomPDFEngine::ScreenFont(const engine::TFont& font) {
-    // A page alternates between a few fonts (the scheme's styles); the font
-    // system's lookup by name is what it would otherwise pay per run.
-    auto& cache = doc_->screenFonts;
-    for (auto& [desc, realised] : cache) {
-        if (desc.Size == font.Size && desc.Style == font.Style && desc.Charset == font.Charset &&
-            desc.Pitch == font.Pitch && desc.Name == font.Name) {
-            return *realised;
-        }
-    }
-    if (cache.size() >= 16) cache.erase(cache.begin());
-    cache.emplace_back(
-        font, gdi::FontSystem::Instance().CreateFont(gdi::LogFontFromDesc(font, PixelsPerInch())));
-    return *cache.back().second;
+    return doc_->screenFonts.Realised(font, PixelsPerInch());
 }
 
 bool TgtCustomPDFEngine::Excluded(const std::string& face) const {

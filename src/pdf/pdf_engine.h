@@ -201,6 +201,8 @@ class TgtCustomPDFEngine : public engine::TgtCustomPlainsheetEngine {
     struct PendingPage;
 
     std::string PatternName(engine::TBrushStyle style);
+    // The document's encryption key and catalog, made on first need.
+    void BeginBody();
     void AppendBackground();
     // Writes the last ended page's objects (see EndPage).
     void FlushPendingPage();

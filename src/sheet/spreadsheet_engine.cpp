@@ -208,66 +208,78 @@ void TgtCustomSpreadSheetEngine::CellTextOut(int row, int column, bool wordWrap,
 // ---------------------------------------------------------------------------
 // Cell layout
 
-void TgtCustomSpreadSheetEngine::ArrangeTextItems(engine::TgtTextItemList& items) {
-    const TgtSpreadSheetPreferences& prefs = SpreadSheetPreferences();
-    const double columnUnit = columnUnit_ > 0 ? columnUnit_ : 1;
-    const double rowUnit = rowUnit_ > 0 ? rowUnit_ : 1;
-    const int rowStep = Formatting.RowSpacing < 0 ? 1 : Formatting.RowSpacing + 1;
+namespace {
 
-    // 1. Every run becomes a TgtFmTextItem; runs placed in a cell stay.
-    std::vector<Run> runs;
-    runs.reserve(items.size());
-    for (auto& owned : items) {
-        if (!owned) continue;
-        Run run;
-        if (auto* sheetItem = dynamic_cast<TgtSheetTextItem*>(owned.get())) {
-            run.item = sheetItem;
-            run.fixed = true;
-            run.row = sheetItem->Row;
-            run.column = sheetItem->Column;
-            run.blank = IsBlankText(FirstLine(*sheetItem));
-            runs.push_back(run);
-            continue;
+// The cells of one page's runs, worked out pass by pass; ArrangeTextItems
+// runs the passes in order. Runs are referred to by their index in `runs`.
+class CellLayout {
+  public:
+    struct Settings {
+        double columnUnit = 1;  // > 0
+        double rowUnit = 1;     // > 0
+        int rowSpacing = -1;    // -1: rows as the text lies
+    };
+
+    // Every run of `items` becomes a TgtFmTextItem in its place, measured
+    // with `engine`; runs placed in a cell (TgtSheetTextItem) stay. A
+    // right-justified run is taken at its right edge when `rightEdges`.
+    CellLayout(engine::TgtTextItemList& items, const engine::TgtCustomDocumentEngine& engine,
+               bool rightEdges, const Settings& settings)
+        : settings_(settings) {
+        runs_.reserve(items.size());
+        for (auto& owned : items) {
+            if (!owned) continue;
+            Run run;
+            if (auto* sheetItem = dynamic_cast<TgtSheetTextItem*>(owned.get())) {
+                run.item = sheetItem;
+                run.fixed = true;
+                run.row = sheetItem->Row;
+                run.column = sheetItem->Column;
+                run.blank = IsBlankText(FirstLine(*sheetItem));
+                runs_.push_back(run);
+                continue;
+            }
+            auto converted = std::make_unique<TgtFmTextItem>();
+            static_cast<engine::TgtTextItem&>(*converted) = *owned;
+            owned = std::move(converted);
+            run.item = owned.get();
+            const std::u16string_view text = FirstLine(*run.item);
+            run.blank = IsBlankText(text);
+            const gdi::Size extent = engine.TextExtent(text, run.item->Font);
+            run.width = extent.cx;
+            run.height = extent.cy;
+            if (rightEdges && run.item->Justification == 1) run.item->X += run.width;
+            runs_.push_back(run);
         }
-        auto converted = std::make_unique<TgtFmTextItem>();
-        static_cast<engine::TgtTextItem&>(*converted) = *owned;
-        owned = std::move(converted);
-        run.item = owned.get();
-        const std::u16string_view text = FirstLine(*run.item);
-        run.blank = IsBlankText(text);
-        const gdi::Size extent = TextExtent(text, run.item->Font);
-        run.width = extent.cx;
-        run.height = extent.cy;
-        if (prefs.ApplyAlignment && run.item->Justification == 1) run.item->X += run.width;
-        runs.push_back(run);
+        order_.resize(runs_.size());
+        std::iota(order_.begin(), order_.end(), 0);
     }
 
-    // 2. X order.
-    std::vector<std::size_t> order(runs.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return runs[a].X() < runs[b].X(); });
-    std::vector<std::size_t> xRank(runs.size());
-    for (std::size_t r = 0; r < order.size(); ++r) xRank[order[r]] = r;
+    // Runs left to right.
+    void OrderByX() {
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](std::size_t a, std::size_t b) { return runs_[a].X() < runs_[b].X(); });
+        xRank_.resize(runs_.size());
+        for (std::size_t r = 0; r < order_.size(); ++r) xRank_[order_[r]] = r;
+    }
 
-    // 3. Column bands: a run within ColumnUnit of the band's first run joins
+    // Column bands: a run within ColumnUnit of the band's first run joins
     // it; a right-aligned (or centred) pair widens the band to its edge.
-    std::vector<std::vector<std::size_t>> columns;
-    {
+    void FormColumnBands() {
         double colEnd = 0;
         int column = -1;
         int bandCount = 0;
         const Run* reference = nullptr;
-        for (const std::size_t i : order) {
-            Run& run = runs[i];
+        for (const std::size_t i : order_) {
+            Run& run = runs_[i];
             if (run.fixed) continue;
             const double x = run.X();
             if (colEnd == 0 || colEnd <= x) {
-                colEnd = x + columnUnit;
-                column = std::max(engine::RoundToInt(x / columnUnit), column + 1);
+                colEnd = x + settings_.columnUnit;
+                column = std::max(engine::RoundToInt(x / settings_.columnUnit), column + 1);
                 bandCount = 0;
                 reference = nullptr;
-                while (static_cast<int>(columns.size()) <= column) columns.emplace_back();
+                while (static_cast<int>(columns_.size()) <= column) columns_.emplace_back();
             } else {
                 bandCount = std::min(bandCount + 1, 3);
                 if (bandCount == 1) {
@@ -286,59 +298,60 @@ void TgtCustomSpreadSheetEngine::ArrangeTextItems(engine::TgtTextItemList& items
                 }
             }
             run.column = column;
-            columns[static_cast<std::size_t>(column)].push_back(i);
+            columns_[static_cast<std::size_t>(column)].push_back(i);
         }
     }
 
-    // 4. Line order: runs by their line, top to bottom, and left to right
-    // within a line. A line's runs need not share one top: a run drawn in a
-    // linked face (glyphs the chosen face lacks) sits a pixel or two higher,
-    // and ordering by the exact top would walk it apart from its neighbours,
-    // so the column split below would never see that they share a cell. A
-    // run belongs to the line of the topmost run above whose middle it
-    // starts.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return runs[a].Y() < runs[b].Y(); });
-    std::vector<double> lineTop(runs.size(), 0);
-    {
+    // Runs by their line, top to bottom, and left to right within a line.
+    // A line's runs need not share one top: a run drawn in a linked face
+    // (glyphs the chosen face lacks) sits a pixel or two higher, and
+    // ordering by the exact top would walk it apart from its neighbours, so
+    // the column split would never see that they share a cell. A run
+    // belongs to the line of the topmost run above whose middle it starts.
+    void OrderByLine() {
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](std::size_t a, std::size_t b) { return runs_[a].Y() < runs_[b].Y(); });
+        lineTop_.assign(runs_.size(), 0);
         std::vector<std::size_t> line;
         std::vector<std::size_t> byLine;
-        byLine.reserve(order.size());
+        byLine.reserve(order_.size());
         const auto closeLine = [&] {
             std::sort(line.begin(), line.end(),
-                      [&](std::size_t a, std::size_t b) { return xRank[a] < xRank[b]; });
+                      [&](std::size_t a, std::size_t b) { return xRank_[a] < xRank_[b]; });
             byLine.insert(byLine.end(), line.begin(), line.end());
             line.clear();
         };
         const Run* top = nullptr;
-        for (const std::size_t i : order) {
-            const Run& run = runs[i];
+        for (const std::size_t i : order_) {
+            const Run& run = runs_[i];
             if (top == nullptr || (run.Y() != top->Y() && run.Y() >= top->Middle())) {
                 if (!line.empty()) closeLine();
                 top = &run;
             }
-            lineTop[i] = top->Y();
+            lineTop_[i] = top->Y();
             line.push_back(i);
         }
         if (!line.empty()) closeLine();
-        order = std::move(byLine);
+        order_ = std::move(byLine);
     }
 
-    // 5. Rows, and a column split where one line puts two runs in a band.
-    {
+    // Rows, and a column split where one line puts two runs in a band.
+    void FormRows() {
+        const int rowStep = settings_.rowSpacing < 0 ? 1 : settings_.rowSpacing + 1;
+        const double rowUnit = settings_.rowUnit;
         double bandTop = -rowUnit;
         int row = -1;
         const Run* previous = nullptr;
         std::vector<const Run*> placed;
-        for (const std::size_t i : order) {
-            Run& run = runs[i];
+        for (const std::size_t i : order_) {
+            Run& run = runs_[i];
             if (run.fixed || run.blank) continue;
             if (run.item->Y < 0) run.item->Y = 0;
             // The line's top decides its row, so every run of it shares one.
-            const double y = std::max(lineTop[i], 0.0);
+            const double y = std::max(lineTop_[i], 0.0);
             if (y >= bandTop + rowUnit) {
                 bandTop = y;
-                if (Formatting.RowSpacing < 0) {
+                if (settings_.rowSpacing < 0) {
                     const int byPosition = engine::RoundToInt(y / rowUnit);
                     row = byPosition > row ? byPosition : row + 1;
                 } else {
@@ -365,7 +378,6 @@ void TgtCustomSpreadSheetEngine::ArrangeTextItems(engine::TgtTextItemList& items
                 run.row = row;
                 bandTop = y;
             }
-
             if (previous && previous->column == run.column && previous->X() != run.X()) {
                 // A run that starts inside its left neighbour of the same
                 // row (a face measured wider than it draws) still needs a
@@ -373,73 +385,38 @@ void TgtCustomSpreadSheetEngine::ArrangeTextItems(engine::TgtTextItemList& items
                 const double edge = previous->row == run.row && previous->X() < run.X()
                                         ? std::min(previous->Right(), run.X())
                                         : previous->Right();
-                const auto c = static_cast<std::size_t>(run.column);
-                bool shifted = false;
-                for (std::size_t j = c + 1; j < columns.size(); ++j) {
-                    if (!columns[j].empty()) shifted = true;
-                }
-                if (shifted) {
-                    for (std::size_t j = c + 1; j < columns.size(); ++j) {
-                        for (const std::size_t k : columns[j]) ++runs[k].column;
-                    }
-                }
-                if (shifted || c + 1 == columns.size()) {
-                    columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(c) + 1,
-                                   std::vector<std::size_t>());
-                }
-                std::vector<std::size_t> stay;
-                for (const std::size_t k : columns[c]) {
-                    if (runs[k].X() >= edge) {
-                        runs[k].column = static_cast<int>(c) + 1;
-                        columns[c + 1].push_back(k);
-                    } else {
-                        stay.push_back(k);
-                    }
-                }
-                columns[c] = std::move(stay);
+                SplitColumn(static_cast<std::size_t>(run.column), edge);
             }
             previous = &run;
             placed.push_back(&run);
         }
     }
 
-    const auto cellTaken = [&](std::size_t column, int row, const Run* except) {
-        if (column >= columns.size()) return false;
-        return std::any_of(columns[column].begin(), columns[column].end(), [&](std::size_t k) {
-            return &runs[k] != except && !runs[k].blank && runs[k].row == row;
-        });
-    };
-    const auto moveRun = [&](std::size_t k, std::size_t to) {
-        auto& from = columns[static_cast<std::size_t>(runs[k].column)];
-        from.erase(std::remove(from.begin(), from.end(), k), from.end());
-        runs[k].column = static_cast<int>(to);
-        columns[to].push_back(k);
-    };
-
-    // 6. A right-justified run that overlaps a run of a neighbouring column
-    // in a lower row joins that column (numbers right-aligned under each
+    // A right-justified run that overlaps a run of a neighbouring column in
+    // a lower row joins that column (numbers right-aligned under each
     // other), when its own cell there is free.
-    if (prefs.ApplyAlignment) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const std::vector<std::size_t> members = columns[c];
+    void JoinRightAlignedColumns() {
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const std::vector<std::size_t> members = columns_[c];
             for (const std::size_t k : members) {
-                Run& run = runs[k];
+                Run& run = runs_[k];
                 if (run.blank || run.item->Justification != 1) continue;
                 std::vector<std::size_t> neighbours;
                 for (std::size_t j = c, found = 0; j > 0 && found < 3; --j) {
-                    if (!columns[j - 1].empty()) {
+                    if (!columns_[j - 1].empty()) {
                         neighbours.push_back(j - 1);
                         ++found;
                     }
                 }
-                if (c + 1 < columns.size()) neighbours.push_back(c + 1);
+                if (c + 1 < columns_.size()) neighbours.push_back(c + 1);
                 for (const std::size_t n : neighbours) {
                     const bool joins =
-                        std::any_of(columns[n].begin(), columns[n].end(), [&](std::size_t o) {
-                            return !runs[o].blank && runs[o].row > run.row && Overlap(run, runs[o]);
+                        std::any_of(columns_[n].begin(), columns_[n].end(), [&](std::size_t o) {
+                            return !runs_[o].blank && runs_[o].row > run.row &&
+                                   Overlap(run, runs_[o]);
                         });
-                    if (joins && !cellTaken(n, run.row, &run)) {
-                        moveRun(k, n);
+                    if (joins && !CellTaken(n, run.row, &run)) {
+                        MoveRun(k, n);
                         break;
                     }
                 }
@@ -447,80 +424,154 @@ void TgtCustomSpreadSheetEngine::ArrangeTextItems(engine::TgtTextItemList& items
         }
     }
 
-    // 7. Runs that still share a cell get columns of their own, left to
+    // Runs that still share a cell get columns of their own, left to
     // right, in new columns after theirs; no text is lost.
-    if (prefs.MultiPass) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
+    void SeparateRunsSharingACell() {
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
             std::vector<std::size_t> members;
-            for (const std::size_t k : columns[c]) {
-                if (!runs[k].blank) members.push_back(k);
+            for (const std::size_t k : columns_[c]) {
+                if (!runs_[k].blank) members.push_back(k);
             }
             std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
-                return runs[a].row != runs[b].row ? runs[a].row < runs[b].row
-                                                  : runs[a].X() < runs[b].X();
+                return runs_[a].row != runs_[b].row ? runs_[a].row < runs_[b].row
+                                                    : runs_[a].X() < runs_[b].X();
             });
             std::size_t extra = 0;
             for (std::size_t a = 0; a < members.size();) {
                 std::size_t b = a;
-                while (b < members.size() && runs[members[b]].row == runs[members[a]].row) ++b;
+                while (b < members.size() && runs_[members[b]].row == runs_[members[a]].row) ++b;
                 extra = std::max(extra, b - a - 1);
                 a = b;
             }
             if (extra == 0) continue;
-            for (std::size_t j = c + 1; j < columns.size(); ++j) {
-                for (const std::size_t k : columns[j]) runs[k].column += static_cast<int>(extra);
+            for (std::size_t j = c + 1; j < columns_.size(); ++j) {
+                for (const std::size_t k : columns_[j]) runs_[k].column += static_cast<int>(extra);
             }
-            columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(c) + 1, extra,
-                           std::vector<std::size_t>());
+            columns_.insert(columns_.begin() + static_cast<std::ptrdiff_t>(c) + 1, extra,
+                            std::vector<std::size_t>());
             for (std::size_t a = 0; a < members.size();) {
                 std::size_t b = a;
-                while (b < members.size() && runs[members[b]].row == runs[members[a]].row) ++b;
-                for (std::size_t n = a + 1; n < b; ++n) moveRun(members[n], c + (n - a));
+                while (b < members.size() && runs_[members[b]].row == runs_[members[a]].row) ++b;
+                for (std::size_t n = a + 1; n < b; ++n) MoveRun(members[n], c + (n - a));
                 a = b;
             }
             c += extra;
         }
     }
 
-    // 8. Right-justified runs back at their left edge.
-    if (prefs.ApplyAlignment) {
-        for (Run& run : runs) {
+    // Right-justified runs back at their left edge.
+    void RestoreLeftEdges() {
+        for (Run& run : runs_) {
             if (!run.fixed && run.item->Justification == 1) run.item->X -= run.width;
         }
     }
 
-    // 9. Used columns renumbered with a fixed spacing.
-    if (Formatting.ColumnSpacing >= 0) {
-        int number = Formatting.ColumnSpacing;
-        for (const auto& list : columns) {
+    // Used columns numbered again, `spacing` empty columns between them.
+    void RenumberColumns(int spacing) {
+        int number = spacing;
+        for (const auto& list : columns_) {
             const bool used = std::any_of(list.begin(), list.end(),
-                                          [&](std::size_t k) { return !runs[k].blank; });
+                                          [&](std::size_t k) { return !runs_[k].blank; });
             if (!used) continue;
-            for (const std::size_t k : list) runs[k].column = number;
-            number += Formatting.ColumnSpacing + 1;
+            for (const std::size_t k : list) runs_[k].column = number;
+            number += spacing + 1;
         }
     }
 
-    // 10. The page's last row; the cells go back into the list in Y order,
-    // and runs without text leave it.
-    engine::TgtTextItemList arranged;
-    arranged.reserve(items.size());
-    std::vector<std::unique_ptr<engine::TgtTextItem>*> owners;
-    for (auto& owned : items) {
-        if (owned) owners.push_back(&owned);
-    }
-    for (const std::size_t i : order) {
-        Run& run = runs[i];
-        if (!run.fixed) {
-            if (run.blank) continue;
-            auto& cell = static_cast<TgtFmTextItem&>(*run.item);
-            cell.Row = run.row;
-            cell.Column = run.column;
+    // The cells back into `items` (the list the runs were made from) in Y
+    // order; runs without text leave it. `lastRow` grows to the last row
+    // used.
+    void PlaceCells(engine::TgtTextItemList& items, int& lastRow) {
+        engine::TgtTextItemList arranged;
+        arranged.reserve(items.size());
+        std::vector<std::unique_ptr<engine::TgtTextItem>*> owners;
+        for (auto& owned : items) {
+            if (owned) owners.push_back(&owned);
         }
-        if (!run.blank || run.fixed) maxRow_ = std::max(maxRow_, run.row);
-        arranged.push_back(std::move(*owners[i]));
+        for (const std::size_t i : order_) {
+            Run& run = runs_[i];
+            if (!run.fixed) {
+                if (run.blank) continue;
+                auto& cell = static_cast<TgtFmTextItem&>(*run.item);
+                cell.Row = run.row;
+                cell.Column = run.column;
+            }
+            if (!run.blank || run.fixed) lastRow = std::max(lastRow, run.row);
+            arranged.push_back(std::move(*owners[i]));
+        }
+        items = std::move(arranged);
     }
-    items = std::move(arranged);
+
+  private:
+    // Column `c` split at `edge`: its runs from there on move to a new
+    // column after it, and the columns after it move one on.
+    void SplitColumn(std::size_t c, double edge) {
+        bool shifted = false;
+        for (std::size_t j = c + 1; j < columns_.size(); ++j) {
+            if (!columns_[j].empty()) shifted = true;
+        }
+        if (shifted) {
+            for (std::size_t j = c + 1; j < columns_.size(); ++j) {
+                for (const std::size_t k : columns_[j]) ++runs_[k].column;
+            }
+        }
+        if (shifted || c + 1 == columns_.size()) {
+            columns_.insert(columns_.begin() + static_cast<std::ptrdiff_t>(c) + 1,
+                            std::vector<std::size_t>());
+        }
+        std::vector<std::size_t> stay;
+        for (const std::size_t k : columns_[c]) {
+            if (runs_[k].X() >= edge) {
+                runs_[k].column = static_cast<int>(c) + 1;
+                columns_[c + 1].push_back(k);
+            } else {
+                stay.push_back(k);
+            }
+        }
+        columns_[c] = std::move(stay);
+    }
+
+    bool CellTaken(std::size_t column, int row, const Run* except) const {
+        if (column >= columns_.size()) return false;
+        return std::any_of(columns_[column].begin(), columns_[column].end(), [&](std::size_t k) {
+            return &runs_[k] != except && !runs_[k].blank && runs_[k].row == row;
+        });
+    }
+
+    void MoveRun(std::size_t k, std::size_t to) {
+        auto& from = columns_[static_cast<std::size_t>(runs_[k].column)];
+        from.erase(std::remove(from.begin(), from.end(), k), from.end());
+        runs_[k].column = static_cast<int>(to);
+        columns_[to].push_back(k);
+    }
+
+    Settings settings_;
+    std::vector<Run> runs_;
+    std::vector<std::size_t> order_;                 // indexes into runs_
+    std::vector<std::size_t> xRank_;                 // each run's place left to right
+    std::vector<double> lineTop_;                    // the top of each run's line
+    std::vector<std::vector<std::size_t>> columns_;  // the runs of each column
+};
+
+}  // namespace
+
+void TgtCustomSpreadSheetEngine::ArrangeTextItems(engine::TgtTextItemList& items) {
+    const TgtSpreadSheetPreferences& prefs = SpreadSheetPreferences();
+    CellLayout::Settings settings;
+    settings.columnUnit = columnUnit_ > 0 ? columnUnit_ : 1;
+    settings.rowUnit = rowUnit_ > 0 ? rowUnit_ : 1;
+    settings.rowSpacing = Formatting.RowSpacing;
+
+    CellLayout layout(items, *this, prefs.ApplyAlignment, settings);
+    layout.OrderByX();
+    layout.FormColumnBands();
+    layout.OrderByLine();
+    layout.FormRows();
+    if (prefs.ApplyAlignment) layout.JoinRightAlignedColumns();
+    if (prefs.MultiPass) layout.SeparateRunsSharingACell();
+    if (prefs.ApplyAlignment) layout.RestoreLeftEdges();
+    if (Formatting.ColumnSpacing >= 0) layout.RenumberColumns(Formatting.ColumnSpacing);
+    layout.PlaceCells(items, maxRow_);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,9 @@
 #include "pdf/pdf_engine.h"
 #include "platform/process.h"
 #include "platform/run_folder.h"
+#include "support/files.h"
+#include "support/folder_test.h"
+#include "support/quiet_engine.h"
 #include "syntax/parser.h"
 
 namespace lumetra::app {
@@ -21,10 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using testing::ReadFile;
 
 TEST(BatchOutputPath, ReplacesTheFirstOccurrenceOfTheExtension) {
     struct Case {
@@ -72,13 +72,9 @@ TEST(CleanerCommandLines, NameTheDataFolderFiles) {
 
 // A stand-in cleaner: records its arguments, one a line, and writes the
 // report file named after -f.
-class BatchExport : public ::testing::Test {
+class BatchExport : public testing::FolderTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-batch-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
         data_ = (dir_ / "data").string() + "/";
         Write("data/tidy",
@@ -96,17 +92,9 @@ class BatchExport : public ::testing::Test {
         // The desktop's names unless a test says otherwise.
         options_.workFiles = WorkFiles::DataFolder;
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    std::string Write(const std::string& name, const std::string& text) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    std::string CleanerLog() const { return Slurp(dir_ / "data/cleaner.log"); }
+    std::string CleanerLog() const { return ReadFile(dir_ / "data/cleaner.log"); }
 
-    fs::path dir_;
     std::string data_;
     BatchOptions options_;
     exporting::TDCMemo memo_;
@@ -173,7 +161,7 @@ TEST_F(BatchExport, StoppingEndsAfterTheFileInProgressAndCleansOnlyThePagesItWro
     EXPECT_EQ(r.events.back(), "clean 2");  // f1 and f2
     // A page of the same name that this batch did not write is not its own.
     EXPECT_EQ(CleanerLog().find(Path("f4.html")), std::string::npos);
-    EXPECT_EQ(Slurp(Path("f4.html")), "a page of an earlier run");
+    EXPECT_EQ(ReadFile(Path("f4.html")), "a page of an earlier run");
 }
 
 TEST_F(BatchExport, EmptySourcesWriteNothingAndMakefilesGetAnExtension) {
@@ -228,8 +216,8 @@ TEST_F(BatchExport, APrivateBatchKeepsItsReportToItselfAndLeavesTheDataFolderAlo
     const BatchResult result = ExportFiles({Write("a.cpp", "int a;\n")}, memo_, options_, r);
     EXPECT_TRUE(result.cleaner.reportSeen);
     EXPECT_EQ(result.cleaner.report, "report\n");
-    EXPECT_EQ(Slurp(dir_ / "data/Printer/print.rtf"), "{\\rtf1 another run}");
-    EXPECT_EQ(Slurp(dir_ / "data/err.txt"), "another run's report");
+    EXPECT_EQ(ReadFile(dir_ / "data/Printer/print.rtf"), "{\\rtf1 another run}");
+    EXPECT_EQ(ReadFile(dir_ / "data/err.txt"), "another run's report");
 
     // The report went to a folder of its own in the run's folder, gone
     // afterwards.
@@ -276,10 +264,9 @@ TEST_F(BatchExport, PrivatePagedExportsLayOutFromMemoryToTheSameBytes) {
     exporting::TDCMemo memo(options);  // after the parser it borrows
     ConfigureBatchEditor(memo, parser);
     pdf::TgtPDFEngine engine;
-    engine.SetMeasurementUnit(engine::TgtUnitType::muPixels);
-    engine.Preferences().ShowSetupDialog = false;
-    engine.Preferences().OpenAfterCreate = false;
-    engine.Now = [] { return std::chrono::system_clock::time_point(std::chrono::hours(480000)); };
+    lumetra::testing::MakeQuiet(engine);
+    engine.Clock = engine::DocumentClock::Local(
+        [] { return std::chrono::system_clock::time_point(std::chrono::hours(480000)); });
     std::string text = "#include <cstdio>\n// caf\xE9 \xE2\x82\xAC\n";
     for (int i = 0; i < 120; ++i) text += "\tint v" + std::to_string(i) + " = \"s\";\t// c\n";
     const std::string src = Write("a.cpp", text);
@@ -293,9 +280,9 @@ TEST_F(BatchExport, PrivatePagedExportsLayOutFromMemoryToTheSameBytes) {
     EXPECT_FALSE(fs::exists(dir_ / "data/Printer/print.rtf"));
 
     ASSERT_EQ(privatePdf, Path("private.pdf"));
-    const std::string bytes = Slurp(privatePdf);
+    const std::string bytes = ReadFile(privatePdf);
     EXPECT_GT(bytes.size(), 1000u);
-    EXPECT_EQ(bytes, Slurp(desktopPdf));
+    EXPECT_EQ(bytes, ReadFile(desktopPdf));
 }
 
 TEST_F(BatchExport, Windows1252BytesReachTheCleanedPageAsTheirCharacters) {
@@ -312,7 +299,7 @@ TEST_F(BatchExport, Windows1252BytesReachTheCleanedPageAsTheirCharacters) {
     ASSERT_TRUE(result.cleaner.reportSeen);
     EXPECT_LT(result.cleaner.exitStatus, 2) << result.cleaner.report;
 
-    const std::string page = Slurp(Path("latin.html"));
+    const std::string page = ReadFile(Path("latin.html"));
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos) << page;
     for (const char* expected : {"caf\xC3\xA9", "\xE2\x82\xAC", "\xE2\x80\x9Cq\xE2\x80\x9D",
                                  // Undefined there: C1 controls, shown as cat -v shows them.

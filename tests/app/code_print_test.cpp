@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "../platform/temp_dir.h"
 #include "app/paged_setup.h"
 #include "export/memo.h"
 #include "platform/error.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::app {
 namespace {

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <set>
 
-#include "../platform/temp_dir.h"
 #include "app/settings.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::app {
 namespace {
@@ -17,10 +17,10 @@ using lumetra::testing::TempDir;
 
 TEST(DesktopCommandsTest, NamesAreUniqueAndMenusNameOnlyCommands) {
     std::set<std::string_view> names;
-    for (const CommandSpec& c : MainCommands()) {
+    for (const CommandEntry& c : MainCommands()) {
         EXPECT_TRUE(names.insert(c.name).second) << c.name;
     }
-    for (const MenuSpec& menu : MainMenus()) {
+    for (const MenuEntry& menu : MainMenus()) {
         for (std::string_view entry : menu.entries) {
             if (entry != "|") {
                 EXPECT_NE(FindCommand(entry), nullptr) << entry;

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "../platform/temp_dir.h"
 #include "platform/paths.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::app {
 namespace {

@@ -1,4 +1,5 @@
 #include "app/file_list.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -69,12 +70,11 @@ TEST(FileList, AnAttemptThatAddsNothingStillMarksTheProjectModified) {
 }
 
 TEST(FileList, FoldersAreNotListedWhateverTheirName) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("lumetra-file-list-" + std::to_string(::getpid()));
+    const testing::TempDir temp;
+    const std::filesystem::path dir = temp.Path();
     std::filesystem::create_directories(dir / "looks_like.cpp");
     FileList list;
     EXPECT_EQ(list.Add({(dir / "looks_like.cpp").string(), dir.string()}), 0);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(FileList, RemovesSelectedPositions) {

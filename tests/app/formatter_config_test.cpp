@@ -13,11 +13,11 @@
 #include <fstream>
 #include <thread>
 
-#include "../platform/temp_dir.h"
 #include "export/memo.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::app {
 namespace {

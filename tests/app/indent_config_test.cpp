@@ -10,9 +10,9 @@
 #include <fstream>
 #include <limits>
 
-#include "../platform/temp_dir.h"
 #include "app/settings.h"
 #include "platform/paths.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::app {
 namespace {

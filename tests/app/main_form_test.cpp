@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../platform/temp_dir.h"
 #include "app/settings.h"
 #include "platform/paths.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::app {
 namespace {

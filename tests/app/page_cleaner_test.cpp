@@ -24,6 +24,8 @@
 #include "platform/font_desc.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "support/files.h"
+#include "support/folder_test.h"
 #include "syntax/parser.h"
 
 namespace lumetra::app {
@@ -31,10 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using testing::ReadFile;
 
 void Spit(const fs::path& p, std::string_view text) {
     std::ofstream(p, std::ios::binary) << text;
@@ -70,13 +69,9 @@ enum class Walk { Editor, Batch, Plain };
 
 // A folder with a data folder holding the shipped configuration and a link
 // to the real cleaner.
-class PageCleanerTest : public ::testing::Test {
+class PageCleanerTest : public testing::FolderTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-pages-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
         fs::create_directories(dir_ / "pages");
         data_ = (dir_ / "data").string() + "/";
@@ -88,7 +83,6 @@ class PageCleanerTest : public ::testing::Test {
         }
         syntax::LoadSchemeFile(parser_, (fs::path(LUMETRA_SOURCE_DIR) / "data/cpp.sch").string());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     bool HasCleaner() const { return fs::exists(dir_ / "data/tidy"); }
 
@@ -137,7 +131,7 @@ class PageCleanerTest : public ::testing::Test {
         }
         fs::remove(dir_ / "data/err.txt");
         std::vector<std::string> cleaned;
-        for (const std::string& copy : copies) cleaned.push_back(Slurp(copy));
+        for (const std::string& copy : copies) cleaned.push_back(ReadFile(copy));
         return cleaned;
     }
 
@@ -150,7 +144,7 @@ class PageCleanerTest : public ::testing::Test {
         EXPECT_EQ(status, 1);  // an exported page always draws warnings
         int recognised = 0;
         for (size_t i = 0; i < pages.size(); ++i) {
-            const std::string raw = Slurp(pages[i]);
+            const std::string raw = ReadFile(pages[i]);
             const std::optional<std::string> ours = CleanExportedPage(raw);
             if (ValidUtf8(raw)) {
                 EXPECT_TRUE(ours.has_value()) << pages[i];
@@ -160,7 +154,7 @@ class PageCleanerTest : public ::testing::Test {
             EXPECT_TRUE(*ours == expected[i]) << pages[i] << "\n"
                                               << FirstDifference(*ours, expected[i]);
             EXPECT_TRUE(CleanExportedPageFile(pages[i], chunk)) << pages[i];
-            EXPECT_TRUE(Slurp(pages[i]) == expected[i]) << pages[i] << " (file road)";
+            EXPECT_TRUE(ReadFile(pages[i]) == expected[i]) << pages[i] << " (file road)";
         }
         return recognised;
     }
@@ -180,7 +174,6 @@ class PageCleanerTest : public ::testing::Test {
         return p.string();
     }
 
-    fs::path dir_;
     std::string data_;
     syntax::TSyntaxParser parser_;
     int pages_ = 0;
@@ -189,11 +182,12 @@ class PageCleanerTest : public ::testing::Test {
 TEST(KnownCleanerConfig, IsTheShippedConfiguration) {
     // A change to the shipped configuration changes what the real cleaner
     // writes: the in-process rules must be checked against it again.
-    EXPECT_EQ(Slurp(fs::path(LUMETRA_SOURCE_DIR) / "data/tdy_config.txt"), KnownCleanerConfig());
+    EXPECT_EQ(ReadFile(fs::path(LUMETRA_SOURCE_DIR) / "data/tdy_config.txt"), KnownCleanerConfig());
 }
 
 TEST_F(PageCleanerTest, SystemHeadersCleanLikeTheRealCleaner) {
-    if (!HasCleaner()) GTEST_SKIP() << "tidy is not installed";
+    if (!HasCleaner())
+        GTEST_SKIP() << "tidy is not installed; the test needs it as the HTML cleaner";
     // The C and C++ headers up to 32 KiB (some 250 files, 2 MB) and the large
     // stl_algo.h; scripts/bench compares sqlite3.c and stl_algo.h through
     // the whole command as well.
@@ -222,7 +216,8 @@ TEST_F(PageCleanerTest, SystemHeadersCleanLikeTheRealCleaner) {
 }
 
 TEST_F(PageCleanerTest, AwkwardSourcesCleanLikeTheRealCleaner) {
-    if (!HasCleaner()) GTEST_SKIP() << "tidy is not installed";
+    if (!HasCleaner())
+        GTEST_SKIP() << "tidy is not installed; the test needs it as the HTML cleaner";
     std::string controls;
     for (int c = 0; c < 32; ++c) {
         if (c == '\n' || c == '\r') continue;
@@ -311,7 +306,8 @@ std::string RandomBody(std::mt19937& rng, int depth) {
 }
 
 TEST_F(PageCleanerTest, RandomPagesOfTheExportersVocabularyCleanLikeTheRealCleaner) {
-    if (!HasCleaner()) GTEST_SKIP() << "tidy is not installed";
+    if (!HasCleaner())
+        GTEST_SKIP() << "tidy is not installed; the test needs it as the HTML cleaner";
     // Fixed: the same pages on every run. LUMETRA_RANDOM_SEED and
     // LUMETRA_RANDOM_PAGES explore further by hand.
     const char* seed = std::getenv("LUMETRA_RANDOM_SEED");
@@ -335,7 +331,7 @@ TEST_F(PageCleanerTest, RandomPagesOfTheExportersVocabularyCleanLikeTheRealClean
     const std::vector<std::string> expected = RealCleaner(pages, nullptr);
     int recognised = 0;
     for (size_t i = 0; i < pages.size(); ++i) {
-        const std::optional<std::string> ours = CleanExportedPage(Slurp(pages[i]));
+        const std::optional<std::string> ours = CleanExportedPage(ReadFile(pages[i]));
         if (!ours) continue;
         ++recognised;
         EXPECT_TRUE(*ours == expected[i]) << pages[i] << "\n"
@@ -345,8 +341,10 @@ TEST_F(PageCleanerTest, RandomPagesOfTheExportersVocabularyCleanLikeTheRealClean
 }
 
 TEST_F(PageCleanerTest, PagesOfAnyOtherShapeAreLeftToTheRealCleaner) {
-    if (!HasCleaner()) GTEST_SKIP() << "tidy is not installed";
-    const std::string exported = Slurp(Export(Source("a.c", "int a; // x\n\nb;\n"), Walk::Editor));
+    if (!HasCleaner())
+        GTEST_SKIP() << "tidy is not installed; the test needs it as the HTML cleaner";
+    const std::string exported =
+        ReadFile(Export(Source("a.c", "int a; // x\n\nb;\n"), Walk::Editor));
     ASSERT_TRUE(CleanExportedPage(exported).has_value());
     auto replaced = [&](std::string_view from, std::string_view to) {
         std::string page = exported;
@@ -376,7 +374,7 @@ TEST_F(PageCleanerTest, PagesOfAnyOtherShapeAreLeftToTheRealCleaner) {
         pages.push_back((dir_ / "pages" / ("other" + std::to_string(i) + ".html")).string());
         Spit(pages.back(), cases[i]);
         EXPECT_FALSE(CleanExportedPageFile(pages.back())) << i;
-        EXPECT_EQ(Slurp(pages.back()), cases[i]) << i;  // untouched
+        EXPECT_EQ(ReadFile(pages.back()), cases[i]) << i;  // untouched
     }
     // The cleaning step hands them to the real cleaner with an exported page:
     // every page ends as the real cleaner makes it.
@@ -393,7 +391,7 @@ TEST_F(PageCleanerTest, PagesOfAnyOtherShapeAreLeftToTheRealCleaner) {
     EXPECT_NE(outcome.report.find("Tidy found"), std::string::npos);  // the real report too
     EXPECT_FALSE(fs::exists(dir_ / "data/err.txt"));
     for (size_t i = 0; i < pages.size(); ++i) {
-        EXPECT_TRUE(Slurp(pages[i]) == expected[i]) << pages[i];
+        EXPECT_TRUE(ReadFile(pages[i]) == expected[i]) << pages[i];
     }
 }
 
@@ -417,17 +415,17 @@ TEST_F(PageCleanerTest, ExportedPagesAloneNeedNoExternalRun) {
                                   ": exported page cleaned in process\n");
     EXPECT_FALSE(fs::exists(dir_ / "data/ran"));
     EXPECT_FALSE(fs::exists(dir_ / "data/err.txt"));
-    EXPECT_EQ(Slurp(a).rfind("<!DOCTYPE html>\n", 0), 0u);
+    EXPECT_EQ(ReadFile(a).rfind("<!DOCTYPE html>\n", 0), 0u);
 
     // A configuration that is not the shipped one: the in-process rules do
     // not hold for it, so every page goes to the external cleaner.
     Spit(dir_ / "data/tdy_config.txt", std::string(KnownCleanerConfig()) + "indent: yes\n");
     const std::string c = Export(Source("c.c", "int c;\n"), Walk::Editor);
-    const std::string raw = Slurp(c);
+    const std::string raw = ReadFile(c);
     const CleanerOutcome external = CleanPages({c}, data_);
     EXPECT_EQ(external.report, "report\n");
-    EXPECT_EQ(Slurp(dir_ / "data/ran"), "run\n");
-    EXPECT_EQ(Slurp(c), raw);
+    EXPECT_EQ(ReadFile(dir_ / "data/ran"), "run\n");
+    EXPECT_EQ(ReadFile(c), raw);
 
     // Without the cleaner the pages stay as exported, as they did before the
     // in-process cleaning, and the outcome says it could not be started.
@@ -435,11 +433,12 @@ TEST_F(PageCleanerTest, ExportedPagesAloneNeedNoExternalRun) {
     fs::remove(dir_ / "data/tidy");
     const CleanerOutcome missing = CleanPages({c}, data_);
     EXPECT_FALSE(missing.started);
-    EXPECT_EQ(Slurp(c), raw);
+    EXPECT_EQ(ReadFile(c), raw);
 }
 
 TEST_F(PageCleanerTest, TheSingleFileConversionCleansItsWorkFileInProcess) {
-    if (!HasCleaner()) GTEST_SKIP() << "tidy is not installed";
+    if (!HasCleaner())
+        GTEST_SKIP() << "tidy is not installed; the test needs it as the HTML cleaner";
     // Text typed into the editor: no document name, so an empty title.
     exporting::TDCMemo memo;
     memo.SetSyntaxParser(&parser_);
@@ -451,19 +450,19 @@ TEST_F(PageCleanerTest, TheSingleFileConversionCleansItsWorkFileInProcess) {
     EXPECT_TRUE(outcome.started);
     EXPECT_TRUE(outcome.reportSeen);
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(Slurp(dir_ / "data/tdy.html"), expected);
+    EXPECT_EQ(ReadFile(dir_ / "data/tdy.html"), expected);
     EXPECT_NE(expected.find("<title></title>"), std::string::npos);
 }
 
 TEST_F(PageCleanerTest, TheFileRoadRewritesALinksTargetAndKeepsItsPermissions) {
     const std::string page = Export(Source("a.c", "int a;\n"), Walk::Editor);
-    const std::string expected = *CleanExportedPage(Slurp(page));
+    const std::string expected = *CleanExportedPage(ReadFile(page));
     ::chmod(page.c_str(), 0640);
     const fs::path link = dir_ / "link.html";
     fs::create_symlink(page, link);
     EXPECT_TRUE(CleanExportedPageFile(link.string()));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Slurp(page), expected);
+    EXPECT_EQ(ReadFile(page), expected);
     EXPECT_EQ(fs::status(page).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     // No temporary file is left beside it.
@@ -483,12 +482,13 @@ TEST_F(PageCleanerTest, TheFileRoadRewritesALinksTargetAndKeepsItsPermissions) {
 // exported, the outcome says so, and the external cleaner (which rewrites
 // pages in place and would cut them short unseen) does not get it.
 TEST_F(PageCleanerTest, APageThatCannotBeRewrittenStaysAsExported) {
-    if (!HasCleaner()) GTEST_SKIP() << "tidy is not installed";
+    if (!HasCleaner())
+        GTEST_SKIP() << "tidy is not installed; the test needs it as the HTML cleaner";
     std::string text;
     for (int i = 0; i < 200; ++i)
         text += "int value" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
     const std::string page = Export(Source("big.c", text), Walk::Editor);
-    const std::string exported = Slurp(page);
+    const std::string exported = ReadFile(page);
     ASSERT_GT(exported.size(), 8192u);
 
     rlimit old{};
@@ -506,7 +506,7 @@ TEST_F(PageCleanerTest, APageThatCannotBeRewrittenStaysAsExported) {
     EXPECT_FALSE(outcome.unwritten[0].second.empty());
     EXPECT_NE(outcome.report.find(page + ": left as exported"), std::string::npos)
         << outcome.report;
-    EXPECT_EQ(Slurp(page), exported);
+    EXPECT_EQ(ReadFile(page), exported);
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir_ / "pages"))
         files += entry.is_regular_file();

@@ -4,7 +4,6 @@
 
 #include <fstream>
 
-#include "../platform/temp_dir.h"
 #include "app/colouring_scheme.h"
 #include "app/output_naming.h"
 #include "app/settings.h"
@@ -12,6 +11,7 @@
 #include "sheet/excel_engine.h"
 #include "sheet/lotus_engine.h"
 #include "sheet/quattro_pro_engine.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::app {
 namespace {

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <set>
 
-#include "../platform/temp_dir.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::app {
 namespace {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "run_cli.h"
+#include "support/folder_test.h"
 
 namespace lumetra {
 namespace {
@@ -14,27 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RunCli;
 
-class CatCommand : public ::testing::Test {
+class CatCommand : public testing::FolderTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-cli-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Write(const std::string& name, const std::string& text) {
-        const auto p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-
     static int Lines(const std::string& s) {
         return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
     }
-
-    fs::path dir_;
 };
 
 TEST_F(CatCommand, ColoursTheSampleWithTheShippedScheme) {

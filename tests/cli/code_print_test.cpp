@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -15,9 +16,8 @@ namespace lumetra {
 namespace {
 
 using testing::CliResult;
-using testing::Have;
+using testing::ReadFile;
 using testing::RunProgram;
-using testing::Slurp;
 
 // One word of `pdftotext -bbox`: its page (1-based), text and box.
 struct Word {
@@ -51,8 +51,6 @@ std::string Functions(int count) {
 
 class CodePrint : public testing::ConvertFixture {
   protected:
-    CodePrint() : ConvertFixture("lumetra-code-print") {}
-
     CliResult Tool(const std::string& tool, const std::vector<std::string>& args) {
         return RunProgram(tool, args, dir_);
     }
@@ -80,14 +78,15 @@ class CodePrint : public testing::ConvertFixture {
         const std::string plain = Path("plain.pdf");
         const CliResult r = Tool("qpdf", {"--qdf", "--object-streams=disable", pdf, plain});
         EXPECT_EQ(r.status, 0) << r.err;
-        return Slurp(plain);
+        return ReadFile(plain);
     }
 
     void SetUp() override {
         ConvertFixture::SetUp();
-        for (const char* tool : {"pdftotext", "qpdf", "tidy", "xmllint"}) {
-            if (!Have(tool)) GTEST_SKIP() << tool << " missing";
-        }
+        LUMETRA_REQUIRE_TOOL("pdftotext", "to read the printed pages' text");
+        LUMETRA_REQUIRE_TOOL("qpdf", "to check the printed file's structure");
+        LUMETRA_REQUIRE_TOOL("tidy", "to check the HTML pages");
+        LUMETRA_REQUIRE_TOOL("xmllint", "to check the HTML pages' markup");
     }
 };
 
@@ -283,7 +282,7 @@ TEST_F(CodePrint, MergeNeedsOneOutputAndPdf) {
     EXPECT_EQ(html.status, 2);
     const CliResult self = Convert("pdf", {"--merge", source, "-o", source});
     EXPECT_EQ(self.status, 1);
-    EXPECT_EQ(Slurp(source), "int a;\n");
+    EXPECT_EQ(ReadFile(source), "int a;\n");
 }
 
 TEST_F(CodePrint, HtmlLineNumbersAreLeftOutOfASelection) {
@@ -293,7 +292,7 @@ TEST_F(CodePrint, HtmlLineNumbersAreLeftOutOfASelection) {
         if (!mode.empty()) args.insert(args.begin(), mode);
         const CliResult r = Convert("html", args);
         ASSERT_EQ(r.status, 0) << mode << r.err;
-        const std::string page = Slurp(Path("n.html"));
+        const std::string page = ReadFile(Path("n.html"));
         // With classes the page's own sheet holds the rule.
         EXPECT_NE(page.find("user-select:none"), std::string::npos) << mode;
         for (const std::string number : {"1", "2", "3"}) {
@@ -304,7 +303,7 @@ TEST_F(CodePrint, HtmlLineNumbersAreLeftOutOfASelection) {
     }
     const CliResult rtf = Convert("rtf", {"--line-numbers", source, "-o", Path("n.rtf")});
     ASSERT_EQ(rtf.status, 0) << rtf.err;
-    EXPECT_NE(Slurp(Path("n.rtf")).find("\\b0\\i0\\ul0\\strike0 2 }"), std::string::npos);
+    EXPECT_NE(ReadFile(Path("n.rtf")).find("\\b0\\i0\\ul0\\strike0 2 }"), std::string::npos);
 }
 
 TEST_F(CodePrint, TabSizeSetsTheTabStops) {
@@ -312,7 +311,7 @@ TEST_F(CodePrint, TabSizeSetsTheTabStops) {
     const CliResult r =
         Convert("html", {"--html-fragment", "--tab-size", "4", source, "-o", Path("t.html")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string page = Slurp(Path("t.html"));
+    const std::string page = ReadFile(Path("t.html"));
     EXPECT_NE(page.find("    x;"), std::string::npos) << page;
     EXPECT_NE(page.find("a   b;"), std::string::npos) << page;
     const CliResult zero = Convert("html", {"--tab-size", "0", source});
@@ -339,7 +338,7 @@ TEST_F(CodePrint, HtmlForTheWebIsValidForTidyAndXmllint) {
         args.insert(args.end(), {source, "-o", Path("web.html")});
         const CliResult r = Convert("html", args);
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string page = Slurp(Path("web.html"));
+        const std::string page = ReadFile(Path("web.html"));
         EXPECT_EQ(page.rfind("<pre", 0) == 0, c.fragment) << page;
         // A fragment is checked as what it is: the body of a page.
         std::vector<std::string> tidy = {"-e", "-q"};
@@ -366,7 +365,7 @@ TEST_F(CodePrint, HtmlForTheWebIsValidForTidyAndXmllint) {
         const bool sheet = std::filesystem::exists(Path("web.css"));
         EXPECT_EQ(sheet, c.fragment && c.options.front() == "--html-css");
         if (sheet) {
-            EXPECT_NE(Slurp(Path("web.css")).find("pre.lm{background-color:#FFFFFF}"),
+            EXPECT_NE(ReadFile(Path("web.css")).find("pre.lm{background-color:#FFFFFF}"),
                       std::string::npos);
             std::filesystem::remove(Path("web.css"));
         }

@@ -13,17 +13,16 @@
 #include <vector>
 
 #include "run_cli.h"
+#include "support/folder_test.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CliResult;
+using testing::ReadFile;
 using testing::RunCli;
 using testing::RunProgram;
-using testing::Slurp;
-
-using testing::Have;
 
 std::set<std::string> Listing(const fs::path& folder) {
     std::set<std::string> names;
@@ -33,21 +32,16 @@ std::set<std::string> Listing(const fs::path& folder) {
     return names;
 }
 
-class ConcurrentRuns : public ::testing::Test {
+class ConcurrentRuns : public testing::FolderTest {
   protected:
     static constexpr int kRuns = 5;
 
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-concurrent-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "tmp");
         // One data folder shared by every run, as an installed program has.
         testing::MakeTestDataFolder(dir_ / "data");
         dataBefore_ = Listing(dir_ / "data");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // A source long enough that the runs overlap; its marker names it.
     std::string Source(int i) {
@@ -85,12 +79,11 @@ class ConcurrentRuns : public ::testing::Test {
         EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
     }
 
-    fs::path dir_;
     std::set<std::string> dataBefore_;
 };
 
 TEST_F(ConcurrentRuns, PdfRunsEachWriteTheirOwnText) {
-    if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    LUMETRA_REQUIRE_TOOL("pdftotext", "to read each run's text back");
     std::vector<std::vector<std::string>> runs;
     std::vector<std::string> outputs;
     for (int i = 0; i < kRuns; ++i) {
@@ -132,7 +125,7 @@ TEST_F(ConcurrentRuns, CleanedHtmlRunsEachWriteTheirOwnText) {
         // A run whose report another run took would warn on stderr.
         EXPECT_EQ(results[i].status, 0) << results[i].err;
         EXPECT_EQ(results[i].err, "");
-        const std::string page = Slurp(outputs[i]);
+        const std::string page = ReadFile(outputs[i]);
         EXPECT_EQ(page.rfind("<!DOCTYPE", 0), 0u) << "not cleaned";
         EXPECT_NE(page.find(Marker(i) + "_399"), std::string::npos);
         for (int j = 0; j < kRuns; ++j) {
@@ -145,7 +138,7 @@ TEST_F(ConcurrentRuns, CleanedHtmlRunsEachWriteTheirOwnText) {
 }
 
 TEST_F(ConcurrentRuns, BatchesOfPdfAndHtmlSideBySide) {
-    if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    LUMETRA_REQUIRE_TOOL("pdftotext", "to read each run's text back");
     // Two batches per format, each of two files, all four runs at once.
     std::vector<std::vector<std::string>> runs;
     for (int b = 0; b < 4; ++b) {
@@ -165,7 +158,7 @@ TEST_F(ConcurrentRuns, BatchesOfPdfAndHtmlSideBySide) {
                     "pdftotext", {fs::path(src).replace_extension(".pdf").string(), "-"}, work);
                 text = r.out;
             } else {
-                text = Slurp(fs::path(src).replace_extension(".html"));
+                text = ReadFile(fs::path(src).replace_extension(".html"));
             }
             EXPECT_NE(text.find(Marker(i) + "_399"), std::string::npos) << src;
             for (int j = 0; j < 8; ++j) {

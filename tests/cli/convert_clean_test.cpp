@@ -8,33 +8,21 @@
 #include <fstream>
 
 #include "run_cli.h"
+#include "support/folder_test.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CliResult;
+using testing::ReadFile;
 using testing::RunCli;
 using testing::RunProgram;
-using testing::Slurp;
 
-class ConvertClean : public ::testing::Test {
+class ConvertClean : public testing::FolderTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-convert-clean-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        testing::MakeTestDataFolder(dir_ / "data");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { testing::MakeTestDataFolder(dir_ / "data"); }
 
-    std::string Write(const std::string& name, const std::string& text) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     CliResult Convert(std::vector<std::string> args) {
         args.insert(args.begin(), "convert");
         return RunCli(args, dir_, {"LUMETRA_DATA_DIR=" + (dir_ / "data").string()});
@@ -54,15 +42,14 @@ class ConvertClean : public ::testing::Test {
         EXPECT_EQ(r.status, 1) << r.err;  // warnings, as for every exported page
         fs::remove(dir_ / "data/err.txt");
         std::vector<std::string> cleaned;
-        for (const std::string& copy : copies) cleaned.push_back(Slurp(copy));
+        for (const std::string& copy : copies) cleaned.push_back(ReadFile(copy));
         return cleaned;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(ConvertClean, PagesAreTheRealCleanersBytes) {
-    if (!fs::exists(dir_ / "data" / "tidy")) GTEST_SKIP() << "tidy is not installed";
+    if (!fs::exists(dir_ / "data" / "tidy"))
+        GTEST_SKIP() << "tidy is not installed; the test needs it as the HTML cleaner";
     const std::string a =
         Write("a.cpp", "#include <a.h>\n// caf\xC3\xA9 & \"x\" <y>\n\n\tint a = b < c;\n\f\n");
     const std::string b = Write("b.c", "/* x\n\n*/ char* s = \"&amp;\";");
@@ -73,8 +60,8 @@ TEST_F(ConvertClean, PagesAreTheRealCleanersBytes) {
     const CliResult r = Convert({"--to", "html", a, b});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(Slurp(Path("a.html")), expected[0]);
-    EXPECT_EQ(Slurp(Path("b.html")), expected[1]);
+    EXPECT_EQ(ReadFile(Path("a.html")), expected[0]);
+    EXPECT_EQ(ReadFile(Path("b.html")), expected[1]);
     EXPECT_FALSE(fs::exists(Path("data/err.txt")));
 
     // A batch whose second entry's source is gone but whose page of the run
@@ -84,8 +71,8 @@ TEST_F(ConvertClean, PagesAreTheRealCleanersBytes) {
     fs::remove(b);
     const CliResult batch = Convert({"--to", "html", a, b});
     EXPECT_EQ(batch.status, 1);  // the missing source is reported
-    EXPECT_EQ(Slurp(Path("a.html")), expected[0]);
-    EXPECT_EQ(Slurp(Path("b.html")), again);
+    EXPECT_EQ(ReadFile(Path("a.html")), expected[0]);
+    EXPECT_EQ(ReadFile(Path("b.html")), again);
 }
 
 }  // namespace

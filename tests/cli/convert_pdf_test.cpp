@@ -16,17 +16,16 @@
 
 #include "export/tab_stops.h"
 #include "run_cli.h"
+#include "support/folder_test.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CliResult;
+using testing::ReadFile;
 using testing::RunCli;
 using testing::RunProgram;
-using testing::Slurp;
-
-using testing::Have;
 
 std::vector<std::string> NonEmptyLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -62,32 +61,20 @@ std::vector<std::string> EditorLines(const std::string& path) {
     return lines;
 }
 
-class ConvertPdf : public ::testing::Test {
+class ConvertPdf : public testing::FolderTest {
   protected:
     void SetUp() override {
-        if (!Have("qpdf") || !Have("pdftotext") || !Have("pdffonts") || !Have("pdftoppm")) {
-            GTEST_SKIP() << "qpdf or poppler-utils missing";
-        }
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-pdf-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        LUMETRA_REQUIRE_TOOL("qpdf", "to check the files' structure");
+        LUMETRA_REQUIRE_TOOL("pdftotext", "to read the text back");
+        LUMETRA_REQUIRE_TOOL("pdffonts", "to list the embedded fonts");
+        LUMETRA_REQUIRE_TOOL("pdftoppm", "to draw the pages");
         fs::create_directories(dir_ / "data");
         const fs::path shipped = fs::path(LUMETRA_BIN_DIR) / "data";
         for (const char* name : {"cpp.sch", "html.sch"}) {
             fs::copy_file(shipped / name, dir_ / "data" / name);
         }
     }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
 
-    std::string Write(const std::string& name, const std::string& text) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     CliResult Convert(std::vector<std::string> args) {
         args.insert(args.begin(), {"convert", "--to", "pdf"});
         return RunCli(args, dir_, {"LUMETRA_DATA_DIR=" + (dir_ / "data").string()});
@@ -103,8 +90,6 @@ class ConvertPdf : public ::testing::Test {
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("No syntax or stream encoding errors"), std::string::npos) << r.out;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(ConvertPdf, SystemHeadersComeBackLineForLine) {
@@ -174,7 +159,7 @@ TEST_F(ConvertPdf, KeywordsInTheirColour) {
               0);
     const CliResult ppm = Tool("pdftoppm", {"-r", "96", "-f", "1", "-l", "1", out, Path("kp")});
     ASSERT_EQ(ppm.status, 0);
-    const std::string image = Slurp(Path("kp-1.ppm"));
+    const std::string image = ReadFile(Path("kp-1.ppm"));
     ASSERT_EQ(image.substr(0, 2), "P6");
     std::istringstream header(image);
     std::string magic;
@@ -229,7 +214,7 @@ TEST_F(ConvertPdf, EncryptedWithPasswords) {
         const CliResult owner = Tool("pdftotext", {"-opw", "the owner", out, "-"});
         EXPECT_NE(owner.out.find("int secret"), std::string::npos);
         // The plain text is nowhere in the file.
-        EXPECT_EQ(Slurp(out).find("secret"), std::string::npos);
+        EXPECT_EQ(ReadFile(out).find("secret"), std::string::npos);
         const CliResult info = Tool("qpdf", {"--show-encryption", "--password=open sesame", out});
         EXPECT_NE(info.out.find(std::string("R = ") + (bits[0] == '4' ? "2" : "3")),
                   std::string::npos)
@@ -283,7 +268,7 @@ TEST_F(ConvertPdf, CharactersTheFontLacksComeFromLinkedFaces) {
     // 4 characters of 8 pixels, 25 pixels in, to the ";" three ideographs
     // further), where without them the line would have ended.
     ASSERT_EQ(Tool("pdftoppm", {"-r", "96", "-f", "1", "-l", "1", out, Path("lp")}).status, 0);
-    const std::string image = Slurp(Path("lp-1.ppm"));
+    const std::string image = ReadFile(Path("lp-1.ppm"));
     std::istringstream header(image);
     std::string magic;
     int w = 0, h = 0, max = 0;
@@ -310,7 +295,7 @@ TEST_F(ConvertPdf, OptionsAndErrors) {
     const CliResult info = Tool("pdfinfo", {Path("o.pdf")});
     EXPECT_NE(info.out.find("792 x 612 pts"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Title:           Über"), std::string::npos) << info.out;
-    EXPECT_NE(Slurp(Path("o.pdf")).find("[(int)"), std::string::npos);  // uncompressed
+    EXPECT_NE(ReadFile(Path("o.pdf")).find("[(int)"), std::string::npos);  // uncompressed
 
     const struct {
         std::vector<std::string> args;
@@ -472,7 +457,7 @@ TEST_F(ConvertPdf, BoldAndPlainRunsShareTheBaseline) {
     ASSERT_EQ(Convert({"-o", out, source}).status, 0);
     const std::vector<Word> words = Words(Tool("pdftotext", {"-bbox", out, "-"}).out);
     ASSERT_EQ(Tool("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", out, Path("b")}).status, 0);
-    const Pixmap page(Slurp(Path("b-1.ppm")));
+    const Pixmap page(ReadFile(Path("b-1.ppm")));
     ASSERT_EQ(page.data.substr(0, 2), "P6");
     auto baseline = [&](const std::string& word, std::size_t chars) {
         // The first `chars` characters of the word poppler reads (it may

@@ -19,15 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CliResult;
-using testing::Have;
+using testing::HaveTool;
+using testing::ReadFile;
 using testing::RunCli;
 using testing::RunProgram;
-using testing::Slurp;
 
 class ConvertPicture : public testing::ConvertFixture {
   protected:
-    ConvertPicture() : ConvertFixture("lumetra-picture") {}
-
     CliResult Tool(const std::string& exe, const std::vector<std::string>& args) {
         return RunProgram(exe, args, dir_);
     }
@@ -48,7 +46,7 @@ class ConvertPicture : public testing::ConvertFixture {
         return pages;
     }
     int PdfPages(const std::string& source) {
-        if (!Have("pdfinfo")) return -1;
+        if (!HaveTool("pdfinfo")) return -1;
         const std::string pdf = Path("reference.pdf");
         if (Convert("pdf", {"-o", pdf, source}).status != 0) return -1;
         const std::string info = Tool("pdfinfo", {pdf}).out;
@@ -79,7 +77,7 @@ TEST_F(ConvertPicture, EveryPageOfAHeaderIsAFileItsReaderAccepts) {
         std::size_t files = 0;
         for (const auto& e : fs::directory_iterator(folder)) files += e.is_regular_file() ? 1 : 0;
         EXPECT_EQ(files, pages.size()) << "one file a page and nothing else";
-        if (r.tool != nullptr && Have(r.tool)) {
+        if (r.tool != nullptr && HaveTool(r.tool)) {
             for (const std::string& page : pages) {
                 const std::vector<std::string> args =
                     std::string(r.tool) == "xmllint" ? std::vector<std::string>{"--noout", page}
@@ -99,7 +97,7 @@ TEST_F(ConvertPicture, EveryPageOfAHeaderIsAFileItsReaderAccepts) {
 }
 
 TEST_F(ConvertPicture, KeywordsHaveTheirColourAndTextStaysInTheTextArea) {
-    if (!testing::HavePythonModule("PIL")) GTEST_SKIP() << "PIL missing";
+    LUMETRA_REQUIRE_PYTHON_MODULE("PIL", "to read the picture's pixels");
     std::string text;
     for (int i = 0; i < 40; ++i) text += "return value" + std::to_string(i) + ";\n";
     const std::string source = Write("k.cpp", text);
@@ -122,7 +120,7 @@ TEST_F(ConvertPicture, KeywordsHaveTheirColourAndTextStaysInTheTextArea) {
 }
 
 TEST_F(ConvertPicture, OptionsScaleColourAndEncode) {
-    if (!testing::HavePythonModule("PIL")) GTEST_SKIP() << "PIL missing";
+    LUMETRA_REQUIRE_PYTHON_MODULE("PIL", "to read the picture's pixels");
     const std::string source = Write("o.cpp", "int x = 1;\n");
     // Twice the size.
     ASSERT_EQ(Convert("png", {"--scale", "2", "-o", Path("big.png"), source}).status, 0);
@@ -132,7 +130,7 @@ TEST_F(ConvertPicture, OptionsScaleColourAndEncode) {
     EXPECT_EQ(Picture({"pixel", Path("bg1.png"), "700", "1100"}).out, "255 255 224\n");
     ASSERT_EQ(Convert("bmp", {"--background", "clSilver", "-o", Path("bg.bmp"), source}).status, 0);
     EXPECT_EQ(Picture({"pixel", Path("bg1.bmp"), "5", "5"}).out, "192 192 192\n");
-    if (Have("pngcheck")) {
+    if (HaveTool("pngcheck")) {
         ASSERT_EQ(Convert("png", {"--png-colors", "grey", "-o", Path("g.png"), source}).status, 0);
         EXPECT_NE(Tool("pngcheck", {Path("g1.png")}).out.find("grayscale"), std::string::npos);
     }
@@ -143,7 +141,7 @@ TEST_F(ConvertPicture, OptionsScaleColourAndEncode) {
 }
 
 TEST_F(ConvertPicture, SvgKeepsTextBeyondAsciiAndStaysWellFormed) {
-    if (!Have("xmllint")) GTEST_SKIP() << "xmllint missing";
+    LUMETRA_REQUIRE_TOOL("xmllint", "to check that the pages are well-formed XML");
     const std::string source =
         Write("u.cpp", "// Привет, 中文 & <tags>\nint x; // \x01 a control character\n");
     const CliResult c = Convert("svg", {"-o", Path("u.svg"), source});
@@ -157,10 +155,10 @@ TEST_F(ConvertPicture, SvgKeepsTextBeyondAsciiAndStaysWellFormed) {
                  [](char ch) { return ch != ' ' && ch != '\n'; });
     EXPECT_NE(read.find("Привет,中文&<tags>"), std::string::npos) << text.out;
     // Every byte of the file is ASCII: the rest are character references.
-    const std::string bytes = Slurp(Path("u1.svg"));
+    const std::string bytes = ReadFile(Path("u1.svg"));
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(),
                             [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }));
-    if (Have("rsvg-convert")) {
+    if (HaveTool("rsvg-convert")) {
         EXPECT_EQ(Tool("rsvg-convert", {Path("u1.svg"), "-o", Path("u.png")}).status, 0);
     }
 }
@@ -188,8 +186,8 @@ TEST_F(ConvertPicture, WrongOptionsAreUsageErrors) {
     const Case cases[] = {
         {"png", {"--scale", "0"}, "--scale needs a number from 0.1 to 10, not \"0\""},
         {"png", {"--scale", "11"}, "--scale needs a number from 0.1 to 10"},
-        {"jpg", {"--quality", "0"}, "the JPEG quality must be from 1 to 100, not 0"},
-        {"jpg", {"--quality", "101"}, "--quality needs a whole number from 0 to 100"},
+        {"jpg", {"--quality", "0"}, "--quality needs a whole number from 1 to 100, not \"0\""},
+        {"jpg", {"--quality", "101"}, "--quality needs a whole number from 1 to 100, not \"101\""},
         {"png", {"--background", "mauve-ish"}, "--background needs #RRGGBB or a colour name"},
         {"svg", {"--scale", "2"}, "--scale is for --to png, jpg or bmp, not --to svg"},
         {"png", {"--quality", "50"}, "--quality is for --to jpg, not --to png"},
@@ -199,9 +197,7 @@ TEST_F(ConvertPicture, WrongOptionsAreUsageErrors) {
         SCOPED_TRACE(c.message);
         std::vector<std::string> args = c.args;
         args.push_back(source);
-        const CliResult r = Convert(c.format, args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        ExpectUsageError(c.format, args, c.message);
     }
 }
 

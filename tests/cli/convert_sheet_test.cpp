@@ -20,10 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CliResult;
-using testing::Have;
+using testing::HaveTool;
+using testing::ReadFile;
 using testing::RunCli;
 using testing::RunProgram;
-using testing::Slurp;
 
 std::string WithoutSpace(const std::string& text) {
     std::string out;
@@ -92,8 +92,6 @@ std::string AllText(const std::vector<Sheet>& sheets) {
 
 class ConvertSheet : public testing::ConvertFixture {
   protected:
-    ConvertSheet() : ConvertFixture("lumetra-sheet") {}
-
     std::vector<Sheet> ReadXlrd(const std::string& file) {
         const CliResult r = RunProgram(testing::kSystemPython, {Reader(), "xlrd", file}, dir_);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -126,10 +124,13 @@ class ConvertSheet : public testing::ConvertFixture {
 TEST_F(ConvertSheet, SystemHeaderComesBackInReadingOrder) {
     const std::string source = testing::StlAlgoHeader();
     if (source.empty()) GTEST_SKIP() << "no libstdc++ headers";
-    const std::string expected = WithoutSpace(Slurp(source));
+    const std::string expected = WithoutSpace(ReadFile(source));
     const bool xlrd = testing::HavePythonModule("xlrd");
-    const bool gnumeric = Have("ssconvert");
-    if (!xlrd && !gnumeric) GTEST_SKIP() << "neither xlrd nor ssconvert";
+    const bool gnumeric = HaveTool("ssconvert");
+    if (!xlrd && !gnumeric) {
+        GTEST_SKIP() << "neither the python3 module xlrd nor ssconvert is installed; the test "
+                        "needs one to read the sheet back";
+    }
     for (const char* format : {"xls", "wk1", "wb1"}) {
         SCOPED_TRACE(format);
         const std::string out = Path(std::string("stl_algo.") + format);
@@ -147,7 +148,7 @@ TEST_F(ConvertSheet, SystemHeaderComesBackInReadingOrder) {
 }
 
 TEST_F(ConvertSheet, KeywordCellsCarryTheSchemesFontAndColour) {
-    if (!testing::HavePythonModule("xlrd")) GTEST_SKIP() << "xlrd missing";
+    LUMETRA_REQUIRE_PYTHON_MODULE("xlrd", "to read the workbook back");
     const std::string source = Write("k.cpp", "int main() {\n    return 0;\n}\n");
     const std::string out = Path("k.xls");
     ASSERT_EQ(Convert("xls", {"-o", out, source}).status, 0);
@@ -164,7 +165,7 @@ TEST_F(ConvertSheet, KeywordCellsCarryTheSchemesFontAndColour) {
 }
 
 TEST_F(ConvertSheet, OneWorksheetPerPageWhenAsked) {
-    if (!testing::HavePythonModule("xlrd")) GTEST_SKIP() << "xlrd missing";
+    LUMETRA_REQUIRE_PYTHON_MODULE("xlrd", "to read the workbook back");
     std::string text;
     for (int i = 0; i < 130; ++i) text += "int line" + std::to_string(i) + ";\n";
     const std::string source = Write("pages.cpp", text);
@@ -216,8 +217,11 @@ TEST_F(ConvertSheet, LongerThanASheetSplitsOrIsRefused) {
 
 TEST_F(ConvertSheet, TextBeyondAsciiReadsBackAsWritten) {
     const bool xlrd = testing::HavePythonModule("xlrd");
-    const bool gnumeric = Have("ssconvert");
-    if (!xlrd && !gnumeric) GTEST_SKIP() << "neither xlrd nor ssconvert";
+    const bool gnumeric = HaveTool("ssconvert");
+    if (!xlrd && !gnumeric) {
+        GTEST_SKIP() << "neither the python3 module xlrd nor ssconvert is installed; the test "
+                        "needs one to read the sheet back";
+    }
     struct Case {
         const char* name;
         std::string text;
@@ -241,7 +245,7 @@ TEST_F(ConvertSheet, TextBeyondAsciiReadsBackAsWritten) {
 
 TEST_F(ConvertSheet, JapaneseChineseAndKoreanGoIntoXlsInTheirCodePages) {
     const bool xlrd = testing::HavePythonModule("xlrd");
-    const bool gnumeric = Have("ssconvert");
+    const bool gnumeric = testing::HaveTool("ssconvert");
     const bool calc = sheet::testing::HaveLibreOfficeCalc();
     if (!xlrd && !gnumeric && !calc) GTEST_SKIP() << "no reader of .xls (xlrd, ssconvert, soffice)";
     struct Case {
@@ -296,7 +300,7 @@ TEST_F(ConvertSheet, RunsInLinkedFacesKeepCellsOfTheirOwn) {
     // CJK and Arabic glyphs come from faces linked to Courier New; their
     // runs must not take the cell of a neighbouring quote mark.
     const bool xlrd = testing::HavePythonModule("xlrd");
-    const bool gnumeric = Have("ssconvert");
+    const bool gnumeric = testing::HaveTool("ssconvert");
     if (!xlrd && !gnumeric) GTEST_SKIP() << "neither xlrd nor ssconvert";
     const std::string cjk = "const char *k = \"日本語\"; // 中文 注释\n";
     const std::string arabic = "const char *s = \"مرحبا\"; // \"x\"\n";
@@ -330,7 +334,7 @@ TEST_F(ConvertSheet, LotusAndQuattroProTextReadsBackOrIsWarnedAbout) {
     // gnumeric reads LMBCS and LibreOffice Calc code page 850 alone; for .wb1
     // gnumeric reads ISO 8859-1 and Calc code page 437. What one of them
     // shows wrongly is said.
-    const bool gnumeric = Have("ssconvert");
+    const bool gnumeric = testing::HaveTool("ssconvert");
     const bool calc = sheet::testing::HaveLibreOfficeCalc();
     if (!gnumeric && !calc) GTEST_SKIP() << "neither ssconvert nor soffice (LibreOffice Calc)";
     struct Case {
@@ -398,7 +402,7 @@ TEST_F(ConvertSheet, LotusAndQuattroProTextReadsBackOrIsWarnedAbout) {
 }
 
 TEST_F(ConvertSheet, TextNoCodePageHoldsIsWrittenWithAWarning) {
-    if (!testing::HavePythonModule("xlrd")) GTEST_SKIP() << "xlrd missing";
+    LUMETRA_REQUIRE_PYTHON_MODULE("xlrd", "to read the workbook back");
     const std::string text = "// café\n// Привет\n";
     const std::string source = Write("mixed.cpp", text);
     const std::string out = Path("mixed.xls");
@@ -422,7 +426,7 @@ TEST_F(ConvertSheet, TextNoCodePageHoldsIsWrittenWithAWarning) {
 }
 
 TEST_F(ConvertSheet, AutoFormatMakesNumbersNumericCells) {
-    if (!testing::HavePythonModule("xlrd")) GTEST_SKIP() << "xlrd missing";
+    LUMETRA_REQUIRE_PYTHON_MODULE("xlrd", "to read the workbook back");
     const std::string source = Write("n.txt", "12345\n");
     const std::string out = Path("n.xls");
     ASSERT_EQ(Convert("xls", {"--auto-format", "-o", out, source}).status, 0);
@@ -436,7 +440,7 @@ TEST_F(ConvertSheet, AutoFormatMakesNumbersNumericCells) {
 }
 
 TEST_F(ConvertSheet, SpacingOptionsPlaceRowsAndColumns) {
-    if (!testing::HavePythonModule("xlrd")) GTEST_SKIP() << "xlrd missing";
+    LUMETRA_REQUIRE_PYTHON_MODULE("xlrd", "to read the workbook back");
     const std::string source = Write("s.cpp", "int a;\nint b;\nint c;\n");
     const std::string out = Path("s.xls");
     ASSERT_EQ(
@@ -469,9 +473,7 @@ TEST_F(ConvertSheet, WrongOptionsAreUsageErrors) {
         SCOPED_TRACE(c.format);
         std::vector<std::string> args = c.args;
         args.push_back(source);
-        const CliResult r = Convert(c.format, args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        ExpectUsageError(c.format, args, c.message);
     }
 }
 

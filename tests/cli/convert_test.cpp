@@ -9,52 +9,39 @@
 #include <regex>
 
 #include "run_cli.h"
+#include "support/folder_test.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CliResult;
+using testing::ReadFile;
 using testing::RunCli;
 using testing::RunProgram;
-using testing::Slurp;
 
 const std::string Q = "\"";
 const std::string CRLF = "\r\n";
 
-class ConvertCommand : public ::testing::Test {
+class ConvertCommand : public testing::FolderTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-convert-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         // A data folder of the test's own: runs in parallel must not share
         // the cleaner's report file.
         testing::MakeTestDataFolder(dir_ / "data");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    std::string Write(const std::string& name, const std::string& text) {
-        const fs::path p = dir_ / name;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     CliResult Convert(std::vector<std::string> args) {
         args.insert(args.begin(), "convert");
         return RunCli(args, dir_, {"LUMETRA_DATA_DIR=" + (dir_ / "data").string()});
     }
     bool HasCleaner() const { return fs::exists(dir_ / "data" / "tidy"); }
-
-    fs::path dir_;
 };
 
 TEST_F(ConvertCommand, TheIntExamplesComeOutByteForByte) {
     const std::string src = Write("int.cpp", "int x;");
     ASSERT_EQ(Convert({"--to", "html", "--no-clean", src}).status, 0);
-    EXPECT_EQ(Slurp(Path("int.html")),
+    EXPECT_EQ(ReadFile(Path("int.html")),
               "<Html><Head></Head><Title>" + src + "</Title><Body><font face=" + Q +
                   "Times New Roman" + Q + ">" + CRLF + "<Body BGCOLOR=" + Q + "#FFFFFF" + Q + ">" +
                   CRLF + "<font face=" + Q + "Courier New" + Q + "><font SIZE=" + Q + "2" + Q +
@@ -64,7 +51,7 @@ TEST_F(ConvertCommand, TheIntExamplesComeOutByteForByte) {
                   ">&nbsp;x;</font>" + "</font></font></font></Body></font></Body></Html>");
 
     ASSERT_EQ(Convert({"--to", "rtf", src}).status, 0);
-    EXPECT_EQ(Slurp(Path("int.rtf")),
+    EXPECT_EQ(ReadFile(Path("int.rtf")),
               "{\\rtf1\\ansi {\\fonttbl" + CRLF + "{\\f0\\fcharset1 \\fnil Times New Roman;}" +
                   CRLF + "{\\f1\\fcharset1 Courier New;}" + CRLF + "}" + CRLF + "{\\colortbl" +
                   CRLF + "\\red0\\green0\\blue0;" + CRLF + "\\red0\\green0\\blue255;" + CRLF + "}" +
@@ -91,7 +78,7 @@ TEST_F(ConvertCommand, OutputsAreNamedAfterTheirSources) {
         ASSERT_EQ(Convert({"--to", "rtf", src}).status, 0) << c.source;
         EXPECT_TRUE(fs::exists(Path(c.html))) << c.source << " -> " << c.html;
         EXPECT_TRUE(fs::exists(Path(c.rtf))) << c.source << " -> " << c.rtf;
-        EXPECT_EQ(Slurp(src), "int a;\n") << "the source is untouched";
+        EXPECT_EQ(ReadFile(src), "int a;\n") << "the source is untouched";
     }
 }
 
@@ -155,11 +142,12 @@ TEST_F(ConvertCommand, APageIsNeverWrittenOverItsSource) {
     const CliResult r = Convert({"--to", "html", page});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("would replace the source"), std::string::npos) << r.err;
-    EXPECT_EQ(Slurp(page), "<p>hello</p>\n");
+    EXPECT_EQ(ReadFile(page), "<p>hello</p>\n");
 }
 
 TEST_F(ConvertCommand, TheCleanerRunsOnceOverEveryPage) {
-    if (!HasCleaner()) GTEST_SKIP() << "tidy is not installed";
+    if (!HasCleaner())
+        GTEST_SKIP() << "tidy is not installed; the test needs it as the HTML cleaner";
     const std::string a = Write("a.cpp", "int a; // caf\xC3\xA9\n");
     const std::string b = Write("b.cpp", "int b;\n");
     Write("data/err.txt", "the desktop's report");
@@ -167,14 +155,14 @@ TEST_F(ConvertCommand, TheCleanerRunsOnceOverEveryPage) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     for (const char* page : {"a.html", "b.html"}) {
-        const std::string html = Slurp(Path(page));
+        const std::string html = ReadFile(Path(page));
         EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u) << page;
         EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos) << page;
         EXPECT_NE(html.find("<font color=\"#0000FF\">int</font>"), std::string::npos) << html;
     }
-    EXPECT_NE(Slurp(Path("a.html")).find("caf\xC3\xA9"), std::string::npos);
+    EXPECT_NE(ReadFile(Path("a.html")).find("caf\xC3\xA9"), std::string::npos);
     // The run's report is its own; the data folder's belongs to the desktop.
-    EXPECT_EQ(Slurp(Path("data/err.txt")), "the desktop's report");
+    EXPECT_EQ(ReadFile(Path("data/err.txt")), "the desktop's report");
 }
 
 TEST_F(ConvertCommand, WithoutTheCleanerThePageIsKeptWithAWarning) {
@@ -183,7 +171,7 @@ TEST_F(ConvertCommand, WithoutTheCleanerThePageIsKeptWithAWarning) {
     const CliResult r = Convert({"--to", "html", a});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("warning: could not start the HTML cleaner"), std::string::npos) << r.err;
-    EXPECT_EQ(Slurp(Path("a.html")).rfind("<Html><Head>", 0), 0u);
+    EXPECT_EQ(ReadFile(Path("a.html")).rfind("<Html><Head>", 0), 0u);
 }
 
 // ---- read back by independent readers ----------------------------------------
@@ -255,8 +243,9 @@ std::string FindLibstdcxxHeader() {
 TEST_F(ConvertCommand, ARealHeaderReadsBackWithIndependentReaders) {
     const std::string header = FindLibstdcxxHeader();
     if (header.empty()) GTEST_SKIP() << "no libstdc++ headers";
-    if (!HasCleaner()) GTEST_SKIP() << "tidy is not installed";
-    const std::string source = Slurp(header);
+    if (!HasCleaner())
+        GTEST_SKIP() << "tidy is not installed; the test needs it as the HTML cleaner";
+    const std::string source = ReadFile(header);
     const std::string src = Write("stl_vector.h", source);
 
     ASSERT_EQ(Convert({"--to", "html", src}).status, 0);
@@ -264,7 +253,7 @@ TEST_F(ConvertCommand, ARealHeaderReadsBackWithIndependentReaders) {
         RunProgram("xmllint", {"--html", "--noout", Path("stl_vector.html")}, dir_);
     ASSERT_EQ(lint.status, 0) << "xmllint is part of the setup";
     EXPECT_EQ(lint.err, "") << "the cleaned page parses without complaint";
-    const std::string page = Slurp(Path("stl_vector.html"));
+    const std::string page = ReadFile(Path("stl_vector.html"));
     for (const char* colour : {"#0000FF", "#808080", "#008000", "#000000"}) {
         EXPECT_NE(page.find(std::string("color=\"") + colour + "\""), std::string::npos) << colour;
     }
@@ -283,15 +272,16 @@ TEST_F(ConvertCommand, ARealHeaderReadsBackWithIndependentReaders) {
 }
 
 TEST_F(ConvertCommand, TextBeyondAsciiComesOutRightInBothFormats) {
-    if (!HasCleaner()) GTEST_SKIP() << "tidy is not installed";
+    if (!HasCleaner())
+        GTEST_SKIP() << "tidy is not installed; the test needs it as the HTML cleaner";
     const std::string src =
         Write("intl.cpp", "// caf\xC3\xA9 \xE2\x82\xAC \xD0\x96\nint x; // \xE2\x80\x94\n");
     ASSERT_EQ(Convert({"--to", "html", src}).status, 0);
-    const std::string text = PageText(Slurp(Path("intl.html")));
+    const std::string text = PageText(ReadFile(Path("intl.html")));
     EXPECT_EQ(text, "// caf\xC3\xA9 \xE2\x82\xAC \xD0\x96\nint x; // \xE2\x80\x94");
 
     ASSERT_EQ(Convert({"--to", "rtf", src}).status, 0);
-    const std::string rtf = Slurp(Path("intl.rtf"));
+    const std::string rtf = ReadFile(Path("intl.rtf"));
     EXPECT_NE(rtf.find("caf\\u233? \\u8364? \\u1046?"), std::string::npos) << rtf;
     const CliResult html = RunProgram("unrtf", {"--html", Path("intl.rtf")}, dir_);
     ASSERT_EQ(html.status, 0);

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_dir.h"
 #include "run_cli.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::testing {
 
@@ -44,7 +44,7 @@ class HostileFolder {
 
     // Writes `text` to `name` (relative to the folder), making its folder.
     std::string Write(const std::string& name, const std::string& text) const;
-    std::string Read(const std::string& name) const { return Slurp(dir_ / name); }
+    std::string Read(const std::string& name) const { return ReadFile(dir_ / name); }
 
     // lumetra-cli run in this folder with its data folder and TMPDIR.
     CliResult Cli(const std::vector<std::string>& args,

@@ -13,15 +13,16 @@
 #include <vector>
 
 #include "run_cli.h"
+#include "support/folder_test.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CliResult;
+using testing::ReadFile;
 using testing::RunCli;
 using testing::RunCliIn;
-using testing::Slurp;
 
 const char* const kUgly = "int  main( ){return 0;}\n";
 
@@ -49,19 +50,14 @@ std::string Section(const std::string& name, const std::string& type, const std:
            "\nDefault Value=\nDescription=x\n";
 }
 
-class HostileDataFolder : public ::testing::Test {
+class HostileDataFolder : public testing::FolderTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-hostile-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         // A copy of the shipped data folder that the test may damage.
         fs::create_directories(dir_);
         fs::copy(fs::path(LUMETRA_BIN_DIR) / "data", data(),
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     fs::path data() const { return dir_ / "data"; }
     std::string Write(const fs::path& p, const std::string& text) {
@@ -75,8 +71,6 @@ class HostileDataFolder : public ::testing::Test {
     CliResult Run(const std::vector<std::string>& args) {
         return RunCliIn(dir_, args, {"LUMETRA_DATA_DIR=" + data().string()});
     }
-
-    fs::path dir_;
 };
 
 TEST_F(HostileDataFolder, AConfigurationNamingAFormatterSwitchIsRefused) {
@@ -114,8 +108,8 @@ TEST_F(HostileDataFolder, AConfigurationNamingAFormatterSwitchIsRefused) {
             EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
             // Nothing was touched: not the file outside, not the source,
             // and no backup made.
-            EXPECT_EQ(Slurp(victim), kUgly);
-            EXPECT_EQ(Slurp(source), kUgly);
+            EXPECT_EQ(ReadFile(victim), kUgly);
+            EXPECT_EQ(ReadFile(source), kUgly);
             EXPECT_FALSE(fs::exists(victim + ".bak"));
             EXPECT_FALSE(fs::exists(source + ".bak"));
         }
@@ -235,7 +229,7 @@ TEST_F(HostileDataFolder, ADamagedSchemeWarnsOnceAndTheOutputIsStillMade) {
             EXPECT_NE(lines[0].find(c.reason), std::string::npos) << r.err;
             EXPECT_NE(lines[0].find("not coloured"), std::string::npos) << r.err;
         }
-        EXPECT_NE(Slurp(dir_ / "out.html").find("main"), std::string::npos);
+        EXPECT_NE(ReadFile(dir_ / "out.html").find("main"), std::string::npos);
     }
     // An intact scheme: no warning.
     fs::remove_all(scheme);

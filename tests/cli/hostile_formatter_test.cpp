@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,38 +56,10 @@ bool EndsWithin(pid_t pid, std::chrono::milliseconds limit) {
 pid_t StartCli(const HostileFolder& dir, const std::vector<std::string>& args,
                const std::string& name, const std::vector<std::string>& env = {}) {
     fs::create_directories(dir / "run");
-    const std::string exe = std::string(LUMETRA_BIN_DIR) + "/lumetra-cli";
-    const std::string out = dir / ("run/" + name + ".out");
-    const std::string err = dir / ("run/" + name + ".err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
-    // The signals a row sends have their default meaning, even where the
-    // test itself was started with them ignored (nohup).
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = dir.Environment(env);
-    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return pid;
+    // StartProgram gives the signals a row sends their default meaning.
+    return StartProgram({std::string(LUMETRA_BIN_DIR) + "/lumetra-cli", args, dir.Environment(env),
+                         dir.Path(), "", dir / ("run/" + name + ".out"),
+                         dir / ("run/" + name + ".err")});
 }
 
 int WaitFor(pid_t pid) {

@@ -3,7 +3,6 @@
 // sources full of terminal escape sequences, NUL bytes.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_dir.h"
 #include "run_cli.h"
+#include "support/temp_dir.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CliResult;
+using testing::ReadFile;
 using testing::RunCli;
 using testing::RunProgram;
-using testing::Slurp;
 using testing::TempDir;
 
 void WriteFile(const std::string& path, const std::string& text) {
@@ -34,25 +33,16 @@ void WriteFile(const std::string& path, const std::string& text) {
 // `out`; standard error is returned.
 CliResult RunWithStreams(const std::vector<std::string>& args, const std::string& in,
                          const std::string& out, const TempDir& dir) {
-    const std::string exe = std::string(LUMETRA_BIN_DIR) + "/lumetra-cli";
-    const std::string err = dir / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    testing::ProgramSpec spec;
+    spec.exe = std::string(LUMETRA_BIN_DIR) + "/lumetra-cli";
+    spec.args = args;
+    spec.input = in;
+    spec.output = out;
+    spec.error = dir / "stderr.txt";
     CliResult r;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.err = Slurp(err);
+    const pid_t pid = testing::StartProgram(spec);
+    if (pid > 0) r.status = testing::WaitForExit(pid);
+    r.err = ReadFile(spec.error);
     return r;
 }
 
@@ -199,7 +189,7 @@ TEST(HostileInput, NulIsShownTheSameInEveryFormat) {
         if (!c.clean && std::string(c.format) == "html") args.push_back("--no-clean");
         const CliResult r = RunCli(args, dir.Path());
         ASSERT_EQ(r.status, 0) << r.err;
-        std::string text = Slurp(out);
+        std::string text = ReadFile(out);
         if (std::string(c.format) == "pdf") {
             text = RunProgram("pdftotext", {out, "-"}, dir.Path()).out;
         }

@@ -214,7 +214,7 @@ const HostileCase kInputCases[] = {
                  {std::string(LUMETRA_SOURCE_DIR) + "/tests/cli/read_sheet.py", "xlrd", "c.xls"});
              EXPECT_TRUE(Contains(xls.out, shown)) << xls.out << xls.err;
          }
-         if (Have("ssconvert")) {
+         if (HaveTool("ssconvert")) {
              for (const char* sheet : {"c.wk1", "c.wb1"}) {
                  const std::string csv = std::string(sheet) + ".csv";
                  const CliResult converted = dir.Run("ssconvert", {sheet, csv});

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_dir.h"
 #include "run_cli.h"
+#include "support/temp_dir.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CliResult;
+using testing::ReadFile;
 using testing::RunCliIn;
 using testing::RunProgram;
-using testing::Slurp;
 using testing::TempDir;
 
 const char* const kSource = "int main() { return 0; }\n";
@@ -66,7 +66,7 @@ TEST(HostileNames, AFileNameIsTheTitleTextNeverMarkup) {
         SCOPED_TRACE(Joined(c.args));
         const CliResult r = RunCliIn(dir.Path(), c.args);
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string page = Slurp(c.page);
+        const std::string page = ReadFile(c.page);
         ASSERT_TRUE(WasCleaned(page)) << page;
         // The parsed page has no element the name spelled, and its title
         // reads back as the name.
@@ -99,7 +99,7 @@ TEST(HostileNames, AnOutputNameStartingWithADashIsStillCleaned) {
         const CliResult r = RunCliIn(dir.Path(), c.args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        const std::string page = Slurp(c.page);
+        const std::string page = ReadFile(c.page);
         EXPECT_TRUE(WasCleaned(page)) << page;
         EXPECT_NE(page.find("main"), std::string::npos);
     }
@@ -126,7 +126,7 @@ TEST(HostileNames, ASourceStartingWithADashIsIndentedInPlace) {
         WriteFile(dir / "-y.cpp", ugly);
         const CliResult r = RunCliIn(dir.Path(), c.args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(Slurp(c.file), indented);
+        EXPECT_EQ(ReadFile(c.file), indented);
     }
     // The formatter itself, given a relative file glued to its switch,
     // formats it as it formats any other name.
@@ -137,8 +137,8 @@ TEST(HostileNames, ASourceStartingWithADashIsIndentedInPlace) {
         const CliResult r = RunProgram(gc, {arg}, dir.Path(), {}, dir.Path());
         ASSERT_EQ(r.status, 0) << r.err;
     }
-    EXPECT_NE(Slurp(dir / "z.cpp"), ugly);
-    EXPECT_EQ(Slurp(dir / "-z.cpp"), Slurp(dir / "z.cpp"));
+    EXPECT_NE(ReadFile(dir / "z.cpp"), ugly);
+    EXPECT_EQ(ReadFile(dir / "-z.cpp"), ReadFile(dir / "z.cpp"));
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ const HostileCase kOutputCases[] = {
          dir.Write("x.cpp", "int a; // marker\n");
          const std::string fifo = dir / "p";
          ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-         auto reader = std::async(std::launch::async, [&] { return Slurp(fifo); });
+         auto reader = std::async(std::launch::async, [&] { return ReadFile(fifo); });
          const CliResult r = dir.Cli({"convert", "--to", "html", "-o", fifo, "x.cpp"});
          EXPECT_EQ(r.status, 0) << r.err;
          const std::string page = reader.get();

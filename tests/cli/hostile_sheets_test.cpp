@@ -32,7 +32,8 @@ const HostileCase kSheetCases[] = {
     // line's other runs; a line crowded with them loses none of its text.
     {"RunsInLinkedFacesNeverShareACell",
      [](const HostileFolder& dir) {
-         if (!Have("ssconvert")) GTEST_SKIP() << "ssconvert (gnumeric) reads the files";
+         if (!testing::HaveTool("ssconvert"))
+             GTEST_SKIP() << "ssconvert (gnumeric) reads the files";
          std::string line = "s =";
          for (int i = 0; i < 3; ++i) {
              line += " \"日本\"+\"مرحبا\"+'中'";

@@ -87,7 +87,7 @@ const HostileCase kTextCases[] = {
              EXPECT_EQ(in.status, 0) << in.err;
              EXPECT_EQ(in.out, dir.Read("plain/x.html"));
          }
-         if (Have("pdftotext")) {
+         if (HaveTool("pdftotext")) {
              const CliResult text = dir.Run("pdftotext", {"plain/x.pdf", "-"});
              EXPECT_NE(text.out.find("caf\xC3\xA9 \xE2\x82\xAC"), std::string::npos) << text.out;
          }

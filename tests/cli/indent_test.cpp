@@ -9,27 +9,24 @@
 #include <fstream>
 
 #include "run_cli.h"
+#include "support/folder_test.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CliResult;
+using testing::ReadFile;
 using testing::RunCli;
 using testing::RunProgram;
-using testing::Slurp;
 
 const char* const kSmall =
     "int main(int argc,char**argv){if(argc>1){return 1;}else{for(int i=0;i<argc;++i)"
     "puts(argv[i]);}switch(argc){case 1:return 0;default:return 2;}}\n";
 
-class IndentCommand : public ::testing::Test {
+class IndentCommand : public testing::FolderTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-indent-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         // A data folder of the test's own: the work file and the option
         // files are written there.
         const fs::path shipped = fs::path(LUMETRA_BIN_DIR) / "data";
@@ -37,15 +34,7 @@ class IndentCommand : public ::testing::Test {
         fs::copy(shipped / "config", dir_ / "data/config", fs::copy_options::recursive);
         fs::copy_file(shipped / "GC.exe", dir_ / "data/GC.exe");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    std::string Write(const std::string& name, const std::string& text) {
-        const fs::path p = dir_ / name;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     CliResult Indent(std::vector<std::string> args) {
         args.insert(args.begin(), "indent");
         return RunCli(args, dir_, {"LUMETRA_DATA_DIR=" + (dir_ / "data").string()});
@@ -67,8 +56,6 @@ class IndentCommand : public ::testing::Test {
         if (r.status != 0) ADD_FAILURE() << r.err.substr(0, 2000);
         return r.status == 0;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(IndentCommand, ShipsTheStandardAndNineKnownStyles) {
@@ -88,10 +75,9 @@ TEST_F(IndentCommand, EveryStyleKeepsRealCodeCompilingAndIsStable) {
         if (fs::exists(d.path() / "bits/stl_list.h"))
             header = (d.path() / "bits/stl_list.h").string();
     }
-    if (header.empty() || std::system("g++ --version > /dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "no g++ or libstdc++ header";
-    }
-    const std::string program = Slurp(fs::path(LUMETRA_SOURCE_DIR) / "samples/hello.cpp");
+    if (header.empty()) GTEST_SKIP() << "no libstdc++ header, the real code the test indents";
+    LUMETRA_REQUIRE_TOOL("g++", "to check that the indented code still compiles");
+    const std::string program = ReadFile(fs::path(LUMETRA_SOURCE_DIR) / "samples/hello.cpp");
     const std::string user =
         Write("user.cpp",
               "#include <list>\n#include <string>\nint main() {\n"
@@ -115,17 +101,17 @@ TEST_F(IndentCommand, EveryStyleKeepsRealCodeCompilingAndIsStable) {
         CliResult r = Indent({"--config", style, header, "-o", copy});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_NE(Slurp(copy), Slurp(header));
+        EXPECT_NE(ReadFile(copy), ReadFile(header));
         EXPECT_TRUE(Compiles({"-I" + Path("inc"), user}));
         r = Indent({"--config", style, copy});
-        EXPECT_EQ(r.out, Slurp(copy));
+        EXPECT_EQ(r.out, ReadFile(copy));
 
         const std::string hello = Write("hello.cpp", program);
         r = Indent({"--config", style, hello, "-o", Path("hello.out.cpp")});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(Compiles({Path("hello.out.cpp")}));
         r = Indent({"--config", style, Path("hello.out.cpp")});
-        EXPECT_EQ(r.out, Slurp(Path("hello.out.cpp")));
+        EXPECT_EQ(r.out, ReadFile(Path("hello.out.cpp")));
     }
 }
 
@@ -169,10 +155,10 @@ TEST_F(IndentCommand, InPlaceRewritesEveryFileAndKeepsExactBackups) {
     const std::string b = Write("src/b.h", "struct  S{int x;};\r\n");
     const CliResult r = Indent({"--config", "llvm", "--in-place", a, b});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Slurp(a + ".bak"), kSmall);
-    EXPECT_EQ(Slurp(b + ".bak"), "struct  S{int x;};\r\n");
-    EXPECT_EQ(Slurp(b), "struct S {\r\n  int x;\r\n};\r\n");
-    EXPECT_EQ(Slurp(a).substr(0, 34), "int main(int argc, char **argv) {\n");
+    EXPECT_EQ(ReadFile(a + ".bak"), kSmall);
+    EXPECT_EQ(ReadFile(b + ".bak"), "struct  S{int x;};\r\n");
+    EXPECT_EQ(ReadFile(b), "struct S {\r\n  int x;\r\n};\r\n");
+    EXPECT_EQ(ReadFile(a).substr(0, 34), "int main(int argc, char **argv) {\n");
     EXPECT_FALSE(fs::exists(dir_ / "data/Indent.cpp"));
 }
 
@@ -193,7 +179,7 @@ TEST_F(IndentCommand, WritesToAFileWithDashO) {
     const CliResult r = Indent({src, "-o", Path("out/x.c")});
     EXPECT_NE(r.status, 0);  // no such folder
     ASSERT_EQ(Indent({src, "-o", Path("x.c")}).status, 0);
-    EXPECT_EQ(Slurp(Path("x.c")), "int x;\n");
+    EXPECT_EQ(ReadFile(Path("x.c")), "int x;\n");
     ASSERT_EQ(Indent({Write("empty.c", "")}).status, 0);
 }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,14 +18,14 @@
 #include <thread>
 #include <vector>
 
-#include "../platform/temp_dir.h"
 #include "run_cli.h"
+#include "support/temp_dir.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Slurp;
+using testing::ReadFile;
 using testing::TempDir;
 
 const char* const kSource = "int main() {\n    return 0;\n}\n";
@@ -50,40 +49,13 @@ void WriteFile(const fs::path& path, const std::string& text, fs::perms perms = 
 // added to the environment; standard output and error go to files of `dir`.
 pid_t StartCli(const std::vector<std::string>& args, const std::string& dir,
                const std::vector<std::string>& env) {
-    const std::string exe = std::string(LUMETRA_BIN_DIR) + "/lumetra-cli";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string out = dir + "/stdout.txt";
-    const std::string err = dir + "/stderr.txt";
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGHUP);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings(env);
-    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return pid;
+    return testing::StartProgram({std::string(LUMETRA_BIN_DIR) + "/lumetra-cli",
+                                  args,
+                                  env,
+                                  {},
+                                  "",
+                                  dir + "/stdout.txt",
+                                  dir + "/stderr.txt"});
 }
 
 // Alive: it exists and is not a zombie waiting for a parent to reap it.
@@ -174,7 +146,7 @@ TEST(Interrupt, EndsTheToolAndLeavesNoWorkFile) {
         const auto start = std::chrono::steady_clock::now();
         while (!fs::exists(pidFile) || fs::file_size(pidFile) == 0) {
             ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60))
-                << "the tool never started: " << Slurp(root / "run" / "stderr.txt");
+                << "the tool never started: " << ReadFile(root / "run" / "stderr.txt");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         pid_t child = 0;
@@ -194,9 +166,9 @@ TEST(Interrupt, EndsTheToolAndLeavesNoWorkFile) {
         std::this_thread::sleep_until(signalled + kToolSleep + std::chrono::seconds(1));
         EXPECT_FALSE(fs::exists(root / "data" / "late"));
         if (fs::exists(victim)) {
-            EXPECT_EQ(Slurp(victim).find("LATE"), std::string::npos);
+            EXPECT_EQ(ReadFile(victim).find("LATE"), std::string::npos);
         }
-        EXPECT_EQ(Slurp(root / "src" / "a.cpp"), kSource);
+        EXPECT_EQ(ReadFile(root / "src" / "a.cpp"), kSource);
 
         // No work file, report, work folder or temporary file is left.
         std::set<std::string> after = Tree(root);

@@ -17,14 +17,12 @@ namespace fs = std::filesystem;
 
 class Reproducible : public testing::ConvertFixture {
   protected:
-    Reproducible() : ConvertFixture("lumetra-repro") {}
-
     // Every file below `folder` by its name, with its bytes.
     static std::map<std::string, std::string> Contents(const fs::path& folder) {
         std::map<std::string, std::string> files;
         for (const auto& e : fs::recursive_directory_iterator(folder)) {
             if (e.is_regular_file()) {
-                files[fs::relative(e.path(), folder).string()] = testing::Slurp(e.path());
+                files[fs::relative(e.path(), folder).string()] = testing::ReadFile(e.path());
             }
         }
         return files;
@@ -73,11 +71,11 @@ TEST_F(Reproducible, PdfDatesAndIdentifierComeFromTheEpoch) {
                                    {"--encrypt", "128", "--user-password-file", password, source,
                                     "-o", Path("locked.pdf")});
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string bytes = testing::Slurp(Path("locked.pdf"));
+        const std::string bytes = testing::ReadFile(Path("locked.pdf"));
         if (run == 0) first = bytes;
         EXPECT_EQ(bytes, first);
     }
-    if (!testing::Have("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
+    LUMETRA_REQUIRE_TOOL("pdfinfo", "to read the files' document information");
     const auto plain = ConvertWith({kEpoch}, "pdf", {source, "-o", Path("plain.pdf")});
     ASSERT_EQ(plain.status, 0) << plain.err;
     const auto info = testing::RunProgram("pdfinfo", {"-isodates", Path("plain.pdf")}, dir_);

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "run_cli.h"
+#include "support/folder_test.h"
 
 namespace lumetra {
 namespace {
@@ -18,30 +19,18 @@ namespace fs = std::filesystem;
 using testing::CliResult;
 using testing::RunCli;
 
-class CliMessages : public ::testing::Test {
+class CliMessages : public testing::FolderTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-msg-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
         const fs::path shipped = fs::path(LUMETRA_BIN_DIR) / "data";
         fs::copy_file(shipped / "cpp.sch", dir_ / "data" / "cpp.sch");
         fs::copy(shipped / "config", dir_ / "data" / "config", fs::copy_options::recursive);
         fs::copy_file(shipped / "GC.exe", dir_ / "data" / "GC.exe");
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    std::string Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-        return Path(name);
-    }
     CliResult Run(const std::vector<std::string>& args) {
         return RunCli(args, dir_, {"LUMETRA_DATA_DIR=" + (dir_ / "data").string()});
     }
-
-    fs::path dir_;
 };
 
 TEST_F(CliMessages, NameTheFileAndTheReasonOnOneLine) {
@@ -134,7 +123,7 @@ TEST_F(CliMessages, WrongCommandLinesPointToTheHelp) {
          "see 'lumetra-cli indent --help'\n"},
         {{"fr\x1bob"}, "lumetra-cli: unknown command fr\\x1bob\nsee 'lumetra-cli help'\n"},
         {{"help", "nothing"},
-         "lumetra-cli: help takes a command name or --markdown, not \"nothing\"\n"
+         "lumetra-cli: help takes a command name, --markdown or --roff, not \"nothing\"\n"
          "see 'lumetra-cli help'\n"},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <set>
 
 #include "app/paged_setup.h"
@@ -45,7 +47,7 @@ TEST(ParseSize, TakesBytesOrAPowerOf1024Suffix) {
 TEST(ParseArguments, EveryValueOptionTakesBothSpellings) {
     // Each option of each command that takes a value, given with '=' and as
     // the next argument, with a value its kind accepts.
-    for (const OptionSpec& o : OptionTable()) {
+    for (const OptionEntry& o : OptionTable()) {
         if (o.kind == ValueKind::Flag) continue;
         const bool edge = o.kind == ValueKind::TextRight || o.kind == ValueKind::TextBottom;
         const bool number =
@@ -56,7 +58,7 @@ TEST(ParseArguments, EveryValueOptionTakesBothSpellings) {
                                                       : o.choices.back();
         for (Command c : {Command::Cat, Command::Convert, Command::Indent}) {
             if ((o.commands & static_cast<unsigned>(c)) == 0) continue;
-            SCOPED_TRACE(std::string(o.name) + " of " + std::string(SpecOf(c).name));
+            SCOPED_TRACE(std::string(o.name) + " of " + std::string(EntryOf(c).name));
             const ParsedArgs joined =
                 ParseArguments(c, {std::string(o.name) + "=" + value, "file"});
             EXPECT_EQ(joined.error, "");
@@ -147,6 +149,9 @@ TEST(ParseArguments, ProblemsAreOneLineNamingTheOption) {
          {"--tab-size=33"},
          "--tab-size needs a whole number from 1 to 32, not \"33\""},
         {Command::Convert,
+         {"--quality=0"},
+         "--quality needs a whole number from 1 to 100, not \"0\""},
+        {Command::Convert,
          {"--allow=print,Fly"},
          "--allow needs a comma-separated list of print, modify, copy, annotate, fill, "
          "accessibility, assemble, high-res-print, all or none, not \"fly\""},
@@ -158,6 +163,54 @@ TEST(ParseArguments, ProblemsAreOneLineNamingTheOption) {
         const ParsedArgs p = ParseArguments(c.command, c.args);
         EXPECT_EQ(p.error, c.error) << c.args.front();
     }
+}
+
+// Every option that takes a range of values takes both its ends and is
+// refused one step beyond either by the parser, in the words of the table:
+// no later check holds it to a range of its own.
+TEST(OptionTable, EachRangeIsTheOneTheParserHoldsTo) {
+    const auto text = [](double v) {
+        char out[32];
+        const auto [end, ec] = std::to_chars(out, out + sizeof out, v);
+        return std::string(out, end);
+    };
+    const double lowScale = app::kMinImageScale;
+    const double highScale = app::kMaxImageScale;
+    int ranges = 0;
+    for (const OptionEntry& o : OptionTable()) {
+        struct {
+            std::string lowest, highest, below, above, stated;
+        } ends;
+        if (const std::optional<WholeRange> range = RangeOf(o)) {
+            ends = {std::to_string(range->min), std::to_string(range->max),
+                    std::to_string(range->min - 1), std::to_string(range->max + 1),
+                    " from " + std::to_string(range->min) + " to " + std::to_string(range->max) +
+                        ", not \""};
+        } else if (o.kind == ValueKind::Scale) {
+            ends = {text(lowScale), text(highScale), text(std::nextafter(lowScale, 0.0)),
+                    text(std::nextafter(highScale, 100.0)),
+                    " from " + text(lowScale) + " to " + text(highScale) + ", not \""};
+        } else if (o.kind == ValueKind::Size) {
+            ends = {"1", "1024G", "0", "1025G", " such as 4096, 512K, 64M or 1G, not \""};
+        } else {
+            continue;
+        }
+        ++ranges;
+        for (Command c : {Command::Cat, Command::Convert, Command::Indent}) {
+            if ((o.commands & static_cast<unsigned>(c)) == 0) continue;
+            const std::string name(o.name);
+            SCOPED_TRACE(name + " of " + std::string(EntryOf(c).name));
+            for (const std::string& good : {ends.lowest, ends.highest}) {
+                EXPECT_EQ(ParseArguments(c, {name, good}).error, "") << good;
+            }
+            for (const std::string& bad : {ends.below, ends.above}) {
+                const std::string error = ParseArguments(c, {name, bad}).error;
+                EXPECT_EQ(error.rfind(name + " needs ", 0), 0u) << error;
+                EXPECT_NE(error.find(ends.stated + bad + "\""), std::string::npos) << error;
+            }
+        }
+    }
+    EXPECT_GT(ranges, 0);
 }
 
 TEST(CheckFormat, OptionsBelongToTheirFormats) {
@@ -179,7 +232,7 @@ TEST(OptionTable, NamesAreUniquePerCommandAndEveryOptionIsDocumented) {
     for (Command c : {Command::Cat, Command::Convert, Command::Indent}) {
         std::set<std::string_view> seen;
         const std::string help = HelpText(c);
-        for (const OptionSpec& o : OptionTable()) {
+        for (const OptionEntry& o : OptionTable()) {
             if ((o.commands & static_cast<unsigned>(c)) == 0) continue;
             EXPECT_TRUE(seen.insert(o.name).second) << o.name;
             if (!o.alias.empty()) {

@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_dir.h"
 #include "run_cli.h"
+#include "support/temp_dir.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CliResult;
+using testing::ReadFile;
 using testing::RunCli;
-using testing::Slurp;
 using testing::TempDir;
 
 const char* const kSource = "int main() { return 0; }  // marker-text\n";
@@ -85,7 +85,7 @@ TEST(OutputTargets, APipeGetsTheWholeOutputAndStaysAPipe) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const auto& args : CommandsWriting(source, fifo)) {
         SCOPED_TRACE(Joined(args));
-        auto reader = std::async(std::launch::async, [&] { return Slurp(fifo); });
+        auto reader = std::async(std::launch::async, [&] { return ReadFile(fifo); });
         const CliResult r = RunCli(args, dir.Path());
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string received = reader.get();
@@ -112,7 +112,7 @@ TEST(OutputTargets, ALinkKeepsPointingAtTheFileItNames) {
         const CliResult r = RunCli(args, dir.Path());
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(fs::is_symlink(dir / "link.out"));
-        EXPECT_NE(Slurp(dir / "real/target.out"), "old");
+        EXPECT_NE(ReadFile(dir / "real/target.out"), "old");
     }
 }
 
@@ -216,7 +216,7 @@ TEST(OutputTargets, APageTheCleanerCannotRewriteStaysAsExported) {
                      dir.Path())
                   .status,
               0);
-    const std::string exported = Slurp(dir / "raw.html");
+    const std::string exported = ReadFile(dir / "raw.html");
     ASSERT_GT(exported.size(), 256u * 1024);
 
     fs::create_directory(dir / "small");
@@ -227,7 +227,7 @@ TEST(OutputTargets, APageTheCleanerCannotRewriteStaysAsExported) {
     }
     const CliResult r =
         RunCli({"convert", "--to", "html", "-o", dir / "small/", source}, dir.Path());
-    const std::string page = Slurp(dir / "small/big.html");
+    const std::string page = ReadFile(dir / "small/big.html");
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir / "small")) {
         left.push_back(entry.path().filename());
@@ -260,7 +260,7 @@ TEST(OutputTargets, APageTheExternalCleanerCannotRewriteStaysAsExported) {
                dir.Path(), env)
             .status,
         0);
-    const std::string exported = Slurp(dir / "big.html");
+    const std::string exported = ReadFile(dir / "big.html");
     fs::create_directory(dir / "small");
     const std::string options = "size=" + std::to_string(exported.size() + 64 * 1024);
     if (::mount("tmpfs", (dir / "small").c_str(), "tmpfs", 0, options.c_str()) != 0) {
@@ -268,7 +268,7 @@ TEST(OutputTargets, APageTheExternalCleanerCannotRewriteStaysAsExported) {
     }
     const CliResult r =
         RunCli({"convert", "--to", "html", "-o", dir / "small/", dir / "big.cpp"}, dir.Path(), env);
-    const std::string after = Slurp(dir / "small/big.html");
+    const std::string after = ReadFile(dir / "small/big.html");
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir / "small")) {
         left.push_back(entry.path().filename());

@@ -10,17 +10,16 @@
 #include <sstream>
 
 #include "run_cli.h"
+#include "support/folder_test.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CliResult;
+using testing::ReadFile;
 using testing::RunCli;
 using testing::RunProgram;
-using testing::Slurp;
-
-using testing::Have;
 
 // A page rendered by pdftoppm at 96 pixels per inch: one pixel per layout
 // pixel.
@@ -48,24 +47,13 @@ struct Page {
     }
 };
 
-class PaperFit : public ::testing::Test {
+class PaperFit : public testing::FolderTest {
   protected:
     void SetUp() override {
-        if (!Have("pdftotext") || !Have("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-fit-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        LUMETRA_REQUIRE_TOOL("pdftotext", "to check that no text is lost");
+        LUMETRA_REQUIRE_TOOL("pdftoppm", "to look for ink past the paper's edges");
         fs::create_directories(dir_ / "data");
         fs::copy_file(fs::path(LUMETRA_BIN_DIR) / "data" / "cpp.sch", dir_ / "data" / "cpp.sch");
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    std::string Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-        return Path(name);
     }
     CliResult Convert(std::vector<std::string> args) {
         args.insert(args.begin(), {"convert", "--to", "pdf"});
@@ -80,7 +68,7 @@ class PaperFit : public ::testing::Test {
             if (entry.path().extension() == ".ppm") file = entry.path().string();
         }
         Page page;
-        const std::string image = Slurp(file);
+        const std::string image = ReadFile(file);
         fs::remove(file);
         std::istringstream header(image);
         std::string magic;
@@ -93,8 +81,6 @@ class PaperFit : public ::testing::Test {
     std::string Text(const std::string& pdf) {
         return RunProgram("pdftotext", {pdf, "-"}, dir_).out;
     }
-
-    fs::path dir_;
 };
 
 // 84 characters of Courier New 10 pt: 672 pixels, within A4's 750 but

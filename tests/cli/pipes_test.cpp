@@ -8,6 +8,7 @@
 
 #include "convert_fixture.h"
 #include "stdin_run.h"
+#include "support/files.h"
 
 namespace lumetra {
 namespace {
@@ -17,8 +18,6 @@ using testing::RunCliWithInput;
 
 class Pipes : public testing::ConvertFixture {
   protected:
-    Pipes() : ConvertFixture("lumetra-pipes") {}
-
     std::vector<std::string> Env(std::vector<std::string> more = {}) const {
         more.push_back("LUMETRA_DATA_DIR=" + (dir_ / "data").string());
         return more;
@@ -28,12 +27,7 @@ class Pipes : public testing::ConvertFixture {
                            std::vector<std::string> env = {}) {
         return RunCliWithInput(dir_, args, input, Env(std::move(env)));
     }
-    std::vector<std::string> Listing() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Listing() const { return testing::FolderListing(dir_); }
 
     static constexpr const char* kSource = "int main() { return 0; } // \"quoted\" <tag>\n";
 };
@@ -49,7 +43,7 @@ TEST_F(Pipes, StandardInputToStandardOutputEqualsTheFileRoute) {
             Run({"convert", "--to", format, "--name", "prog.cpp", "-", "-o", "-"}, source);
         ASSERT_EQ(piped.status, 0) << piped.err;
         EXPECT_EQ(piped.err, "");
-        EXPECT_EQ(piped.out, testing::Slurp(dir_ / ("file." + format))) << format;
+        EXPECT_EQ(piped.out, testing::ReadFile(dir_ / ("file." + format))) << format;
     }
     // Nothing was left behind: no file called '-', no page of the pipe.
     EXPECT_EQ(Listing(), (std::vector<std::string>{"data", "file.html", "file.rtf", "prog.cpp"}));
@@ -65,7 +59,7 @@ TEST_F(Pipes, PagedFormatsToStandardOutput) {
         ASSERT_EQ(file.status, 0) << file.err;
         const auto piped = Run({"convert", "--to", format, "-", "-o", "-"}, source, epoch);
         ASSERT_EQ(piped.status, 0) << piped.err;
-        EXPECT_EQ(piped.out, testing::Slurp(dir_ / ("f." + format))) << format;
+        EXPECT_EQ(piped.out, testing::ReadFile(dir_ / ("f." + format))) << format;
     }
     // A picture a page: one page goes through.
     const auto png = Run({"convert", "--to", "png", "-", "-o", "-"}, source);
@@ -80,7 +74,7 @@ TEST_F(Pipes, PagedFormatsToStandardOutput) {
     const auto second = Run(encrypted, "/dev/null", epoch);
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, second.out);
-    if (testing::Have("qpdf")) {
+    if (testing::HaveTool("qpdf")) {
         const std::string out = Write("piped.pdf", first.out);
         EXPECT_EQ(std::system(("qpdf --check --password=secret '" + out + "' >/dev/null").c_str()),
                   0);
@@ -160,7 +154,7 @@ TEST_F(Pipes, StandardInputAmongFilesAndAFileCalledDash) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir_ / "a.html"));
     EXPECT_TRUE(fs::exists(dir_ / "-.html"));
-    const std::string page = testing::Slurp(dir_ / "stdin.html");
+    const std::string page = testing::ReadFile(dir_ / "stdin.html");
     EXPECT_NE(page.find("<Title>stdin</Title>"), std::string::npos) << page.substr(0, 300);
     // cat reads it too, coloured like the file.
     const auto piped = Run({"cat", "--color=always", "-"}, Path("a.cpp"));
@@ -175,7 +169,7 @@ TEST_F(Pipes, IndentReadsAndWritesTheStandardStreams) {
     const std::string source = Write("a.cpp", "int main(){\nreturn 0;}\n");
     const auto file = RunCliWithInput(dir_, {"indent", "a.cpp"}, "/dev/null");
     ASSERT_EQ(file.status, 0) << file.err;
-    EXPECT_NE(file.out, testing::Slurp(source));
+    EXPECT_NE(file.out, testing::ReadFile(source));
     const auto piped = RunCliWithInput(dir_, {"indent", "-", "-o", "-"}, source);
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out, file.out);

@@ -10,6 +10,7 @@
 
 #include "cli/options.h"
 #include "run_cli.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::cli {
 namespace {
@@ -42,7 +43,7 @@ const std::string kManualMarker = ".\\\" BEGIN lumetra-cli ";
 const std::string kManualPage = std::string(LUMETRA_SOURCE_DIR) + "/docs/man/lumetra-cli.1";
 
 TEST(ReadmeOptions, MatchTheOptionTable) {
-    const std::string readme = testing::Slurp(std::string(LUMETRA_SOURCE_DIR) + "/README.md");
+    const std::string readme = testing::ReadFile(std::string(LUMETRA_SOURCE_DIR) + "/README.md");
     const auto documented = MarkedBlocks(readme, kReadmeMarker);
     const auto generated = MarkedBlocks(OptionsMarkdown(), kReadmeMarker);
     ASSERT_EQ(generated.size(), CommandTable().size());
@@ -56,17 +57,14 @@ TEST(ReadmeOptions, MatchTheOptionTable) {
 }
 
 TEST(ReadmeOptions, TheProgramPrintsTheSameLists) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("lumetra-readme-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const testing::CliResult r = testing::RunCli({"help", "--markdown"}, dir);
-    std::filesystem::remove_all(dir);
+    const testing::TempDir dir;
+    const testing::CliResult r = testing::RunCli({"help", "--markdown"}, dir.Path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, OptionsMarkdown());
 }
 
 TEST(ManualPage, TheCommandSectionsMatchTheOptionTable) {
-    const auto documented = MarkedBlocks(testing::Slurp(kManualPage), kManualMarker);
+    const auto documented = MarkedBlocks(testing::ReadFile(kManualPage), kManualMarker);
     const auto generated = MarkedBlocks(CommandsRoff(), kManualMarker);
     ASSERT_EQ(generated.size(), CommandTable().size());
     for (const auto& [marker, block] : generated) {
@@ -77,11 +75,8 @@ TEST(ManualPage, TheCommandSectionsMatchTheOptionTable) {
     }
     EXPECT_EQ(documented.size(), generated.size());
 
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("lumetra-roff-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const testing::CliResult r = testing::RunCli({"help", "--roff"}, dir);
-    std::filesystem::remove_all(dir);
+    const testing::TempDir dir;
+    const testing::CliResult r = testing::RunCli({"help", "--roff"}, dir.Path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, CommandsRoff());
 }
@@ -89,22 +84,19 @@ TEST(ManualPage, TheCommandSectionsMatchTheOptionTable) {
 // Both pages format without a warning, and what man shows of an option
 // keeps its hyphens as typed.
 TEST(ManualPage, BothPagesFormatCleanly) {
-    if (!testing::Have("groff")) GTEST_SKIP() << "groff (groff-base) formats the manual pages";
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("lumetra-man-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    LUMETRA_REQUIRE_TOOL("groff", "to format the manual pages (Debian package groff-base)");
+    const testing::TempDir dir;
     for (const char* page : {"lumetra-cli.1", "lumetra.1"}) {
         SCOPED_TRACE(page);
         const std::string path = std::string(LUMETRA_SOURCE_DIR) + "/docs/man/" + page;
         const testing::CliResult r =
-            testing::RunProgram("groff", {"-man", "-ww", "-Tutf8", "-P-cbou", path}, dir);
+            testing::RunProgram("groff", {"-man", "-ww", "-Tutf8", "-P-cbou", path}, dir.Path());
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find("SEE ALSO"), std::string::npos);
     }
-    const testing::CliResult r =
-        testing::RunProgram("groff", {"-man", "-Tutf8", "-P-cbou", "-rLL=200n", kManualPage}, dir);
-    std::filesystem::remove_all(dir);
+    const testing::CliResult r = testing::RunProgram(
+        "groff", {"-man", "-Tutf8", "-P-cbou", "-rLL=200n", kManualPage}, dir.Path());
     EXPECT_NE(r.out.find("--max-input-size SIZE"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("lumetra-cli convert --to FORMAT [OPTION...] [-o OUT] FILE..."),
               std::string::npos)

@@ -12,6 +12,8 @@
 #include "cli/terminal.h"
 #include "platform/color.h"
 #include "run_cli.h"
+#include "support/folder_test.h"
+#include "support/temp_dir.h"
 
 namespace lumetra {
 namespace {
@@ -128,8 +130,8 @@ TEST(Themes, TheDarkThemeIsLightOnDarkAndReadable) {
 }
 
 TEST(Themes, ProblemsAreNamed) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("lumetra-themes-" + std::to_string(::getpid()));
+    const testing::TempDir temp;
+    const fs::path dir = temp.Path();
     fs::create_directories(dir / "themes");
     struct Case {
         std::string text;
@@ -158,26 +160,19 @@ TEST(Themes, ProblemsAreNamed) {
     syntax::TMemoEnvOptions theme;
     EXPECT_EQ(app::LoadTheme(dir.string(), "../themes/mine", theme),
               "there is no theme \"../themes/mine\"; the themes are mine");
-    fs::remove_all(dir);
 }
 
-class CatColours : public ::testing::Test {
+class CatColours : public testing::FolderTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-cat-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
         source_ = (dir_ / "a.cpp").string();
         std::ofstream(source_) << "int main() { return 0; } // done\n";
     }
-    void TearDown() override { fs::remove_all(dir_); }
     testing::CliResult Cat(std::vector<std::string> args, std::vector<std::string> env = {}) {
         args.insert(args.begin(), "cat");
         args.push_back(source_);
         return testing::RunCli(args, dir_, env);
     }
-    fs::path dir_;
     std::string source_;
 };
 

@@ -14,6 +14,10 @@
 #include "codec/number.h"
 #include "codec/picture.h"
 #include "platform/error.h"
+#include "support/files.h"
+#include "support/pictures.h"
+#include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace lumetra::codec {
 namespace {
@@ -89,30 +93,14 @@ TEST(Number, FourDecimalsWhateverTheLocale) {
 // Decodes a JPEG with djpeg into a PNM; returns its header line ("P5"/"P6"
 // and the size) or "" when djpeg fails.
 std::string Djpeg(const std::vector<std::uint8_t>& jpeg, std::string* pixels = nullptr) {
-    const auto dir = std::filesystem::temp_directory_path();
-    const std::string base = "codec_jpeg_test_" + std::to_string(::getpid());
-    const auto in = dir / (base + ".jpg");
-    const auto out = dir / (base + ".pnm");
-    std::ofstream(in, std::ios::binary)
-        .write(reinterpret_cast<const char*>(jpeg.data()),
-               static_cast<std::streamsize>(jpeg.size()));
-    const int rc = std::system(("djpeg -pnm -outfile " + out.string() + " " + in.string()).c_str());
-    std::string header;
-    if (rc == 0) {
-        std::ifstream f(out, std::ios::binary);
-        std::string magic, w, h, max;
-        f >> magic >> w >> h >> max;
-        f.get();
-        header = magic + " " + w + " " + h;
-        if (pixels) pixels->assign(std::istreambuf_iterator<char>(f), {});
-    }
-    std::filesystem::remove(in);
-    std::filesystem::remove(out);
-    return header;
-}
-
-bool HasDjpeg() {
-    return std::system("command -v djpeg >/dev/null 2>&1") == 0;
+    const lumetra::testing::TempDir dir;
+    lumetra::testing::WriteFile(dir / "in.jpg", jpeg);
+    const auto run = lumetra::testing::RunTool("djpeg -pnm '" + (dir / "in.jpg") + "'", false);
+    if (run.status != 0) return {};
+    const lumetra::testing::Pixmap picture = lumetra::testing::ParsePnm(run.text);
+    if (pixels) *pixels = picture.samples;
+    return (picture.channels == 3 ? "P6 " : "P5 ") + std::to_string(picture.width) + " " +
+           std::to_string(picture.height);
 }
 
 bool IsProgressive(const std::vector<std::uint8_t>& jpeg) {
@@ -151,7 +139,7 @@ TEST(Jpeg, InputLayoutsAndProgressionDecode) {
               fromRgb.size());
     EXPECT_TRUE(EncodeJpeg(rgb.data(), 0, 0, h, JpegInput::Rgb, {}).empty());
 
-    if (!HasDjpeg()) GTEST_SKIP() << "djpeg is not installed";
+    LUMETRA_REQUIRE_TOOL("djpeg", "to decode the pictures independently");
     std::string pixels;
     EXPECT_EQ(Djpeg(fromRgb, &pixels), "P6 40 24");
     ASSERT_EQ(pixels.size(), 40u * 24 * 3);
@@ -171,7 +159,7 @@ TEST(Jpeg, BitmapsOfEveryDepthEncodeThroughTheirColours) {
         ASSERT_EQ(samples.size(), 17u * 9 * 3);
         EXPECT_EQ(samples[(4 * 17 + 3) * 3], 255) << bpp;
         EXPECT_EQ(samples[(3 * 17 + 3) * 3], 0) << bpp;
-        if (HasDjpeg()) {
+        if (lumetra::testing::HaveTool("djpeg")) {
             EXPECT_EQ(Djpeg(jpeg), "P6 17 9") << bpp;
         }
     }

@@ -12,6 +12,9 @@
 
 #include "codec/deflate.h"
 #include "codec/picture.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace lumetra::codec {
 namespace {
@@ -209,16 +212,11 @@ TEST(Png, PictureWithTransparentColourPassesPngcheck) {
     EXPECT_EQ(static_cast<std::uint8_t>(raw[901 * 7 + 1 + 3 * 5 + 1]), 7);  // green of (5, 7)
     EXPECT_EQ(Types(Chunks(EncodePng(bitmap, std::nullopt))).substr(0, 9), "IHDR IDAT");
 
-    if (std::system("command -v pngcheck >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "pngcheck is not installed";
-    }
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("codec_png_test_" + std::to_string(::getpid()) + ".png");
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()),
-               static_cast<std::streamsize>(file.size()));
-    EXPECT_EQ(std::system(("pngcheck -q " + path.string()).c_str()), 0);
-    std::filesystem::remove(path);
+    LUMETRA_REQUIRE_TOOL("pngcheck", "to check the file independently");
+    const lumetra::testing::TempDir dir;
+    lumetra::testing::WriteFile(dir / "a.png", file);
+    const auto check = lumetra::testing::RunTool("pngcheck -q '" + (dir / "a.png") + "'");
+    EXPECT_EQ(check.status, 0) << check.text;
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "../platform/temp_dir.h"
 #include "engine/dialogs.h"
 #include "engine/errors.h"
 #include "platform/gdi/emf_reader.h"
 #include "platform/shell.h"
 #include "recording_writer.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::engine {
 namespace {

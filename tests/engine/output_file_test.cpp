@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../platform/temp_dir.h"
 #include "engine/errors.h"
 #include "recording_writer.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::engine {
 namespace {
@@ -17,12 +18,7 @@ using ::testing::ElementsAre;
 using testing::RecordingWriter;
 namespace fs = std::filesystem;
 
-std::vector<std::string> Listing(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using lumetra::testing::FolderListing;
 
 std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,17 +50,17 @@ TEST(OutputFile, WritesUnderATemporaryNameAndRenamesOnCommit) {
         file.Write(std::vector<std::uint8_t>(100000, 'x'));
         EXPECT_EQ(file.Position(), 100004u);
         EXPECT_EQ(Contents(dir / "out.pdf"), "the old file");  // untouched so far
-        EXPECT_EQ(Listing(dir.Path()).size(), 2u);
+        EXPECT_EQ(FolderListing(dir.Path()).size(), 2u);
         file.Commit();
         EXPECT_THROW(file.Write("more"), EFileCreateError);
     }
     EXPECT_EQ(Contents(dir / "out.pdf").size(), 100004u);
-    EXPECT_THAT(Listing(dir.Path()), ElementsAre("out.pdf"));
+    EXPECT_THAT(FolderListing(dir.Path()), ElementsAre("out.pdf"));
     {
         TgtOutputFile abandoned(dir / "other.pdf");
         abandoned.Write("half");
     }
-    EXPECT_THAT(Listing(dir.Path()), ElementsAre("out.pdf"));  // no trace of it
+    EXPECT_THAT(FolderListing(dir.Path()), ElementsAre("out.pdf"));  // no trace of it
 }
 
 TEST(OutputFile, FailureCarriesTheFixedTextAndThePath) {
@@ -101,7 +97,7 @@ TEST(OutputFile, AWriteThatFailsSurfacesAndLeavesNoFile) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(failed);
-    EXPECT_TRUE(Listing(dir.Path()).empty());
+    EXPECT_TRUE(FolderListing(dir.Path()).empty());
 }
 
 TEST(CreateOutputFile, AFailureDeletesTheFilesAlreadyProducedAndEndsTheDocument) {
@@ -122,13 +118,13 @@ TEST(CreateOutputFile, AFailureDeletesTheFilesAlreadyProducedAndEndsTheDocument)
     }
     EXPECT_FALSE(engine.DocumentInProgress());
     EXPECT_EQ(engine.EngineStatus(), TgtEngineStatus::FileError);
-    EXPECT_THAT(Listing(dir.Path()), ElementsAre("keep.txt"));  // out1 and out2 are gone
+    EXPECT_THAT(FolderListing(dir.Path()), ElementsAre("keep.txt"));  // out1 and out2 are gone
     EXPECT_TRUE(engine.CallsStartingWith("EndDocument").empty());
     // The engine goes on with the next document.
     engine.failAt = 0;
     engine.BeginDoc();
     engine.EndDoc();
-    EXPECT_THAT(Listing(dir.Path()), ElementsAre("keep.txt", "out1.rec"));
+    EXPECT_THAT(FolderListing(dir.Path()), ElementsAre("keep.txt", "out1.rec"));
     EXPECT_EQ(Contents(dir / "out1.rec"), "page 1");
 }
 
@@ -147,11 +143,11 @@ TEST(CreateOutputFile, AWriterFailureAbortsToo) {
     EXPECT_THROW(engine.EndDoc(), std::runtime_error);
     EXPECT_FALSE(engine.DocumentInProgress());
     // The half-written file is gone and the previous export untouched.
-    EXPECT_THAT(Listing(dir.Path()), ElementsAre("out.rec"));
+    EXPECT_THAT(FolderListing(dir.Path()), ElementsAre("out.rec"));
     EXPECT_EQ(Contents(dir / "out.rec"), "the previous export");
     EXPECT_THROW(open->Commit(), EFileCreateError);
     open.reset();
-    EXPECT_THAT(Listing(dir.Path()), ElementsAre("out.rec"));
+    EXPECT_THAT(FolderListing(dir.Path()), ElementsAre("out.rec"));
 }
 
 TEST(CreateOutputFile, TheListNamesEveryFileInOrder) {
@@ -190,7 +186,7 @@ TEST(CreateOutputFile, LastOutputFilesOutliveTheDocumentUntilTheNextOne) {
     engine.NewPage();
     EXPECT_THROW(engine.EndDoc(), EFileCreateError);
     EXPECT_TRUE(engine.LastOutputFiles().empty());
-    EXPECT_THAT(Listing(dir.Path()), ElementsAre("p2.rec"));
+    EXPECT_THAT(FolderListing(dir.Path()), ElementsAre("p2.rec"));
 }
 
 }  // namespace

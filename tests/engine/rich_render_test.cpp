@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_dir.h"
 #include "engine/rich_render.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
@@ -15,6 +14,7 @@
 #include "platform/gdi/emf_records.h"
 #include "platform/richedit/document.h"
 #include "recording_writer.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::engine {
 namespace {

@@ -16,16 +16,17 @@ TEST(Units, FactorsAtTwoResolutions) {
         TgtUnitType unit;
         double at96, at120;
     };
+    // Pixels a unit; a millimetre is 2.83464 points, a twip a twentieth of one.
     const Case cases[] = {
         {TgtUnitType::muPixels, 1, 1},
         {TgtUnitType::muInches, 96, 120},
-        {TgtUnitType::muMM, 96 / 72.0 * 2.83464, 120 / 72.0 * 2.83464},
-        {TgtUnitType::muPoints, 96 / 72.0, 120 / 72.0},
-        {TgtUnitType::muTwips, 96 / 72.0 * 0.05, 120 / 72.0 * 0.05},
+        {TgtUnitType::muMM, 3.77952, 4.7244},
+        {TgtUnitType::muPoints, 1.3333333333333333, 1.6666666666666667},
+        {TgtUnitType::muTwips, 0.066666666666666667, 0.083333333333333333},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(UnitFactor(c.unit, 96), c.at96) << static_cast<int>(c.unit);
-        EXPECT_DOUBLE_EQ(UnitFactor(c.unit, 120), c.at120) << static_cast<int>(c.unit);
+        EXPECT_NEAR(UnitFactor(c.unit, 96), c.at96, 1e-12) << static_cast<int>(c.unit);
+        EXPECT_NEAR(UnitFactor(c.unit, 120), c.at120, 1e-12) << static_cast<int>(c.unit);
     }
 }
 
@@ -65,7 +66,7 @@ TEST(PageSettings, DefaultIsA4PortraitOf793_7By1122_5PixelsAt96) {
     engine.SetMeasurementUnit(TgtUnitType::muInches);
     EXPECT_NEAR(engine.Page().Width(), 8.2677, 1e-9);
     engine.SetMeasurementUnit(TgtUnitType::muMM);
-    EXPECT_NEAR(engine.Page().Height(), 11.6929 * 72 / 2.83464, 1e-9);
+    EXPECT_NEAR(engine.Page().Height(), 297.000254000508, 1e-9);
 }
 
 TEST(PageSettings, TheTableHas41SizesInOrder) {
@@ -73,22 +74,29 @@ TEST(PageSettings, TheTableHas41SizesInOrder) {
     EXPECT_EQ(static_cast<int>(TgtPaperSize::Custom), 40);
     struct Case {
         TgtPaperSize size;
-        double w, h;
+        double w, h;  // pixels at 96 per inch
     };
     const Case cases[] = {
-        {TgtPaperSize::Letter, 8.5, 11},         {TgtPaperSize::Ledger, 17, 11},
-        {TgtPaperSize::Executive, 7.25, 10.5},   {TgtPaperSize::A3, 11.6929, 16.5354},
-        {TgtPaperSize::Folio, 8.5, 13},          {TgtPaperSize::Quarto, 8.4645, 10.8267},
-        {TgtPaperSize::ps11X17, 10, 17},         {TgtPaperSize::Env11, 4.5, 10.375},
-        {TgtPaperSize::EnvC3, 12.7559, 18.0314}, {TgtPaperSize::EnvC4, 9.1057, 12.7559},
-        {TgtPaperSize::EnvB6, 6.9291, 4.9212},   {TgtPaperSize::EnvPersonal, 3.625, 6.5},
-        {TgtPaperSize::FanfoldUS, 14.875, 11},   {TgtPaperSize::ISOB4, 9.8425, 13.8976},
+        {TgtPaperSize::Letter, 816, 1056},
+        {TgtPaperSize::Ledger, 1632, 1056},
+        {TgtPaperSize::Executive, 696, 1008},
+        {TgtPaperSize::A3, 1122.5184, 1587.3984},
+        {TgtPaperSize::Folio, 816, 1248},
+        {TgtPaperSize::Quarto, 812.592, 1039.3632},
+        {TgtPaperSize::ps11X17, 960, 1632},
+        {TgtPaperSize::Env11, 432, 996},
+        {TgtPaperSize::EnvC3, 1224.5664, 1731.0144},
+        {TgtPaperSize::EnvC4, 874.1472, 1224.5664},
+        {TgtPaperSize::EnvB6, 665.1936, 472.4352},
+        {TgtPaperSize::EnvPersonal, 348, 624},
+        {TgtPaperSize::FanfoldUS, 1428, 1056},
+        {TgtPaperSize::ISOB4, 944.88, 1334.1696},
     };
     for (const Case& c : cases) {
         TgtPageSettings page(96);
         page.SetPaperSize(c.size);
-        EXPECT_NEAR(page.WidthPx(), c.w * 96, 1e-9) << static_cast<int>(c.size);
-        EXPECT_NEAR(page.HeightPx(), c.h * 96, 1e-9) << static_cast<int>(c.size);
+        EXPECT_NEAR(page.WidthPx(), c.w, 1e-9) << static_cast<int>(c.size);
+        EXPECT_NEAR(page.HeightPx(), c.h, 1e-9) << static_cast<int>(c.size);
     }
 }
 
@@ -96,17 +104,17 @@ TEST(PageSettings, OrientationSwapsAndPaperSizesFollowIt) {
     TgtPageSettings page(96);
     page.SetPaperSize(TgtPaperSize::Letter);
     page.SetOrientation(TPrinterOrientation::poLandscape);
-    EXPECT_DOUBLE_EQ(page.WidthPx(), 11 * 96);
-    EXPECT_DOUBLE_EQ(page.HeightPx(), 8.5 * 96);
+    EXPECT_DOUBLE_EQ(page.WidthPx(), 1056);
+    EXPECT_DOUBLE_EQ(page.HeightPx(), 816);
     // Setting the same orientation again changes nothing.
     page.SetOrientation(TPrinterOrientation::poLandscape);
-    EXPECT_DOUBLE_EQ(page.WidthPx(), 11 * 96);
+    EXPECT_DOUBLE_EQ(page.WidthPx(), 1056);
     // A paper chosen in landscape comes in landscape.
     page.SetPaperSize(TgtPaperSize::A5);
-    EXPECT_DOUBLE_EQ(page.WidthPx(), 8.2677 * 96);
-    EXPECT_DOUBLE_EQ(page.HeightPx(), 5.8267 * 96);
+    EXPECT_NEAR(page.WidthPx(), 793.6992, 1e-9);
+    EXPECT_NEAR(page.HeightPx(), 559.3632, 1e-9);
     page.SetOrientation(TPrinterOrientation::poPortrait);
-    EXPECT_DOUBLE_EQ(page.WidthPx(), 5.8267 * 96);
+    EXPECT_NEAR(page.WidthPx(), 559.3632, 1e-9);
 }
 
 TEST(PageSettings, WidthAndHeightAreSetOnlyForCustomPaper) {

@@ -26,7 +26,7 @@ std::chrono::system_clock::time_point FixedTime() {
 
 TEST(Variables, DocumentInformationAndDates) {
     RecordingWriter engine;
-    engine.Now = FixedTime;
+    engine.Clock = DocumentClock::Local(FixedTime);
     EXPECT_EQ(engine.ExpandVariables(u"<%Title%>", false), u"");  // empty by default
     engine.DocInfo().Title = u"T\u00eftle";
     engine.DocInfo().Author = u"Ann";

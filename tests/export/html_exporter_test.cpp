@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "../platform/temp_dir.h"
 #include "export_fixture.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::exporting {
 namespace {

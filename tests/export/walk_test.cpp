@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "../platform/temp_dir.h"
 #include "export/html_exporter.h"
 #include "export_fixture.h"
 #include "platform/error.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::exporting {
 namespace {

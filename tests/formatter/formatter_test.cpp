@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "../cli/run_cli.h"
-#include "../platform/temp_dir.h"
 #include "platform/paths.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::formatter {
 namespace {
@@ -48,13 +48,10 @@ std::string LibstdcxxHeader(const std::string& name) {
     return {};
 }
 
-bool HaveClangFormat() {
-    return std::system("clang-format --version > /dev/null 2>&1") == 0;
-}
-
 TEST(CodeFormatter, FormatsAsTheClangFormatProgramDoes) {
     const std::string header = LibstdcxxHeader("stl_list.h");
-    if (header.empty() || !HaveClangFormat()) GTEST_SKIP() << "no libstdc++ header or clang-format";
+    if (header.empty()) GTEST_SKIP() << "no libstdc++ header, the real code the test formats";
+    LUMETRA_REQUIRE_TOOL("clang-format", "as the program whose output the formatter must match");
     TempDir dir;
     const std::string code = platform::ReadFileBytes(header);
     for (const std::string style : {"LLVM", "Google", "GNU", "Mozilla", "WebKit"}) {
@@ -75,6 +72,7 @@ const char* const kSample = R"(// A sample with every kind of context.
 #include <vector>
 #include <map>
 #include "local.h"
+#include "support/tools.h"
 
 #ifdef __cplusplus
 extern "C" {

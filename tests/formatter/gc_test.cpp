@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "../cli/run_cli.h"
-#include "../platform/temp_dir.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::formatter {
 namespace {

@@ -12,9 +12,9 @@
 #include <functional>
 #include <set>
 
-#include "../platform/temp_dir.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::formatter {
 namespace {

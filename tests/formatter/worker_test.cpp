@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "../platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::formatter {
 namespace {

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         ++asked;
         value = name + name;  // grows, and may form new tokens
     };
-    engine.Now = [] { return std::chrono::system_clock::time_point{}; };
+    engine.Clock = DocumentClock::Local([] { return std::chrono::system_clock::time_point{}; });
     (void)engine.ExpandVariables(text, true);
     if (asked > text.size() / 4 + 1) std::abort();
     return 0;

@@ -11,25 +11,17 @@
 #include <functional>
 
 #include "platform/gdi/bmp_codec.h"
+#include "support/bytes.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace lumetra::gdi {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Words(std::initializer_list<std::uint32_t> words) {
-    Bytes out;
-    for (std::uint32_t w : words) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    }
-    return out;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using lumetra::testing::Bytes;
+using lumetra::testing::Concat;
+using lumetra::testing::Words;
 
 // BITMAPFILEHEADER: "BM", size, reserved, offset of the bits.
 Bytes FileHeader(std::uint32_t size, std::uint32_t offBits) {
@@ -138,26 +130,16 @@ TEST(Bmp, RoundTripEveryDepth) {
 }
 
 TEST(Bmp, AnIndependentReaderAgrees) {
-    if (std::system("command -v file >/dev/null 2>&1") != 0) GTEST_SKIP() << "no file(1)";
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("lumetra_bmp_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    LUMETRA_REQUIRE_TOOL("file", "to name the format and size it reads in the header");
+    const lumetra::testing::TempDir dir;
     for (int bits : {1, 4, 8, 24, 32}) {
-        const auto path = dir / ("b" + std::to_string(bits) + ".bmp");
-        const Bytes file = WriteBmp(Sample(5, 3, bits));
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()),
-                   static_cast<std::streamsize>(file.size()));
-        FILE* p = ::popen(("file -b '" + path.string() + "'").c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char line[512] = {};
-        const std::size_t n = std::fread(line, 1, sizeof line - 1, p);
-        ::pclose(p);
-        const std::string out(line, n);
-        EXPECT_NE(out.find("PC bitmap"), std::string::npos) << out;
-        EXPECT_NE(out.find("5 x 3 x " + std::to_string(bits)), std::string::npos) << out;
+        const std::string path = dir / ("b" + std::to_string(bits) + ".bmp");
+        lumetra::testing::WriteFile(path, WriteBmp(Sample(5, 3, bits)));
+        const auto run = lumetra::testing::RunTool("file -b '" + path + "'");
+        ASSERT_EQ(run.status, 0) << run.text;
+        EXPECT_NE(run.text.find("PC bitmap"), std::string::npos) << run.text;
+        EXPECT_NE(run.text.find("5 x 3 x " + std::to_string(bits)), std::string::npos) << run.text;
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Bmp, ReadsWhatOtherProgramsWrite) {

@@ -10,30 +10,18 @@
 #include "platform/gdi/emf_player.h"
 #include "platform/gdi/emf_reader.h"
 #include "platform/gdi/emf_recorder.h"
+#include "support/bytes.h"
 
 namespace lumetra::gdi {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using lumetra::testing::Bytes;
+using lumetra::testing::Concat;
+using lumetra::testing::Words;
 using testing::LogCanvas;
 
 constexpr std::size_t kHeader = 108;
 constexpr std::size_t kEof = 20;
-
-// Little-endian bytes of 32-bit words, the way the format's tables read.
-Bytes Words(std::initializer_list<std::uint32_t> words) {
-    Bytes out;
-    for (std::uint32_t w : words) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    }
-    return out;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 std::uint32_t F(float f) {
     return std::bit_cast<std::uint32_t>(f);
@@ -624,6 +612,54 @@ TEST(EmfPlayer, ForeignRecords) {
     };
     EXPECT_EQ(log.log, expected) << DumpEmf(emf);
     EXPECT_EQ(log.State().brush.color, 0x123456u);  // deleted, still selected
+}
+
+// A canvas's own reading of the records the player has no call for, in
+// their place among the others, and an end before the last record.
+TEST(EmfPlayer, HooksGetTheRecordsWithoutACallAndEndThePlay) {
+    const Bytes emf = Emf({
+        Words({200, 12, 7}),
+        Words({EMR_BEGINPATH, 8}),
+        Words({EMR_RECTANGLE, 24, 1, 2, 3, 4}),
+        Words({EMR_ENDPATH, 8}),
+        Words({EMR_SETARCDIRECTION, 12, 2}),
+        Words({EMR_RECTANGLE, 24, 5, 6, 7, 8}),
+    });
+    // The hooks write into the canvas's log, so the order of the two shows.
+    struct Hooks : EmfPlayHooks {
+        std::size_t goOn = 0;  // records to play
+        std::vector<std::string>* log = nullptr;
+        bool GoOn() override {
+            if (goOn == 0) return false;
+            --goOn;
+            return true;
+        }
+        void Unplayed(const EmfRecord& r) override {
+            log->push_back("unplayed " + std::to_string(r.Type()));
+        }
+    };
+    const std::vector<std::string> all = {
+        "unplayed 1",  // the header
+        "unplayed 200",
+        "unplayed 59",  // EMR_BEGINPATH
+        "rectangle [1,2,3,4]",
+        "unplayed 60",  // EMR_ENDPATH
+        "unplayed 57",  // EMR_SETARCDIRECTION
+        "rectangle [5,6,7,8]",
+    };
+    const EmfReader reader(emf);
+    for (const std::size_t goOn : {std::size_t{1000}, std::size_t{4}, std::size_t{0}}) {
+        SCOPED_TRACE(goOn);
+        LogCanvas log;
+        Hooks hooks;
+        hooks.goOn = goOn;
+        hooks.log = &log.log;
+        EmfPlayer(reader).Play(log, hooks);
+        for (std::string& line : log.log) line = line.substr(0, line.find(" dev"));
+        const std::vector<std::string> expected(
+            all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(goOn, all.size())));
+        EXPECT_EQ(log.log, expected);
+    }
 }
 
 TEST(EmfPlayer, StretchedPlayMapsTheFrameOntoTheDestination) {

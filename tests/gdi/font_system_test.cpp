@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "support/temp_dir.h"
 
 // Expected values come from the font files themselves, read here with a
 // table-directory reader of our own, so the metrics are checked against the
@@ -472,15 +473,6 @@ TEST_F(FontSystemTest, FontDataIsTheFileOrOneTable) {
 
 class CollectionTest : public FontSystemTest {
   protected:
-    void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() /
-            ("lumetra-fonts-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     // A TrueType Collection of two font files: each face's table directory is
     // its file's, with the table offsets moved to where the file now starts.
     static Bytes MakeCollection(const std::vector<Bytes>& fonts) {
@@ -500,7 +492,8 @@ class CollectionTest : public FontSystemTest {
         return ttc;
     }
 
-    std::filesystem::path dir_;
+    lumetra::testing::TempDir tmp_;
+    const std::filesystem::path dir_{tmp_.Path()};
 };
 
 TEST_F(CollectionTest, ACollectionFaceGetsAStandaloneFile) {

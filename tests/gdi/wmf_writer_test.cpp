@@ -19,11 +19,17 @@
 
 #include "platform/gdi/emf_reader.h"
 #include "platform/gdi/emf_recorder.h"
+#include "support/bytes.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace lumetra::gdi {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using lumetra::testing::Bytes;
+using lumetra::testing::Concat;
+using lumetra::testing::Words;
 namespace fs = std::filesystem;
 
 // [MS-WMF] record functions the tests name.
@@ -85,12 +91,6 @@ std::vector<int> Text(std::string_view bytes) {
         const int hi = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
         out.push_back(lo | (hi << 8));
     }
-    return out;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -396,15 +396,6 @@ TEST(WmfWriter, RecordsOfDrawings) {
     }
 }
 
-// Little-endian 32-bit words, the way [MS-EMF]'s tables read.
-Bytes Words(std::initializer_list<std::uint32_t> words) {
-    Bytes out;
-    for (std::uint32_t w : words) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    }
-    return out;
-}
-
 void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -681,6 +672,17 @@ TEST(WmfWriter, MalformedMetafilesThrowTheReadersError) {
     ASSERT_EQ(U32(good, polygon), 86u);  // EMR_POLYGON16
     Put32(lying, polygon + 24, 1000000);
     cases.emplace_back("a count past the record", lying);
+    // Records with no WMF drawing are read as every player reads them: a
+    // comment whose length runs past its record is as malformed here.
+    Bytes comment = Record([](EmfRecorder& r) {
+        const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        r.GdiComment(data);
+    });
+    std::size_t at = U32(comment, 4);
+    while (at + 12 <= comment.size() && U32(comment, at) != 70) at += U32(comment, at + 4);
+    ASSERT_LT(at + 12, comment.size()) << "no EMR_GDICOMMENT";
+    Put32(comment, at + 8, 1000);
+    cases.emplace_back("a comment past the record", comment);
     for (const auto& [name, emf] : cases) {
         EXPECT_THROW(ConvertEmfToWmf(emf), EmfError) << name;
     }
@@ -688,22 +690,7 @@ TEST(WmfWriter, MalformedMetafilesThrowTheReadersError) {
 
 // --- read back by an independent reader
 
-bool HaveTool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a command line made of fixed words and our own paths; its standard
-// output, and the exit status.
-std::pair<int, std::string> RunTool(const std::string& commandLine) {
-    FILE* p = ::popen(commandLine.c_str(), "r");
-    if (p == nullptr) return {-1, {}};
-    std::string out;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using lumetra::testing::RunTool;
 
 // Text in two fonts and colours, a line, a filled rectangle, an ellipse
 // and a bitmap, as a page records them.
@@ -747,32 +734,24 @@ Bytes SamplePage() {
 class ReadBack : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!HaveTool("wmf2svg") || !HaveTool("xmllint")) {
-            GTEST_SKIP() << "wmf2svg (libwmf-bin) or xmllint missing";
-        }
-        dir_ = fs::temp_directory_path() / ("lumetra_wmf_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
+        LUMETRA_REQUIRE_TOOL("wmf2svg", "to read the metafile back as SVG (libwmf-bin)");
+        LUMETRA_REQUIRE_TOOL("xmllint", "to check that the SVG it makes is well-formed");
     }
 
     // The SVG that wmf2svg makes of the WMF.
     std::string Svg(const Bytes& wmf) {
         const fs::path in = dir_ / "page.wmf", out = dir_ / "page.svg";
-        std::ofstream(in, std::ios::binary)
-            .write(reinterpret_cast<const char*>(wmf.data()),
-                   static_cast<std::streamsize>(wmf.size()));
+        lumetra::testing::WriteFile(in, wmf);
         const auto [status, text] =
-            RunTool("wmf2svg -o '" + out.string() + "' '" + in.string() + "' 2>&1");
+            RunTool("wmf2svg -o '" + out.string() + "' '" + in.string() + "'");
         EXPECT_EQ(status, 0) << text;
-        const auto [lint, errors] = RunTool("xmllint --noout '" + out.string() + "' 2>&1");
+        const auto [lint, errors] = RunTool("xmllint --noout '" + out.string() + "'");
         EXPECT_EQ(lint, 0) << errors;
-        std::ifstream svg(out, std::ios::binary);
-        return {std::istreambuf_iterator<char>(svg), std::istreambuf_iterator<char>()};
+        return lumetra::testing::ReadFile(out);
     }
 
-    fs::path dir_;
+    lumetra::testing::TempDir tmp_;
+    const fs::path dir_{tmp_.Path()};
 };
 
 // The elements of one kind in wmf2svg's output, each as its start tag

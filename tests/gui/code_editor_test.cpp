@@ -12,13 +12,13 @@
 #include <QTextLayout>
 #include <fstream>
 
-#include "../platform/temp_dir.h"
 #include "app/editor_options.h"
 #include "gui/editor_highlighter.h"
 #include "gui/editor_text.h"
 #include "gui/find_dialog.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "support/temp_dir.h"
 #include "syntax/parser.h"
 
 namespace lumetra::gui {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/ini_file.h"
+#include "support/files.h"
 #include "window_fixture.h"
 
 namespace lumetra::gui {
@@ -36,12 +37,7 @@ class ConversionTest : public WindowFixture {
         return RunProgram(exe, args, dir_);
     }
     std::vector<std::string> Outputs() const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir_ / "out")) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
+        return lumetra::testing::FolderListing(dir_ / "out");
     }
 };
 

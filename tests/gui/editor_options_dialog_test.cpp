@@ -12,10 +12,10 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "../platform/temp_dir.h"
 #include "app/editor_options.h"
 #include "gui/code_editor.h"
 #include "platform/paths.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::gui {
 namespace {

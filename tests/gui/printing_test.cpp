@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "gui/look.h"
 #include "gui/printing.h"
 #include "run_cli.h"
+#include "support/temp_dir.h"
 #include "window_fixture.h"
 
 namespace lumetra::gui {
@@ -373,10 +375,8 @@ TEST_F(PrintingTest, APrintThatCannotBeWrittenIsReported) {
 }
 
 TEST(PageSetupFile, UnusableContentLeavesThePrinterAsItWas) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("lumetra-page-setup-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string file = (dir / "Page Setup.ini").string();
+    const lumetra::testing::TempDir dir;
+    const std::string file = dir / "Page Setup.ini";
     const std::string a4 = "[Page Setup]\nPaper=" + std::to_string(QPageSize::A4);
     const std::string custom = "[Page Setup]\nPaper=" + std::to_string(QPageSize::Custom);
     const struct {
@@ -414,7 +414,6 @@ TEST(PageSetupFile, UnusableContentLeavesThePrinterAsItWas) {
     loaded.setFullPage(true);
     ASSERT_TRUE(LoadPageSetup(loaded, file));
     EXPECT_TRUE(loaded.pageLayout().isEquivalentTo(printer.pageLayout()));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

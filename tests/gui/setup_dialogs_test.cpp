@@ -31,6 +31,7 @@
 #include "pdf/pdf_engine.h"
 #include "platform/color.h"
 #include "platform/ini_file.h"
+#include "support/tools.h"
 #include "window_fixture.h"
 
 namespace lumetra::gui {
@@ -723,9 +724,8 @@ TEST_F(SetupDialogExportTest, AnEncryptedPdfWithSubsetFontsThroughTheDialog) {
     const std::string pdf = Path("out/secret.pdf");
     ASSERT_TRUE(std::filesystem::exists(pdf));
 
-    if (!lumetra::testing::Have("qpdf") || !lumetra::testing::Have("pdffonts")) {
-        GTEST_SKIP() << "qpdf and pdffonts are needed to read the file back";
-    }
+    LUMETRA_REQUIRE_TOOL("qpdf", "to read the file back");
+    LUMETRA_REQUIRE_TOOL("pdffonts", "to list the fonts the file embeds");
     const auto check = Run("qpdf", {"--password=open sesame", "--check", pdf});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     EXPECT_NE(check.out.find("R = 3"), std::string::npos) << check.out;  // 128-bit RC4

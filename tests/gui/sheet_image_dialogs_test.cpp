@@ -37,6 +37,8 @@
 #include "sheet/excel_engine.h"
 #include "sheet/lotus_engine.h"
 #include "sheet/quattro_pro_engine.h"
+#include "support/files.h"
+#include "support/tools.h"
 #include "window_fixture.h"
 
 namespace lumetra::gui {
@@ -899,12 +901,7 @@ class SheetImageExportTest : public testing::WindowFixture {
         return lumetra::testing::RunProgram(exe, args, dir_);
     }
     std::vector<std::string> Outputs() const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir_ / "out")) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
+        return lumetra::testing::FolderListing(dir_ / "out");
     }
     std::pair<int, int> PictureSize(const std::string& name) {
         const auto r =
@@ -930,7 +927,7 @@ TEST_F(SheetImageExportTest, CancelWritesNothingAndSaysNothing) {
 }
 
 TEST_F(SheetImageExportTest, ExcelWithOnePagePerWorksheetHasOneSheetPerPage) {
-    if (!lumetra::testing::HavePythonModule("xlrd")) GTEST_SKIP() << "python3-xlrd is missing";
+    LUMETRA_REQUIRE_PYTHON_MODULE("xlrd", "to read the workbook back");
     Export("ConvertToPNG", "page", nullptr);
     const std::size_t pages = Outputs().size();
     ASSERT_GE(pages, 2u);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,10 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "../platform/temp_dir.h"
 #include "run_cli.h"
-
-extern char** environ;
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::gui {
 namespace {
@@ -41,23 +39,14 @@ class Process {
   public:
     Process(const std::string& exe, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& log) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<std::string> strings(env);
-        for (char** e = environ; *e != nullptr; ++e) strings.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : strings) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (posix_spawnp(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        lumetra::testing::ProgramSpec spec;
+        spec.exe = exe;
+        spec.args = args;
+        spec.env = env;
+        spec.output = log;
+        spec.append = true;
+        spec.errorToOutput = true;
+        pid_ = lumetra::testing::StartProgram(spec);
     }
     ~Process() {
         if (Running()) {
@@ -116,7 +105,9 @@ class TerminationTest : public ::testing::Test {
         struct stat st {};
         return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
     }
-    std::string Log() const { return lumetra::testing::Slurp(fs::path(dir_.Path()) / "log.txt"); }
+    std::string Log() const {
+        return lumetra::testing::ReadFile(fs::path(dir_.Path()) / "log.txt");
+    }
 
     lumetra::testing::TempDir dir_;
     fs::path tmp_ = fs::path(dir_.Path()) / "tmp";
@@ -167,7 +158,7 @@ TEST_F(TerminationTest, TheSocketOfAKilledInstanceStopsNoStart) {
 }
 
 TEST_F(TerminationTest, ASocketOfAnotherUserTakesNothing) {
-    if (::geteuid() != 0 || !lumetra::testing::Have("setpriv") ||
+    if (::geteuid() != 0 || !lumetra::testing::HaveTool("setpriv") ||
         !fs::exists(lumetra::testing::kSystemPython)) {
         GTEST_SKIP() << "needs root, setpriv and python3 to listen as another user";
     }

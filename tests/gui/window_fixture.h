@@ -22,6 +22,7 @@
 #include "gui/code_editor.h"
 #include "gui/main_window.h"
 #include "run_cli.h"
+#include "support/folder_test.h"
 
 namespace lumetra::gui::testing {
 
@@ -97,23 +98,13 @@ class RecordingMainForm : public TMainForm {
     void StartBatchExport(app::ExportType type) override { batches.push_back(type); }
 };
 
-class WindowFixture : public ::testing::Test {
+class WindowFixture : public lumetra::testing::FolderTest {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("lumetra-gui-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
         data_ = dir_ / "data";
         lumetra::testing::MakeTestDataFolder(data_);
     }
-    void TearDown() override {
-        window_.reset();
-        // LUMETRA_KEEP_TEST_DIR keeps the folder for a look at the outputs.
-        if (!dir_.empty() && std::getenv("LUMETRA_KEEP_TEST_DIR") == nullptr) {
-            std::filesystem::remove_all(dir_);
-        }
-    }
+    void TearDown() override { window_.reset(); }
 
     // The formatter and the shipped configurations, for indentation.
     void AddFormatter() {
@@ -154,17 +145,9 @@ class WindowFixture : public ::testing::Test {
     CodeEditor* Input() const { return Find<CodeEditor>("DCMemo"); }
     CodeEditor* Output() const { return Find<CodeEditor>("DCMemo1"); }
 
-    std::string Write(const std::string& name, const std::string& text) const {
-        const std::filesystem::path p = dir_ / name;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     std::string DataPath(const std::string& name) const { return (data_ / name).string(); }
-    static std::string Read(const std::string& path) { return lumetra::testing::Slurp(path); }
+    static std::string Read(const std::string& path) { return lumetra::testing::ReadFile(path); }
 
-    std::filesystem::path dir_;
     std::filesystem::path data_;
     ScriptedDialogs ui_;
     RecordingHotKeys hotKeys_;

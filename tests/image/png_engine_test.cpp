@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../platform/temp_dir.h"
 #include "raster_support.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::image {
 namespace {
@@ -131,7 +131,7 @@ TEST(PngEngine, ImageAlphaIsKeptAsAByte) {
 }
 
 TEST(PngEngine, PagesPassPngcheckInEveryColourType) {
-    if (!HaveTool("pngcheck")) GTEST_SKIP() << "pngcheck is not installed";
+    LUMETRA_REQUIRE_TOOL("pngcheck", "to check the files independently");
     lumetra::testing::TempDir dir;
     for (auto type : {TgtPNGColorType::ctGrayscale, TgtPNGColorType::ctRGB, TgtPNGColorType::ctRGBA,
                       TgtPNGColorType::ctGrayAlpha}) {
@@ -142,8 +142,8 @@ TEST(PngEngine, PagesPassPngcheckInEveryColourType) {
         const std::string path = dir / ("t" + std::to_string(static_cast<int>(type)) + ".png");
         WriteFile(path, OnePage(png, u"pngcheck"));
         const ToolRun run = RunTool("pngcheck -v " + path);
-        EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("No errors"), std::string::npos) << run.output;
+        EXPECT_EQ(run.status, 0) << run.text;
+        EXPECT_NE(run.text.find("No errors"), std::string::npos) << run.text;
     }
 }
 

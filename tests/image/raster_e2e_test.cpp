@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_dir.h"
 #include "engine/rich_render.h"
 #include "image/png_engine.h"
 #include "pdf/pdf_engine.h"
 #include "platform/richedit/document.h"
 #include "raster_support.h"
+#include "support/quiet_engine.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::image {
 namespace {
@@ -152,7 +153,7 @@ TEST(RasterEndToEnd, ScaleTwoDoublesThePage) {
 }
 
 TEST(RasterEndToEnd, PagesPassPngcheckAndMatchThePdfRenderedByPoppler) {
-    if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+    LUMETRA_REQUIRE_TOOL("pdftoppm", "to draw the PDF page the picture is compared with");
     lumetra::testing::TempDir dir;
     const std::string rtf = CodeRtf(30);
 
@@ -162,20 +163,18 @@ TEST(RasterEndToEnd, PagesPassPngcheckAndMatchThePdfRenderedByPoppler) {
     ASSERT_EQ(png.engine.LastOutputFiles().size(), 1u);
     if (HaveTool("pngcheck")) {
         const ToolRun run = RunTool("pngcheck " + dir / "code1.png");
-        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.status, 0) << run.text;
     }
 
     pdf::TgtPDFEngine pdfEngine;
-    pdfEngine.SetMeasurementUnit(engine::TgtUnitType::muPixels);
-    pdfEngine.Preferences().ShowSetupDialog = false;
-    pdfEngine.Preferences().OpenAfterCreate = false;
+    lumetra::testing::MakeQuiet(pdfEngine);
     pdfEngine.SetFileName(dir / "code");
     Render(pdfEngine, rtf);
     const ToolRun run =
         RunTool("pdftoppm -r 96 -gray -f 1 -l 1 -singlefile " + dir / "code.pdf " + dir / "ref");
-    ASSERT_EQ(run.status, 0) << run.output;
-    const Picture ref = ReadPgm(dir / "ref.pgm");
-    const Picture ours = DecodeOurPng(PngChunks(ReadFile(dir / "code1.png")));
+    ASSERT_EQ(run.status, 0) << run.text;
+    const Picture ref = ReadPnm(dir / "ref.pgm");
+    const Picture ours = DecodeOurPng(PngChunks(ReadFileBytes(dir / "code1.png")));
 
     EXPECT_NEAR(ref.width, ours.width, 1);
     EXPECT_NEAR(ref.height, ours.height, 1);

@@ -10,7 +10,6 @@
 #include <functional>
 #include <map>
 
-#include "../platform/temp_dir.h"
 #include "engine/errors.h"
 #include "image/bmp_engine.h"
 #include "image/jpeg_engine.h"
@@ -18,6 +17,8 @@
 #include "platform/gdi/bmp_codec.h"
 #include "platform/gdi/emf_recorder.h"
 #include "raster_support.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::image {
 namespace {
@@ -25,13 +26,6 @@ namespace {
 using namespace testing;
 using ::testing::ElementsAre;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Listing(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A document of count pages; draw runs on the first one, with positions
 // from the page's top-left corner.
@@ -49,9 +43,9 @@ TEST(RasterFiles, OneFilePerPageNamedAfterTheOutput) {
     MemoryRaster<TgtPNGEngine> png(false);
     png.engine.SetFileName(dir / "code.txt");
     Pages(png.engine, 2);
-    EXPECT_THAT(Listing(dir.Path()), ElementsAre("code1.png", "code2.png"));
+    EXPECT_THAT(FolderListing(dir.Path()), ElementsAre("code1.png", "code2.png"));
     EXPECT_THAT(png.engine.LastOutputFiles(), ElementsAre(dir / "code1.png", dir / "code2.png"));
-    EXPECT_EQ(ChunkTypes(PngChunks(ReadFile(dir / "code2.png"))).substr(0, 4), "IHDR");
+    EXPECT_EQ(ChunkTypes(PngChunks(ReadFileBytes(dir / "code2.png"))).substr(0, 4), "IHDR");
 }
 
 TEST(RasterFiles, OnNeedFileNameRenamesPages) {
@@ -65,7 +59,7 @@ TEST(RasterFiles, OnNeedFileNameRenamesPages) {
     };
     Pages(jpeg.engine, 3);
     EXPECT_THAT(asked, ElementsAre(dir / "code1#1", dir / "code2#2", dir / "code3#3"));
-    EXPECT_THAT(Listing(dir.Path()), ElementsAre("code1.jpg", "code2.jpg", "page.jpg"));
+    EXPECT_THAT(FolderListing(dir.Path()), ElementsAre("code1.jpg", "code2.jpg", "page.jpg"));
 }
 
 TEST(RasterFiles, UserStreamTakesEveryPageAndNoNameIsAsked) {
@@ -94,7 +88,7 @@ TEST(RasterFiles, APageThatCannotBeWrittenRemovesTheOthers) {
     bmp.engine.NewPage();
     EXPECT_THROW(bmp.engine.EndDoc(), engine::EFileCreateError);
     EXPECT_FALSE(bmp.engine.DocumentInProgress());
-    EXPECT_THAT(Listing(dir.Path()), ElementsAre());  // no page, no temporary file
+    EXPECT_THAT(FolderListing(dir.Path()), ElementsAre());  // no page, no temporary file
     EXPECT_TRUE(bmp.engine.LastOutputFiles().empty());
 }
 
@@ -114,7 +108,8 @@ std::vector<Bytes> PagesEncoded(bool aside, const std::string& folder) {
     }
     raster.engine.EndDoc();
     std::vector<Bytes> pages;
-    for (const std::string& file : raster.engine.LastOutputFiles()) pages.push_back(ReadFile(file));
+    for (const std::string& file : raster.engine.LastOutputFiles())
+        pages.push_back(ReadFileBytes(file));
     return pages;
 }
 
@@ -267,9 +262,7 @@ TEST(BmpEngine, HeadersForColourAndMonochrome) {
 }
 
 TEST(BmpEngine, PilOpensEveryPage) {
-    if (RunTool("/usr/bin/python3 -c 'import PIL'").status != 0) {
-        GTEST_SKIP() << "PIL for /usr/bin/python3 is not installed";
-    }
+    LUMETRA_REQUIRE_PYTHON_MODULE("PIL", "to read the pictures back");
     lumetra::testing::TempDir dir;
     for (bool mono : {false, true}) {
         MemoryRaster<TgtBMPEngine> bmp(false);
@@ -282,8 +275,8 @@ TEST(BmpEngine, PilOpensEveryPage) {
         "/usr/bin/python3 -c 'import sys\nfrom PIL import Image\nfor p in sys.argv[1:]:\n"
         " i = Image.open(p); i.load(); print(i.format, i.mode, i.size)' " +
         dir / "colour1.bmp " + dir / "colour2.bmp " + dir / "mono1.bmp " + dir / "mono2.bmp");
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output,
+    EXPECT_EQ(run.status, 0) << run.text;
+    EXPECT_EQ(run.text,
               "BMP RGB (794, 1123)\nBMP RGB (794, 1123)\nBMP 1 (794, 1123)\nBMP 1 (794, 1123)\n");
 }
 
@@ -320,14 +313,14 @@ TEST(JpegEngine, QualityProgressionAndMonochromeDecode) {
             e.Font().Size = 24;
             e.TextOut(100, 100, u"Red text in a JPEG page");
         });
-        const Bytes file = ReadFile(dir / (std::string(c.name) + "1.jpg"));
+        const Bytes file = ReadFileBytes(dir / (std::string(c.name) + "1.jpg"));
         sizes[c.name] = file.size();
         EXPECT_EQ(HasMarker(file, 0xC2), c.progressive);  // SOF2
         if (!HaveTool("djpeg")) continue;
         const ToolRun run = RunTool("djpeg -pnm -outfile " + dir / "out.pnm " +
                                     dir / (std::string(c.name) + "1.jpg"));
-        ASSERT_EQ(run.status, 0) << run.output;
-        const Picture pic = ReadPgm(dir / "out.pnm");
+        ASSERT_EQ(run.status, 0) << run.text;
+        const Picture pic = ReadPnm(dir / "out.pnm");
         EXPECT_EQ(pic.channels, std::string(c.pnm) == "P6" ? 3 : 1);
         EXPECT_EQ(pic.width, 794);
         EXPECT_EQ(pic.height, 1123);

@@ -1,57 +1,28 @@
 #pragma once
-// Test support for the raster writers: engines writing into memory, PNG
-// chunks and pixels read back, and the independent readers (pngcheck, djpeg,
-// PIL, pdftoppm) run on files.
+// Test support for the raster writers: engines writing into memory, and PNG
+// chunks and pixels read back; the independent readers (pngcheck, djpeg,
+// PIL, pdftoppm) and files come from the shared support.
 
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/output_file.h"
 #include "engine/types.h"
+#include "support/files.h"
+#include "support/pictures.h"
+#include "support/quiet_engine.h"
+#include "support/tools.h"
 
 namespace lumetra::image::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline bool HaveTool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The command's exit status and standard output (stderr joined to it).
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
-inline ToolRun RunTool(const std::string& command) {
-    ToolRun run;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using namespace lumetra::testing;
+using Picture = lumetra::testing::Pixmap;
 
 // An engine of type E set up as the application sets it up, writing its
 // pages into memory unless told to write files.
@@ -60,13 +31,8 @@ struct MemoryRaster {
     E engine;
     engine::MemorySink sink;
     explicit MemoryRaster(bool toMemory = true) {
-        engine.SetMeasurementUnit(engine::TgtUnitType::muPixels);
-        engine.Preferences().ShowSetupDialog = false;
-        engine.Preferences().OpenAfterCreate = false;
-        if (toMemory) {
-            engine.Preferences().OutputToUserStream = true;
-            engine.UserStream = &sink;
-        }
+        MakeQuiet(engine);
+        if (toMemory) WriteIntoMemory(engine, sink);
     }
 };
 
@@ -130,23 +96,6 @@ inline std::string Inflate(const Bytes& z, std::size_t limit) {
     return out;
 }
 
-// A decoded page: width, height, channels and the unfiltered samples.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    std::vector<std::uint8_t> samples;
-    const std::uint8_t* At(int x, int y) const {
-        return &samples[(static_cast<std::size_t>(y) * width + x) * channels];
-    }
-    // The pixel as 0x00RRGGBB (grey repeated in the three).
-    std::uint32_t Rgb(int x, int y) const {
-        const std::uint8_t* p = At(x, y);
-        if (channels <= 2) return p[0] * 0x010101u;
-        return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-    }
-};
-
 // Our PNG pages: 8-bit samples, every row with filter type None.
 inline Picture DecodeOurPng(const std::vector<Chunk>& chunks) {
     Picture pic;
@@ -169,23 +118,8 @@ inline Picture DecodeOurPng(const std::vector<Chunk>& chunks) {
     }
     for (int y = 0; y < pic.height; ++y) {
         EXPECT_EQ(raw[y * row], 0) << "filter of row " << y;
-        pic.samples.insert(pic.samples.end(), raw.begin() + y * row + 1,
-                           raw.begin() + (y + 1) * row);
+        pic.samples.append(raw, y * row + 1, row - 1);
     }
-    return pic;
-}
-
-// A binary PGM (P5) as pdftoppm -gray and djpeg write it.
-inline Picture ReadPgm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    Picture pic;
-    in >> magic >> pic.width >> pic.height >> maxval;
-    in.get();
-    pic.channels = magic == "P6" ? 3 : 1;
-    pic.samples.assign(std::istreambuf_iterator<char>(in), {});
-    EXPECT_EQ(pic.samples.size(), static_cast<std::size_t>(pic.width) * pic.height * pic.channels);
     return pic;
 }
 

@@ -103,9 +103,9 @@ struct Export : svgtest::SvgFixture {
 };
 
 TEST(SvgEndToEnd, ARealHeaderGivesValidPagesThatReadBackAsTheSource) {
-    LUMETRA_REQUIRE_TOOL("xmllint");
+    LUMETRA_REQUIRE_TOOL("xmllint", "to check that every page is well-formed XML");
     const std::string source = StlAlgo();
-    if (source.empty()) GTEST_SKIP() << "no libstdc++ headers";
+    if (source.empty()) GTEST_SKIP() << "no libstdc++ headers: the test exports a real, long one";
     Export x;
     x.engine.DocInfo().Title = u"stl_algo.h";
     x.Run(source);
@@ -153,7 +153,7 @@ TEST(SvgEndToEnd, ARealHeaderGivesValidPagesThatReadBackAsTheSource) {
 }
 
 TEST(SvgEndToEnd, TextBeyondAsciiAndATitleWithMarkupReadBackAsWritten) {
-    LUMETRA_REQUIRE_TOOL("xmllint");
+    LUMETRA_REQUIRE_TOOL("xmllint", "to check that the page is well-formed XML");
     Export x;
     const std::string source = x.dir / "unicode.cpp";
     // Cyrillic, CJK and an emoji in a comment, markup characters in a string.

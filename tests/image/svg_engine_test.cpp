@@ -474,8 +474,8 @@ namespace {
 // must not) have painted. Pies show the sweep: counter-clockwise from the
 // start direction to the end direction, as GDI draws them.
 TEST(SvgEngineRendered, ShapesLandWhereGdiWouldDrawThem) {
-    LUMETRA_REQUIRE_TOOL("rsvg-convert");
-    if (RunTool("/usr/bin/python3 -c 'import PIL'").status != 0) GTEST_SKIP() << "PIL missing";
+    LUMETRA_REQUIRE_TOOL("rsvg-convert", "to draw the page");
+    LUMETRA_REQUIRE_PYTHON_MODULE("PIL", "to read the drawn page's pixels");
     Svg t;
     t.OnePage([](TgtSVGEngine& e) {
         e.Pen().Style = TPenStyle::psClear;

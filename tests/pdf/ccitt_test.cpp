@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_dir.h"
 #include "hand_pdf.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace lumetra::pdf {
 namespace {
 
+using lumetra::testing::RunTool;
 using testing::HandPdf;
-using testing::HaveTool;
-using testing::RunTool;
 
 constexpr gdi::ColorRef kBlack = gdi::RGB(0, 0, 0);
 constexpr gdi::ColorRef kWhite = gdi::RGB(255, 255, 255);
@@ -182,9 +183,8 @@ std::string ImagePdf(const Pattern& p, bool group4, const std::vector<std::uint8
 class PdfCcittPoppler : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
-        if (!HaveTool("pdfimages") || !HaveTool("pdftoppm")) {
-            GTEST_SKIP() << "poppler-utils missing";
-        }
+        LUMETRA_REQUIRE_TOOL("pdfimages", "to decode the fax-coded images");
+        LUMETRA_REQUIRE_TOOL("pdftoppm", "to draw the page");
     }
     lumetra::testing::TempDir dir_;
 };
@@ -194,7 +194,7 @@ TEST_P(PdfCcittPoppler, DecodesToTheSourcePixels) {
     for (const Pattern& p : Patterns()) {
         SCOPED_TRACE(p.name);
         const std::string pdf = dir_ / (p.name + ".pdf");
-        testing::WriteFile(pdf, ImagePdf(p, group4, Encode(p, group4)));
+        lumetra::testing::WriteFile(pdf, ImagePdf(p, group4, Encode(p, group4)));
 
         // Poppler reports bad codes on standard error and carries on.
         auto out = RunTool("pdfimages '" + pdf + "' '" + (dir_ / p.name) + "'");
@@ -202,7 +202,8 @@ TEST_P(PdfCcittPoppler, DecodesToTheSourcePixels) {
         EXPECT_EQ(out.text, "");
         int width = 0, height = 0;
         std::vector<bool> black;
-        ASSERT_TRUE(ReadPbm(testing::ReadFile(dir_ / (p.name + "-000.pbm")), width, height, black));
+        ASSERT_TRUE(ReadPbm(lumetra::testing::ReadFile(dir_ / (p.name + "-000.pbm")), width, height,
+                            black));
         ASSERT_EQ(width, p.width);
         ASSERT_EQ(height, p.height);
         int wrong = 0;

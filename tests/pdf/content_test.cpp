@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_dir.h"
 #include "hand_pdf.h"
 #include "pdf/detail/format.h"
+#include "support/files.h"
+#include "support/pictures.h"
+#include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace lumetra::pdf {
 namespace {
@@ -665,8 +668,7 @@ TEST_F(PdfContent, SavesAndRestoresBalance) {
 
 // ---- a real reader
 
-using testing::HaveTool;
-using testing::RunTool;
+using lumetra::testing::RunTool;
 
 // A one-page PDF around a content stream, with the "CSP" colour space and
 // the horizontal hatch "PH" as resources.
@@ -702,36 +704,12 @@ std::string MinimalPdf(const std::string& content) {
     return pdf;
 }
 
-// A binary PPM (P6) as rows of RGB.
-struct Pixmap {
-    int width = 0;
-    int height = 0;
-    std::string rgb;
-    std::array<int, 3> At(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return {static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
-                static_cast<unsigned char>(rgb[i + 2])};
-    }
-};
-
-Pixmap ReadPpm(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    Pixmap p;
-    in >> magic >> p.width >> p.height >> maxValue;
-    in.get();
-    p.rgb.resize(static_cast<std::size_t>(p.width) * p.height * 3);
-    in.read(p.rgb.data(), static_cast<std::streamsize>(p.rgb.size()));
-    if (magic != "P6" || maxValue != 255 || !in) return {};
-    return p;
-}
-
 constexpr std::array<int, 3> kRgbRed{255, 0, 0}, kRgbGreen{0, 128, 0}, kRgbBlue{0, 0, 255},
     kRgbWhite{255, 255, 255};
 
 TEST(PdfContentReader, APageOfEveryKindReadsAndRenders) {
-    if (!HaveTool("qpdf") || !HaveTool("pdftoppm")) GTEST_SKIP() << "qpdf or pdftoppm missing";
+    LUMETRA_REQUIRE_TOOL("qpdf", "to check the file's structure");
+    LUMETRA_REQUIRE_TOOL("pdftoppm", "to draw the page and look at its pixels");
     PageContent c([](TBrushStyle) { return std::string("PH"); });
     c.BeginPage(kA4At96);
     const TPen black = Pen();
@@ -820,39 +798,39 @@ TEST(PdfContentReader, APageOfEveryKindReadsAndRenders) {
     const auto [ppmStatus, ppmOut] = RunTool("pdftoppm -r 96 -singlefile '" + pdf.string() + "' '" +
                                              (dir / "page").string() + "'");
     ASSERT_EQ(ppmStatus, 0) << ppmOut;
-    const Pixmap page = ReadPpm(dir / "page.ppm");
+    const lumetra::testing::Pixmap page = lumetra::testing::ReadPnm(dir / "page.ppm");
     ASSERT_EQ(page.width, 794);
     ASSERT_EQ(page.height, 1123);
 
-    EXPECT_EQ(page.At(100, 100), kRgbRed) << "filled rectangle";
-    EXPECT_EQ(page.At(10, 10), kRgbWhite) << "background";
+    EXPECT_EQ(page.Pixel(100, 100), kRgbRed) << "filled rectangle";
+    EXPECT_EQ(page.Pixel(10, 10), kRgbWhite) << "background";
     int hatchBlue = 0, hatchWhite = 0;
     for (int y = 60; y < 140; ++y) {
-        const auto px = page.At(250, y);
+        const auto px = page.Pixel(250, y);
         if (px[2] == 255 && px[0] < 200 && px[0] == px[1]) ++hatchBlue;  // thin, blended
         if (px == kRgbWhite) ++hatchWhite;
     }
     EXPECT_GT(hatchBlue, 5) << "hatch lines";
     EXPECT_GT(hatchWhite, 20) << "between the hatch lines";
-    EXPECT_EQ(page.At(400, 100), kRgbGreen) << "ellipse";
-    EXPECT_EQ(page.At(353, 53), kRgbWhite) << "outside the ellipse's curve";
-    EXPECT_EQ(page.At(550, 100), kRgbBlue) << "rounded rectangle";
-    EXPECT_EQ(page.At(502, 52), kRgbWhite) << "the rounded corner";
-    EXPECT_EQ(page.At(270, 230), kRgbRed) << "pie quarter";
-    EXPECT_EQ(page.At(230, 270), kRgbWhite) << "outside the pie";
-    EXPECT_EQ(page.At(400, 230), kRgbBlue) << "chord's upper half";
-    EXPECT_EQ(page.At(400, 270), kRgbWhite) << "below the chord";
-    EXPECT_EQ(page.At(580, 340), kRgbGreen) << "filled poly-shape";
-    EXPECT_EQ(page.At(665, 335), kRgbRed) << "poly-polygon";
-    EXPECT_EQ(page.At(100, 500), kRgbRed) << "inside the region clip";
-    EXPECT_EQ(page.At(20, 500), kRgbWhite) << "outside the region clip";
-    EXPECT_EQ(page.At(100, 570), kRgbWhite) << "below the region clip";
-    EXPECT_EQ(page.At(300, 500), kRgbGreen) << "filled bracket";
-    EXPECT_EQ(page.At(450, 500), kRgbBlue) << "inside the path clip";
-    EXPECT_EQ(page.At(540, 460), kRgbBlue) << "inside the poly-draw part of the path clip";
-    EXPECT_EQ(page.At(390, 440), kRgbWhite) << "outside the path clip";
-    EXPECT_EQ(page.At(650, 500), kRgbRed) << "after the end of the metafile";
-    EXPECT_EQ(page.At(200, 200), kRgbWhite) << "the aborted path";
+    EXPECT_EQ(page.Pixel(400, 100), kRgbGreen) << "ellipse";
+    EXPECT_EQ(page.Pixel(353, 53), kRgbWhite) << "outside the ellipse's curve";
+    EXPECT_EQ(page.Pixel(550, 100), kRgbBlue) << "rounded rectangle";
+    EXPECT_EQ(page.Pixel(502, 52), kRgbWhite) << "the rounded corner";
+    EXPECT_EQ(page.Pixel(270, 230), kRgbRed) << "pie quarter";
+    EXPECT_EQ(page.Pixel(230, 270), kRgbWhite) << "outside the pie";
+    EXPECT_EQ(page.Pixel(400, 230), kRgbBlue) << "chord's upper half";
+    EXPECT_EQ(page.Pixel(400, 270), kRgbWhite) << "below the chord";
+    EXPECT_EQ(page.Pixel(580, 340), kRgbGreen) << "filled poly-shape";
+    EXPECT_EQ(page.Pixel(665, 335), kRgbRed) << "poly-polygon";
+    EXPECT_EQ(page.Pixel(100, 500), kRgbRed) << "inside the region clip";
+    EXPECT_EQ(page.Pixel(20, 500), kRgbWhite) << "outside the region clip";
+    EXPECT_EQ(page.Pixel(100, 570), kRgbWhite) << "below the region clip";
+    EXPECT_EQ(page.Pixel(300, 500), kRgbGreen) << "filled bracket";
+    EXPECT_EQ(page.Pixel(450, 500), kRgbBlue) << "inside the path clip";
+    EXPECT_EQ(page.Pixel(540, 460), kRgbBlue) << "inside the poly-draw part of the path clip";
+    EXPECT_EQ(page.Pixel(390, 440), kRgbWhite) << "outside the path clip";
+    EXPECT_EQ(page.Pixel(650, 500), kRgbRed) << "after the end of the metafile";
+    EXPECT_EQ(page.Pixel(200, 200), kRgbWhite) << "the aborted path";
 }
 
 }  // namespace

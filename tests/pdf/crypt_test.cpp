@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_dir.h"
 #include "hand_pdf.h"
 #include "pdf/detail/format.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace lumetra::pdf {
 namespace {
 
+using lumetra::testing::RunTool;
 using testing::HandPdf;
-using testing::HaveTool;
-using testing::RunTool;
 using Type = TgtUserPermissionsType;
 
 std::vector<std::uint8_t> Bytes(std::string_view text) {
@@ -68,12 +69,12 @@ TEST(PdfMd5, IncrementalUpdatesGiveTheOneShotDigest) {
 // The padding rule has its edge where the length no longer fits in the last
 // block: compare the lengths around it with the system's md5sum.
 TEST(PdfMd5, BlockBoundariesAgreeWithMd5sum) {
-    if (!HaveTool("md5sum")) GTEST_SKIP() << "no md5sum";
+    LUMETRA_REQUIRE_TOOL("md5sum", "as the independent digest");
     lumetra::testing::TempDir dir;
     for (const std::size_t length : {55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u}) {
         std::string text(length, '\0');
         for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(i * 37 + 11);
-        testing::WriteFile(dir / "data", text);
+        lumetra::testing::WriteFile(dir / "data", text);
         const auto out = RunTool("md5sum '" + (dir / "data") + "'");
         ASSERT_EQ(out.status, 0) << out.text;
         EXPECT_EQ(out.text.substr(0, 32), Md5Hex(text)) << "length " << length;
@@ -270,9 +271,9 @@ TEST(PdfCrypt, ObjectsHaveTheirOwnKeys) {
 class PdfCryptReaders : public ::testing::TestWithParam<TgtPDFEncryptionLevel> {
   protected:
     void SetUp() override {
-        if (!HaveTool("pdftotext") || !HaveTool("qpdf") || !HaveTool("pdfinfo")) {
-            GTEST_SKIP() << "poppler-utils or qpdf missing";
-        }
+        LUMETRA_REQUIRE_TOOL("pdftotext", "to read the encrypted text back");
+        LUMETRA_REQUIRE_TOOL("qpdf", "to check the file and show its encryption");
+        LUMETRA_REQUIRE_TOOL("pdfinfo", "to read the file's permissions");
     }
 
     // A one-page document saying Hello, encrypted with `settings`; returns
@@ -292,7 +293,7 @@ class PdfCryptReaders : public ::testing::TestWithParam<TgtPDFEncryptionLevel> {
         pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
         const int encrypt = pdf.Add("<<" + enc.DictionaryBody() + ">>");
         const std::string id = HexString(enc.FileId());
-        testing::WriteFile(
+        lumetra::testing::WriteFile(
             path, pdf.Finish("/Encrypt " + std::to_string(encrypt) + " 0 R/ID[" + id + id + "]"));
         return path;
     }

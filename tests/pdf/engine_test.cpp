@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,71 +12,30 @@
 #include <sstream>
 
 #include "hand_pdf.h"
+#include "memory_pdf.h"
+#include "support/files.h"
+#include "support/pdf_objects.h"
+#include "support/pictures.h"
+#include "support/quiet_engine.h"
+#include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace lumetra::pdf {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::HaveTool;
-using testing::RunTool;
+using lumetra::testing::Inflate;
+using lumetra::testing::ObjectBody;
+using lumetra::testing::ObjectOrder;
+using lumetra::testing::RunTool;
+using lumetra::testing::StreamData;
+using lumetra::testing::TempDir;
 
-// An engine writing into memory, with a fixed clock.
-class MemoryPdf {
-  public:
-    MemoryPdf() {
-        engine.Preferences().ShowSetupDialog = false;
-        engine.Preferences().OpenAfterCreate = false;
-        engine.Preferences().OutputToUserStream = true;
-        engine.UserStream = &sink;
-        engine.SetMeasurementUnit(engine::TgtUnitType::muPixels);
-        engine.SetFileName("/tmp/memory.pdf");
-    }
-    std::string Text() const { return {sink.Data().begin(), sink.Data().end()}; }
-
-    TgtPDFEngine engine;
-    engine::MemorySink sink;
-};
-
-// The objects of a file in the order they stand, as "n" numbers.
-std::vector<int> ObjectOrder(const std::string& pdf) {
-    std::vector<int> order;
-    static const std::regex kObj("(^|\n)(\\d+) 0 obj\r\n");
-    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), kObj); it != std::sregex_iterator();
-         ++it) {
-        order.push_back(std::stoi((*it)[2]));
-    }
-    return order;
-}
-
-// The body of object n, from "n 0 obj" CRLF to "endobj" or "stream".
-std::string ObjectBody(const std::string& pdf, int n) {
-    const std::string open = std::to_string(n) + " 0 obj\r\n";
-    std::size_t at = pdf.find("\n" + open);
-    if (at == std::string::npos) return {};
-    at += 1 + open.size();
-    std::size_t end = pdf.find("endobj", at);
-    const std::size_t stream = pdf.find("stream\r\n", at);
-    if (stream < end) end = stream;
-    return pdf.substr(at, end - at);
-}
-
-std::string Inflate(std::string_view data) {
-    std::string out(data.size() * 20 + 1024, '\0');
-    uLongf size = out.size();
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                   reinterpret_cast<const Bytef*>(data.data()), data.size()) != Z_OK) {
-        return "<inflate failed>";
-    }
-    out.resize(size);
-    return out;
-}
+using testing::MemoryPdf;
 
 // The data of the first page's content stream (object 7).
 std::string PageContentOf(const std::string& pdf, bool compressed) {
-    const std::size_t at = pdf.find("\n7 0 obj\r\n");
-    const std::size_t start = pdf.find("stream\r\n", at) + 8;
-    const std::size_t end = pdf.find("\r\nendstream", start);
-    const std::string data = pdf.substr(start, end - start);
+    const std::string data = StreamData(pdf, 7);
     return compressed ? Inflate(data) : data;
 }
 
@@ -235,74 +195,121 @@ TEST(PdfEngine, NoPageRenderedStillValid) {
     const std::string out = pdf.Text();
     EXPECT_NE(out.find("/Type/Pages/Count 0/Kids []"), std::string::npos);
     EXPECT_NE(out.find("1 0 obj"), std::string::npos);
-    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
-    const fs::path file = fs::temp_directory_path() / "lumetra_empty_pdf_test.pdf";
-    std::ofstream(file, std::ios::binary) << out;
-    const auto r = RunTool("qpdf --check '" + file.string() + "'");
+    LUMETRA_REQUIRE_TOOL("qpdf", "to check the file's structure");
+    const TempDir dir;
+    const std::string file = dir / "empty.pdf";
+    lumetra::testing::WriteFile(file, out);
+    const auto r = RunTool("qpdf --check '" + file + "'");
     EXPECT_NE(r.text.find("No syntax or stream encoding errors"), std::string::npos) << r.text;
-    fs::remove(file);
 }
 
+// Shapes drawn by poppler where the page put them: the solid rectangle fills
+// its box exactly, the hatched ellipse stays inside its own box with hatch
+// lines and gaps, and the second page's text is where it was written.
 TEST(PdfEngine, ShapesPatternsAndRealReaders) {
-    if (!HaveTool("qpdf") || !HaveTool("pdftoppm")) GTEST_SKIP() << "qpdf/poppler missing";
-    const fs::path dir = fs::temp_directory_path() / "lumetra_pdf_engine_test";
-    fs::create_directories(dir);
+    LUMETRA_REQUIRE_TOOL("qpdf", "to check the file's structure");
+    LUMETRA_REQUIRE_TOOL("pdftoppm", "to draw the pages and look at their pixels");
+    LUMETRA_REQUIRE_TOOL("pdftotext", "to read the second page's text back");
+    const TempDir dir;
     TgtPDFEngine e;
-    e.Preferences().ShowSetupDialog = false;
-    e.Preferences().OpenAfterCreate = false;
-    e.SetMeasurementUnit(engine::TgtUnitType::muPixels);
-    e.SetFileName((dir / "shapes").string());
+    lumetra::testing::MakeQuiet(e);
+    e.SetFileName(dir / "shapes");
     e.BeginDoc();
     e.Brush().Style = engine::TBrushStyle::bsSolid;
     e.Brush().Color = 0x0000FF;  // red
     e.Pen().Style = engine::TPenStyle::psClear;
     e.Rectangle(100, 100, 300, 200, true);
     e.Brush().Style = engine::TBrushStyle::bsCross;
-    e.Brush().Color = 0xFF0000;
+    e.Brush().Color = 0xFF0000;  // blue
     e.Ellipse(100, 300, 300, 400, true);
     e.NewPage();
     e.Font().Name = "Arial";
     e.Font().Size = 24;
     e.TextOut(50, 50, u"Second page");
     e.EndDoc();
-    const fs::path file = dir / "shapes.pdf";
+    const std::string file = dir / "shapes.pdf";
     ASSERT_TRUE(fs::exists(file));
-    const auto check = RunTool("qpdf --check '" + file.string() + "'");
+    const auto check = RunTool("qpdf --check '" + file + "'");
     EXPECT_NE(check.text.find("No syntax or stream encoding errors"), std::string::npos)
         << check.text;
-    const auto text = RunTool("pdftotext -f 2 -l 2 '" + file.string() + "' -");
+    const auto text = RunTool("pdftotext -f 2 -l 2 '" + file + "' -");
     EXPECT_NE(text.text.find("Second page"), std::string::npos) << text.text;
-    const auto ppm = RunTool("pdftoppm -r 96 -f 1 -l 1 '" + file.string() + "' '" +
-                             (dir / "page").string() + "'");
-    EXPECT_EQ(ppm.status, 0) << ppm.text;
-    fs::remove_all(dir);
+
+    // At 96 dots per inch a page pixel is a pixel of the picture.
+    using lumetra::testing::CountInk;
+    using lumetra::testing::FindInk;
+    using lumetra::testing::InkBox;
+    using Rgb = std::array<int, 3>;
+    std::string complaint;
+    const auto first = lumetra::testing::RenderPdfPage(file, 1, 96, dir.Path(), false, &complaint);
+    ASSERT_EQ(first.width, 794) << complaint;
+    ASSERT_EQ(first.height, 1123);
+    EXPECT_EQ(complaint, "");
+    const auto red = [](const Rgb& p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; };
+    const auto blue = [](const Rgb& p) { return p[2] > 200 && p[0] < 230 && p[0] == p[1]; };
+    const auto ink = [](const Rgb& p) { return p != Rgb{255, 255, 255}; };
+    const InkBox rectangle = FindInk(first, red);
+    EXPECT_EQ(rectangle.left, 100);
+    EXPECT_EQ(rectangle.top, 100);
+    EXPECT_EQ(rectangle.right, 300);
+    EXPECT_EQ(rectangle.bottom, 200);
+    EXPECT_EQ(CountInk(first, {100, 100, 300, 200}, red), 200 * 100) << "the fill has holes";
+    EXPECT_EQ(first.Pixel(200, 150), (Rgb{255, 0, 0}));
+
+    // The ellipse's hatch: inside its box (a pixel of smoothing aside),
+    // lines and gaps in its middle, nothing in the box's corners, which lie
+    // outside the curve.
+    const InkBox hatch = FindInk(first, blue);
+    EXPECT_GE(hatch.left, 99);
+    EXPECT_GE(hatch.top, 299);
+    EXPECT_LE(hatch.right, 301);
+    EXPECT_LE(hatch.bottom, 401);
+    EXPECT_LE(hatch.left, 105);
+    EXPECT_LE(hatch.top, 305);
+    EXPECT_GE(hatch.right, 295);
+    EXPECT_GE(hatch.bottom, 395);
+    const InkBox middle{150, 325, 250, 375};
+    const int lines = CountInk(first, middle, blue);
+    EXPECT_GT(lines, 100 * 50 / 10) << "too few hatch lines";
+    EXPECT_LT(lines, 100 * 50 * 9 / 10) << "no gaps between the hatch lines";
+    for (const InkBox corner : {InkBox{100, 300, 110, 310}, InkBox{290, 300, 300, 310},
+                                InkBox{100, 390, 110, 400}, InkBox{290, 390, 300, 400}}) {
+        EXPECT_EQ(CountInk(first, corner, ink), 0) << corner.left << "," << corner.top;
+    }
+    // Nothing else is drawn on the page.
+    const InkBox all = FindInk(first, ink);
+    EXPECT_EQ(all.left, rectangle.left);
+    EXPECT_EQ(all.top, rectangle.top);
+    EXPECT_LE(all.right, 301);
+    EXPECT_LE(all.bottom, 401);
+
+    // The second page: black text starting near (50, 50), one line of it
+    // (the blue hatch behind it is the brush's, not ink of the text).
+    const auto second = lumetra::testing::RenderPdfPage(file, 2, 96, dir.Path());
+    ASSERT_EQ(second.width, 794);
+    const auto black = [](const Rgb& p) { return std::max({p[0], p[1], p[2]}) < 128; };
+    const InkBox words = FindInk(second, black);
+    ASSERT_FALSE(words.Empty()) << "no text drawn";
+    EXPECT_GE(words.left, 50);
+    EXPECT_LE(words.left, 56);
+    EXPECT_GE(words.top, 50);
+    EXPECT_LE(words.bottom, 50 + 40);
+    EXPECT_GT(words.right - words.left, 100) << "a line of eleven letters";
+    EXPECT_TRUE(FindInk(first, black).Empty()) << "the first page has no text";
 }
 
 // A file engine in a folder of its own, for the real readers.
 class FilePdf : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!HaveTool("qpdf") || !HaveTool("pdfimages") || !HaveTool("pdftoppm")) {
-            GTEST_SKIP() << "qpdf or poppler missing";
-        }
-        dir_ = fs::temp_directory_path() /
-               ("lumetra-pdf-engine-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        e_.Preferences().ShowSetupDialog = false;
-        e_.Preferences().OpenAfterCreate = false;
-        e_.SetMeasurementUnit(engine::TgtUnitType::muPixels);
+        LUMETRA_REQUIRE_TOOL("qpdf", "to check the file's structure");
+        LUMETRA_REQUIRE_TOOL("pdfimages", "to list the file's images");
+        LUMETRA_REQUIRE_TOOL("pdftoppm", "to check that the pages draw without complaint");
+        lumetra::testing::MakeQuiet(e_);
         e_.SetFileName((dir_ / "doc").string());
     }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
     std::string File() const { return (dir_ / "doc.pdf").string(); }
-    std::string Text() const {
-        std::ifstream in(File(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string Text() const { return lumetra::testing::ReadFile(File()); }
     void ExpectValid() {
         const auto r = RunTool("qpdf --check '" + File() + "'");
         EXPECT_NE(r.text.find("No syntax or stream encoding errors"), std::string::npos) << r.text;
@@ -311,7 +318,8 @@ class FilePdf : public ::testing::Test {
         EXPECT_EQ(ppm.text, "");
     }
 
-    fs::path dir_;
+    TempDir tmp_;
+    const fs::path dir_{tmp_.Path()};
     TgtPDFEngine e_;
 };
 

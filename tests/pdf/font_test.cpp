@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_dir.h"
 #include "engine/output_file.h"
 #include "pdf/detail/pdf_file.h"
 #include "pdf/detail/pdf_font.h"
 #include "platform/codepage.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace lumetra::pdf {
 namespace {
@@ -693,21 +695,8 @@ TEST(PdfFontSubset, KeepsCompositeGlyphsWithTheirComponents) {
 // ---------------------------------------------------------------------------
 // Whole documents read back by qpdf and poppler
 
-bool HaveTool(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string RunTool(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int rc = pclose(pipe);
-    if (status) *status = rc;
-    return out;
-}
+using lumetra::testing::HaveTool;
+using lumetra::testing::RunTool;
 
 struct Document {
     engine::TFont font;
@@ -753,8 +742,9 @@ void WriteDocument(const Document& doc, const std::string& path) {
 }
 
 TEST(PdfFontReaders, DocumentsReadBack) {
-    if (!HaveTool("qpdf") || !HaveTool("pdffonts") || !HaveTool("pdftotext"))
-        GTEST_SKIP() << "qpdf or poppler-utils missing";
+    LUMETRA_REQUIRE_TOOL("qpdf", "to check the files' structure");
+    LUMETRA_REQUIRE_TOOL("pdffonts", "to list the fonts each file embeds");
+    LUMETRA_REQUIRE_TOOL("pdftotext", "to read the text back through the fonts");
     using E = TgtTTFontEmbedding;
     const struct {
         const char* name;
@@ -822,12 +812,12 @@ TEST(PdfFontReaders, DocumentsReadBack) {
         const std::string path = TempPath(std::string("font_") + c.name + ".pdf");
         WriteDocument(c.doc, path);
 
-        int status = 0;
-        const std::string check = RunTool("qpdf --check '" + path + "' 2>&1", &status);
-        EXPECT_EQ(status, 0) << check;
-        EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+        const auto check = RunTool("qpdf --check '" + path + "'");
+        EXPECT_EQ(check.status, 0) << check.text;
+        EXPECT_NE(check.text.find("No syntax or stream encoding errors"), std::string::npos)
+            << check.text;
 
-        const std::string fonts = RunTool("pdffonts '" + path + "' 2>&1");
+        const std::string fonts = RunTool("pdffonts '" + path + "'").text;
         const std::string line = fonts.substr(fonts.rfind("\n", fonts.size() - 2) + 1);
         EXPECT_NE(line.find(std::string(" ") + c.type + " "), std::string::npos) << fonts;
         std::vector<std::string> cols;
@@ -843,18 +833,18 @@ TEST(PdfFontReaders, DocumentsReadBack) {
         EXPECT_EQ(cols[cols.size() - 4], c.sub) << fonts;
         EXPECT_EQ(cols[0].starts_with("WYOIAS+"), std::string(c.sub) == "yes") << fonts;
 
-        std::string text = RunTool("pdftotext -enc UTF-8 '" + path + "' - 2>&1");
+        std::string text = RunTool("pdftotext -enc UTF-8 '" + path + "' -").text;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\f')) text.pop_back();
         EXPECT_EQ(text, platform::Utf16ToUtf8(c.doc.text));
-        text = RunTool("pdftotext -raw -enc UTF-8 '" + path + "' - 2>&1");
+        text = RunTool("pdftotext -raw -enc UTF-8 '" + path + "' -").text;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\f')) text.pop_back();
         EXPECT_EQ(text, platform::Utf16ToUtf8(c.doc.text)) << "raw";
 
         // The page renders without complaint.
         if (HaveTool("pdftoppm") && std::string(c.emb) == "yes") {
-            const std::string render =
-                RunTool("pdftoppm -r 20 -png '" + path + "' '" + TempPath("render") + "' 2>&1");
-            EXPECT_EQ(render, "");
+            const auto render =
+                RunTool("pdftoppm -r 20 -png '" + path + "' '" + TempPath("render") + "'");
+            EXPECT_EQ(render.text, "");
         }
         std::filesystem::remove(path);
     }

@@ -1,15 +1,11 @@
 #pragma once
 // Test support: a PDF file assembled by hand around bytes that our encoders
-// produce, and a way to run the independent readers (poppler, qpdf) on it.
+// produce, for the independent readers (poppler, qpdf) to judge.
 // The files are built here, not by the engine, so a reader's verdict judges
 // the encoder alone.
 
-#include <gtest/gtest.h>
 #include <stdio.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,39 +52,5 @@ class HandPdf {
   private:
     std::vector<std::string> objects_;
 };
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline bool HaveTool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-struct ToolOutput {
-    int status = -1;   // the exit code
-    std::string text;  // standard output and standard error
-};
-
-// Runs a shell command line built by the test from fixed words and paths of
-// its own temporary folder.
-inline ToolOutput RunTool(const std::string& commandLine) {
-    ToolOutput result;
-    FILE* pipe = ::popen((commandLine + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.text.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return result;
-}
 
 }  // namespace lumetra::pdf::testing

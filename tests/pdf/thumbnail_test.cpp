@@ -12,38 +12,38 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_dir.h"
 #include "engine/graphic.h"
 #include "hand_pdf.h"
+#include "memory_pdf.h"
 #include "pdf/pdf_engine.h"
 #include "platform/gdi/emf_recorder.h"
 #include "platform/gdi/log_font.h"
+#include "support/files.h"
+#include "support/pdf_objects.h"
+#include "support/pictures.h"
+#include "support/quiet_engine.h"
+#include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace lumetra::pdf {
 namespace {
 
 using engine::TgtOutputImageFormat;
 using engine::TPixelFormat;
-using testing::HaveTool;
-using testing::RunTool;
+using lumetra::testing::HaveTool;
+using lumetra::testing::Inflate;
+using lumetra::testing::ObjectBody;
+using lumetra::testing::ObjectOrder;
+using lumetra::testing::RunTool;
+using lumetra::testing::StreamData;
 
 // An engine writing into memory; pages are drawn in page pixels from the
 // page's top-left corner.
-struct MemoryPdf {
-    MemoryPdf() {
-        engine.Preferences().ShowSetupDialog = false;
-        engine.Preferences().OpenAfterCreate = false;
-        engine.Preferences().OutputToUserStream = true;
-        engine.UserStream = &sink;
-        engine.SetMeasurementUnit(engine::TgtUnitType::muPixels);
+struct MemoryPdf : testing::MemoryPdf {
+    MemoryPdf() : testing::MemoryPdf("/tmp/thumbnails.pdf") {
         engine.SetReferencePoint(engine::TgtReferencePoint::rpPage);
-        engine.SetFileName("/tmp/thumbnails.pdf");
     }
-    std::string Text() const { return {sink.Data().begin(), sink.Data().end()}; }
     gdi::Canvas& Canvas() { return *engine.PageCanvas(); }
-
-    TgtPDFEngine engine;
-    engine::MemorySink sink;
 };
 
 void FillRect(gdi::Canvas& canvas, const gdi::Rect& rect, gdi::ColorRef color) {
@@ -63,36 +63,6 @@ engine::TgtMetafile BlackMetafile(int w, int h) {
     return engine::TgtMetafile(recorder.Finish());
 }
 
-// The object numbers of a file in the order the objects stand.
-std::vector<int> ObjectOrder(const std::string& pdf) {
-    std::vector<int> order;
-    static const std::regex kObj("(^|\n)(\\d+) 0 obj\r\n");
-    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), kObj); it != std::sregex_iterator();
-         ++it) {
-        order.push_back(std::stoi((*it)[2]));
-    }
-    return order;
-}
-
-// The body of object n, from "n 0 obj" CRLF to "endobj" or "stream".
-std::string ObjectBody(const std::string& pdf, int n) {
-    const std::string open = std::to_string(n) + " 0 obj\r\n";
-    std::size_t at = pdf.find("\n" + open);
-    if (at == std::string::npos) return {};
-    at += 1 + open.size();
-    std::size_t end = pdf.find("endobj", at);
-    const std::size_t stream = pdf.find("stream\r\n", at);
-    if (stream < end) end = stream;
-    return pdf.substr(at, end - at);
-}
-
-std::string StreamData(const std::string& pdf, int n) {
-    const std::size_t at = pdf.find("\n" + std::to_string(n) + " 0 obj\r\n");
-    if (at == std::string::npos) return {};
-    const std::size_t start = pdf.find("stream\r\n", at) + 8;
-    return pdf.substr(start, pdf.find("\r\nendstream", start) - start);
-}
-
 // The /Thumb number of every page object, in page order (0: none).
 std::vector<int> PageThumbs(const std::string& pdf) {
     std::vector<int> thumbs;
@@ -107,45 +77,12 @@ std::vector<int> PageThumbs(const std::string& pdf) {
     return thumbs;
 }
 
-std::string Inflate(std::string_view data, std::size_t expected) {
-    std::string out(expected + 1, '\0');
-    uLongf size = out.size();
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                   reinterpret_cast<const Bytef*>(data.data()), data.size()) != Z_OK) {
-        return "<inflate failed>";
-    }
-    out.resize(size);
-    return out;
-}
+using Rgb = lumetra::testing::Pixmap;
 
-struct Rgb {
-    int width = 0, height = 0;
-    std::string samples;  // 3 bytes a pixel, rows top down
-
-    int Luminance(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                               static_cast<std::size_t>(x)) *
-                              3;
-        const auto c = [&](std::size_t k) { return static_cast<unsigned char>(samples[i + k]); };
-        return (c(0) * 299 + c(1) * 587 + c(2) * 114) / 1000;
-    }
-    // The luminance at a point given in fractions of the picture.
-    int At(double fx, double fy) const {
-        return Luminance(static_cast<int>(fx * width), static_cast<int>(fy * height));
-    }
-};
-
-// A binary PPM (P6, maxval 255).
-Rgb ParsePpm(const std::string& ppm) {
-    Rgb out;
-    std::istringstream in(ppm);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> out.width >> out.height >> maxval;
-    in.get();
-    if (magic != "P6" || maxval != 255) return {};
-    out.samples = ppm.substr(static_cast<std::size_t>(in.tellg()));
-    return out;
+// The luminance at a point given in fractions of the picture.
+int LuminanceAt(const Rgb& picture, double fx, double fy) {
+    return picture.Luminance(static_cast<int>(fx * picture.width),
+                             static_cast<int>(fy * picture.height));
 }
 
 int DictNumber(const std::string& dict, const std::string& key) {
@@ -161,15 +98,16 @@ Rgb DecodeThumbnail(const std::string& pdf, int n) {
     Rgb out;
     if (dict.find("/DCTDecode") != std::string::npos) {
         lumetra::testing::TempDir dir;
-        testing::WriteFile(dir / "t.jpg", data);
+        lumetra::testing::WriteFile(dir / "t.jpg", data);
         const auto ppm = RunTool("djpeg -pnm '" + (dir / "t.jpg") + "'");
         if (ppm.status != 0) return {};
-        return ParsePpm(ppm.text);
+        return lumetra::testing::ParsePnm(ppm.text);
     }
     out.width = DictNumber(dict, "/Width");
     out.height = DictNumber(dict, "/Height");
+    out.channels = 3;
     const std::size_t size = static_cast<std::size_t>(out.width * out.height * 3);
-    out.samples = dict.find("/FlateDecode") != std::string::npos ? Inflate(data, size) : data;
+    out.samples = dict.find("/FlateDecode") != std::string::npos ? Inflate(data) : data;
     if (out.samples.size() != size) return {};
     return out;
 }
@@ -227,10 +165,10 @@ TEST(PdfThumbnails, PageEntryDictionaryAndSamples) {
         const Rgb picture = DecodeThumbnail(out, 9);
         ASSERT_EQ(picture.width, 40);
         ASSERT_EQ(picture.height, 56);
-        EXPECT_LT(picture.At(0.25, 0.25), 40);
-        EXPECT_GT(picture.At(0.75, 0.25), 215);
-        EXPECT_GT(picture.At(0.25, 0.75), 215);
-        EXPECT_GT(picture.At(0.75, 0.75), 215);
+        EXPECT_LT(LuminanceAt(picture, 0.25, 0.25), 40);
+        EXPECT_GT(LuminanceAt(picture, 0.75, 0.25), 215);
+        EXPECT_GT(LuminanceAt(picture, 0.25, 0.75), 215);
+        EXPECT_GT(LuminanceAt(picture, 0.75, 0.75), 215);
     }
 }
 
@@ -412,8 +350,8 @@ TEST(PdfThumbnails, ThePictureFollowsTheDrawing) {
         {0.95, 0.95, true, true},  {0.1, 0.6, false, false},
     };
     for (const auto& p : points) {
-        EXPECT_EQ(page1.At(p.x, p.y) < 128, p.dark1) << p.x << ", " << p.y;
-        EXPECT_EQ(page2.At(p.x, p.y) < 128, p.dark2) << p.x << ", " << p.y;
+        EXPECT_EQ(LuminanceAt(page1, p.x, p.y) < 128, p.dark1) << p.x << ", " << p.y;
+        EXPECT_EQ(LuminanceAt(page2, p.x, p.y) < 128, p.dark2) << p.x << ", " << p.y;
     }
     // One bit: black and white only, the greys on their sides of half.
     for (int y = 0; y < 80; ++y) {
@@ -450,10 +388,10 @@ TEST(PdfThumbnails, PagesWrittenAsTheyEnd) {
     const Rgb page2 = DecodeThumbnail(out, t[1]);
     ASSERT_EQ(page1.width, 40);
     ASSERT_EQ(page2.width, 40);
-    EXPECT_LT(page1.At(0.25, 0.5), 40);
-    EXPECT_GT(page1.At(0.75, 0.5), 215);
-    EXPECT_GT(page2.At(0.25, 0.5), 215);
-    EXPECT_LT(page2.At(0.75, 0.5), 40);
+    EXPECT_LT(LuminanceAt(page1, 0.25, 0.5), 40);
+    EXPECT_GT(LuminanceAt(page1, 0.75, 0.5), 215);
+    EXPECT_GT(LuminanceAt(page2, 0.25, 0.5), 215);
+    EXPECT_LT(LuminanceAt(page2, 0.75, 0.5), 40);
 }
 
 // The independent readers: qpdf checks the file (also encrypted) and
@@ -462,15 +400,14 @@ TEST(PdfThumbnails, PagesWrittenAsTheyEnd) {
 class PdfThumbnailReaders : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PdfThumbnailReaders, AcceptAndDecodeThumbnailsThatLookLikeThePage) {
-    for (const char* tool : {"qpdf", "pdftoppm", "/usr/bin/python3"}) {
-        if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    }
+    LUMETRA_REQUIRE_TOOL("qpdf", "to check the file and decode its thumbnails");
+    LUMETRA_REQUIRE_TOOL("pdftoppm", "to draw the pages the thumbnails are compared with");
+    LUMETRA_REQUIRE_TOOL(lumetra::testing::kSystemPython,
+                         "to read qpdf's description of the objects");
     const bool encrypted = GetParam();
     lumetra::testing::TempDir dir;
     TgtPDFEngine engine;
-    engine.Preferences().ShowSetupDialog = false;
-    engine.Preferences().OpenAfterCreate = false;
-    engine.SetMeasurementUnit(engine::TgtUnitType::muPixels);
+    lumetra::testing::MakeQuiet(engine);
     engine.SetFileName(dir / "thumbs.pdf");
     engine.ViewerPreferences.PageMode = TgtPageMode::pmUseThumbs;
     engine.Encryption.Enabled = encrypted;
@@ -497,7 +434,7 @@ TEST_P(PdfThumbnailReaders, AcceptAndDecodeThumbnailsThatLookLikeThePage) {
     }
     engine.EndDoc();
     const std::string path = dir / "thumbs.pdf";
-    const std::string pdf = testing::ReadFile(path);
+    const std::string pdf = lumetra::testing::ReadFile(path);
     ASSERT_FALSE(pdf.empty());
 
     auto check = RunTool("qpdf --check '" + path + "'");
@@ -507,7 +444,7 @@ TEST_P(PdfThumbnailReaders, AcceptAndDecodeThumbnailsThatLookLikeThePage) {
 
     // qpdf's view of the objects: each page's /Thumb and its image's size.
     const std::string script = dir / "thumbs.py";
-    testing::WriteFile(script, R"(import json, sys
+    lumetra::testing::WriteFile(script, R"(import json, sys
 doc = json.load(sys.stdin)
 objects = doc["qpdf"][1]
 for page in doc["pages"]:
@@ -543,7 +480,7 @@ for page in doc["pages"]:
             RunTool("qpdf --show-object=" + std::to_string(numbers[page - 1]) +
                     " --filtered-stream-data --decode-level=all '" + path + "' > '" + raw + "'");
         ASSERT_EQ(shown.status, 0) << shown.text;
-        const Rgb thumb{99, 140, testing::ReadFile(raw)};
+        const Rgb thumb{99, 140, 3, lumetra::testing::ReadFile(raw)};
         ASSERT_EQ(thumb.samples.size(), 99U * 140U * 3U);
 
         // The page as poppler draws it at the same size.
@@ -551,7 +488,7 @@ for page in doc["pages"]:
             "pdftoppm -f " + std::to_string(page) + " -l " + std::to_string(page) +
             " -scale-to-x 99 -scale-to-y 140 -singlefile '" + path + "' '" + (dir / "page") + "'");
         ASSERT_EQ(drawn.status, 0) << drawn.text;
-        const Rgb reference = ParsePpm(testing::ReadFile(dir / "page.ppm"));
+        const Rgb reference = lumetra::testing::ReadPnm(dir / "page.ppm");
         ASSERT_EQ(reference.width, 99);
         ASSERT_EQ(reference.height, 140);
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "file_helpers.h"
 #include "platform/error.h"
 #include "platform/paths.h"
-#include "temp_dir.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::platform {
 namespace {
@@ -26,25 +26,25 @@ namespace fs = std::filesystem;
 using lumetra::testing::TempDir;
 
 using lumetra::testing::FolderListing;
-using lumetra::testing::ReadText;
-using lumetra::testing::WriteText;
+using lumetra::testing::ReadFile;
+using lumetra::testing::WriteFile;
 
 TEST(WriteFileAtomicallyTest, CreatesAndReplaces) {
     TempDir dir;
     const std::string target = dir / "out.txt";
     WriteFileAtomically(target, "first");
-    EXPECT_EQ(ReadText(target), "first");
+    EXPECT_EQ(ReadFile(target), "first");
     WriteFileAtomically(target, std::string("sec\0nd", 6));
-    EXPECT_EQ(ReadText(target), std::string("sec\0nd", 6));
+    EXPECT_EQ(ReadFile(target), std::string("sec\0nd", 6));
     WriteFileAtomically(target, "");
-    EXPECT_EQ(ReadText(target), "");
+    EXPECT_EQ(ReadFile(target), "");
     EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"out.txt"});
 }
 
 TEST(WriteFileAtomicallyTest, KeepsTheModeOfTheReplacedFile) {
     TempDir dir;
     const std::string target = dir / "tool";
-    WriteText(target, "old");
+    WriteFile(target, "old");
     fs::permissions(target, fs::perms::owner_all | fs::perms::group_read);
     WriteFileAtomically(target, "new");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all | fs::perms::group_read);
@@ -63,7 +63,7 @@ TEST(WriteFileAtomicallyTest, FailureLeavesNothingBehind) {
     TempDir dir;
     // The target is a folder: the rename fails after the data was written.
     fs::create_directory(dir / "busy");
-    WriteText(dir / "busy/inside", "kept");
+    WriteFile(dir / "busy/inside", "kept");
     try {
         WriteFileAtomically(dir / "busy", "data");
         FAIL() << "no error";
@@ -73,7 +73,7 @@ TEST(WriteFileAtomicallyTest, FailureLeavesNothingBehind) {
                   std::string::npos);
     }
     EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"busy"});
-    EXPECT_EQ(ReadText(dir / "busy/inside"), "kept");
+    EXPECT_EQ(ReadFile(dir / "busy/inside"), "kept");
 
     EXPECT_THROW(WriteFileAtomically(dir / "no-such-folder/x", "data"), EFCreateError);
     EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"busy"});
@@ -83,15 +83,15 @@ TEST(WriteFileAtomicallyTest, ReadOnlyFolderIsReported) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TempDir dir;
     fs::create_directory(dir / "ro");
-    WriteText(dir / "ro/Options.ini", "old");
+    WriteFile(dir / "ro/Options.ini", "old");
     fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_THROW(WriteFileAtomically(dir / "ro/Options.ini", "new"), EFCreateError);
-    EXPECT_EQ(ReadText(dir / "ro/Options.ini"), "old");
+    EXPECT_EQ(ReadFile(dir / "ro/Options.ini"), "old");
 }
 
 TEST(AtomicFileTest, NothingIsWrittenWithoutCommit) {
     TempDir dir;
-    WriteText(dir / "out.txt", "previous");
+    WriteFile(dir / "out.txt", "previous");
     {
         AtomicFile file(dir / "out.txt");
         file.Write("half of it");
@@ -102,7 +102,7 @@ TEST(AtomicFileTest, NothingIsWrittenWithoutCommit) {
         file.Write(std::string(200000, 'x'));  // past the buffer: on disk already
     }
     EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"out.txt"});
-    EXPECT_EQ(ReadText(dir / "out.txt"), "previous");
+    EXPECT_EQ(ReadFile(dir / "out.txt"), "previous");
 }
 
 // A symbolic link stays a link; the file it names gets the new content.
@@ -117,14 +117,14 @@ TEST(AtomicFileTest, FollowsSymbolicLinks) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         fs::create_directory(dir / "real");
-        if (c.targetExists) WriteText(dir / "real/file.txt", "old");
+        if (c.targetExists) WriteFile(dir / "real/file.txt", "old");
         fs::create_symlink(c.relative ? "real/file.txt" : dir / "real/file.txt", dir / "link");
         AtomicFile file(dir / "link");
         EXPECT_EQ(file.TargetPath(), c.relative ? dir / "real/file.txt" : dir / "real/file.txt");
         file.Write("new");
         file.Commit();
         EXPECT_TRUE(fs::is_symlink(dir / "link"));
-        EXPECT_EQ(ReadText(dir / "real/file.txt"), "new");
+        EXPECT_EQ(ReadFile(dir / "real/file.txt"), "new");
         EXPECT_EQ(FolderListing(dir / "real"), std::vector<std::string>{"file.txt"});
     }
 }
@@ -142,7 +142,7 @@ TEST(AtomicFileTest, WritesStraightIntoAFifo) {
     TempDir dir;
     const std::string fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    auto reader = std::async(std::launch::async, [&] { return ReadText(fifo); });
+    auto reader = std::async(std::launch::async, [&] { return ReadFile(fifo); });
     {
         AtomicFile file(fifo);
         EXPECT_TRUE(file.WritesInPlace());
@@ -196,7 +196,7 @@ TEST(AtomicFileTest, OtherKindsOfFileAreRefused) {
 
 TEST(AtomicFileTest, AReadOnlyFileIsRefusedAndKept) {
     TempDir dir;
-    WriteText(dir / "kept.txt", "old");
+    WriteFile(dir / "kept.txt", "old");
     ::chmod((dir / "kept.txt").c_str(), 0444);
     try {
         AtomicFile file(dir / "kept.txt");
@@ -204,7 +204,7 @@ TEST(AtomicFileTest, AReadOnlyFileIsRefusedAndKept) {
     } catch (const EFCreateError& e) {
         EXPECT_EQ(e.reason(), "the file is read-only");
     }
-    EXPECT_EQ(ReadText(dir / "kept.txt"), "old");
+    EXPECT_EQ(ReadFile(dir / "kept.txt"), "old");
     EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"kept.txt"});
 }
 
@@ -212,7 +212,7 @@ TEST(AtomicFileTest, ATemporaryNameFitsWhereTheNameFits) {
     TempDir dir;
     const std::string name = std::string(251, 'n') + ".pdf";
     WriteFileAtomically(dir / name, "new");
-    EXPECT_EQ(ReadText(dir / name), "new");
+    EXPECT_EQ(ReadFile(dir / name), "new");
     EXPECT_LE(fs::path(TemporaryNameBeside(dir / name, "tmp")).filename().string().size(), 255u);
 }
 
@@ -235,7 +235,7 @@ TEST(AtomicFileTest, TemporariesOfEndedRunsGoAndNothingElse) {
         ".x.pdf.tmp" + dead + ".0",     // nor this
     };
     for (const auto& names : {gone, kept}) {
-        for (const std::string& name : names) WriteText(dir / name, "x");
+        for (const std::string& name : names) WriteFile(dir / name, "x");
     }
     fs::create_directory(dir / (".folder.tmp" + dead + ".0.1"));
     fs::create_symlink(dir / "notes.tmp" + dead + ".0.1", dir / (".link.tmp" + dead + ".0.1"));

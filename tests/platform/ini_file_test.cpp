@@ -7,7 +7,7 @@
 
 #include "platform/error.h"
 #include "platform/paths.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::platform {
 namespace {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "file_helpers.h"
 #include "platform/error.h"
-#include "temp_dir.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::platform {
 namespace {
@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 using lumetra::testing::TempDir;
 
 using lumetra::testing::FolderListing;
-using lumetra::testing::ReadText;
-using lumetra::testing::WriteText;
+using lumetra::testing::ReadFile;
+using lumetra::testing::WriteFile;
 
 TEST(GetAppPathTest, IsTheFolderOfTheRunningExecutable) {
     const std::string appPath = GetAppPath();
@@ -117,7 +117,7 @@ TEST(JoinPathTest, PutsExactlyOneSlashBetween) {
 
 TEST(FileExistsTest, DistinguishesFilesFoldersAndLinks) {
     TempDir dir;
-    WriteText(dir / "file", "x");
+    WriteFile(dir / "file", "x");
     fs::create_directory(dir / "folder");
     fs::create_symlink(dir / "file", dir / "link");
     fs::create_symlink(dir / "gone", dir / "dangling");
@@ -134,9 +134,9 @@ TEST(ReadFileBytesTest, ReadsEveryByte) {
     TempDir dir;
     std::string bytes(200000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-    WriteText(dir / "blob", bytes);
+    WriteFile(dir / "blob", bytes);
     EXPECT_EQ(ReadFileBytes(dir / "blob"), bytes);
-    WriteText(dir / "empty", "");
+    WriteFile(dir / "empty", "");
     EXPECT_EQ(ReadFileBytes(dir / "empty"), "");
 }
 
@@ -165,8 +165,8 @@ class InputLimit {
 
 TEST(ReadFileBytesTest, StopsAtTheInputSizeLimit) {
     TempDir dir;
-    WriteText(dir / "at", std::string(3072, 'a'));
-    WriteText(dir / "over", std::string(3073, 'a'));
+    WriteFile(dir / "at", std::string(3072, 'a'));
+    WriteFile(dir / "over", std::string(3073, 'a'));
     mkfifo((dir / "fifo").c_str(), 0600);
     const InputLimit limit(3072, "--max-input-size");
     EXPECT_EQ(ReadFileBytes(dir / "at").size(), 3072u);
@@ -192,7 +192,7 @@ TEST(ReadFileBytesTest, StopsAtTheInputSizeLimit) {
 
 TEST(ReadFileBytesTest, TheLimitIsWrittenInItsLargestExactUnit) {
     TempDir dir;
-    WriteText(dir / "f", std::string(2000, 'a'));
+    WriteFile(dir / "f", std::string(2000, 'a'));
     const struct {
         std::uint64_t limit;
         const char* text;
@@ -214,23 +214,23 @@ TEST(SeedFolderTest, CopiesWhatIsMissingAndNeverOverwrites) {
     const std::string from = dir / "shipped";
     const std::string to = dir / "user";
     fs::create_directories(from + "/config/cpp");
-    WriteText(from + "/Options.ini", "shipped options");
-    WriteText(from + "/cpp.sch", "scheme");
-    WriteText(from + "/config/cpp/standard.ini", "standard");
-    WriteText(from + "/config/cpp/config-files.txt", "standard\n");
+    WriteFile(from + "/Options.ini", "shipped options");
+    WriteFile(from + "/cpp.sch", "scheme");
+    WriteFile(from + "/config/cpp/standard.ini", "standard");
+    WriteFile(from + "/config/cpp/config-files.txt", "standard\n");
     fs::create_symlink("/usr/bin/tidy", from + "/tidy");
     fs::permissions(from + "/cpp.sch", fs::perms::owner_read | fs::perms::group_read);
 
     fs::create_directories(to + "/config/cpp");
-    WriteText(to + "/Options.ini", "user options");
-    WriteText(to + "/config/cpp/config-files.txt", "mine\n");
+    WriteFile(to + "/Options.ini", "user options");
+    WriteFile(to + "/config/cpp/config-files.txt", "mine\n");
 
     SeedFolder(from, to);
 
-    EXPECT_EQ(ReadText(to + "/Options.ini"), "user options");
-    EXPECT_EQ(ReadText(to + "/config/cpp/config-files.txt"), "mine\n");
-    EXPECT_EQ(ReadText(to + "/cpp.sch"), "scheme");
-    EXPECT_EQ(ReadText(to + "/config/cpp/standard.ini"), "standard");
+    EXPECT_EQ(ReadFile(to + "/Options.ini"), "user options");
+    EXPECT_EQ(ReadFile(to + "/config/cpp/config-files.txt"), "mine\n");
+    EXPECT_EQ(ReadFile(to + "/cpp.sch"), "scheme");
+    EXPECT_EQ(ReadFile(to + "/config/cpp/standard.ini"), "standard");
     // The copy of a read-only shipped file belongs to the user and can change.
     EXPECT_NE(fs::status(to + "/cpp.sch").permissions() & fs::perms::owner_write, fs::perms::none);
     ASSERT_TRUE(fs::is_symlink(to + "/tidy"));
@@ -238,23 +238,23 @@ TEST(SeedFolderTest, CopiesWhatIsMissingAndNeverOverwrites) {
 
     // A second run changes nothing.
     SeedFolder(from, to);
-    EXPECT_EQ(ReadText(to + "/Options.ini"), "user options");
+    EXPECT_EQ(ReadFile(to + "/Options.ini"), "user options");
 }
 
 TEST(CreateSeededCopyTest, MakesTheFolderOnceAndLeavesNoStagingBehind) {
     TempDir dir;
     const std::string from = dir / "shipped";
     fs::create_directories(from + "/Printer");
-    WriteText(from + "/html.sch", "html");
+    WriteFile(from + "/html.sch", "html");
     const std::string folder = (dir / "xdg") + "/lumetra/";  // parents do not exist yet
 
     CreateSeededCopy(from, folder);
-    EXPECT_EQ(ReadText(folder + "html.sch"), "html");
+    EXPECT_EQ(ReadFile(folder + "html.sch"), "html");
     EXPECT_TRUE(DirectoryExists(folder + "Printer"));
     EXPECT_EQ(FolderListing(dir / "xdg"), std::vector<std::string>{"lumetra"});
 
     // An existing copy is the user's: later shipped changes do not reach it.
-    WriteText(from + "/new.sch", "new");
+    WriteFile(from + "/new.sch", "new");
     fs::remove(folder + "html.sch");
     CreateSeededCopy(from, folder);
     EXPECT_FALSE(FileExists(folder + "html.sch"));
@@ -273,12 +273,12 @@ TEST(RefreshShippedProgramsTest, ReplacesChangedProgramsOnly) {
     const std::string from = dir / "shipped";
     const std::string to = dir / "user";
     fs::create_directories(from);
-    WriteText(from + "/GC.exe", "formatter 1");
+    WriteFile(from + "/GC.exe", "formatter 1");
     fs::permissions(from + "/GC.exe", fs::perms::owner_read | fs::perms::owner_exec);
     fs::create_symlink("/usr/bin/tidy", from + "/tidy");
-    WriteText(from + "/Options.ini", "shipped");
+    WriteFile(from + "/Options.ini", "shipped");
     CreateSeededCopy(from, to);
-    WriteText(to + "/Options.ini", "the user's");
+    WriteFile(to + "/Options.ini", "the user's");
 
     // Unchanged programs are not touched (not even rewritten).
     RefreshShippedPrograms(from, to);
@@ -295,23 +295,23 @@ TEST(RefreshShippedProgramsTest, ReplacesChangedProgramsOnly) {
 
     // A new package: another formatter of the same size, a moved cleaner.
     fs::permissions(from + "/GC.exe", fs::perms::owner_write, fs::perm_options::add);
-    WriteText(from + "/GC.exe", "formatter 2");
+    WriteFile(from + "/GC.exe", "formatter 2");
     fs::last_write_time(from + "/GC.exe", before + std::chrono::seconds(5));
     fs::remove(from + "/tidy");
     fs::create_symlink("/opt/tidy/bin/tidy", from + "/tidy");
     RefreshShippedPrograms(from, to);
-    EXPECT_EQ(ReadText(to + "/GC.exe"), "formatter 2");
+    EXPECT_EQ(ReadFile(to + "/GC.exe"), "formatter 2");
     EXPECT_NE(fs::status(to + "/GC.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(fs::read_symlink(to + "/tidy"), "/opt/tidy/bin/tidy");
     // Settings stay the user's, and nothing is left over.
-    EXPECT_EQ(ReadText(to + "/Options.ini"), "the user's");
+    EXPECT_EQ(ReadFile(to + "/Options.ini"), "the user's");
     EXPECT_EQ(FolderListing(to), (std::vector<std::string>{"GC.exe", "Options.ini", "tidy"}));
 
     // A program the user removed comes back; one the package lacks is kept.
     fs::remove(to + "/GC.exe");
     fs::remove(from + "/tidy");
     RefreshShippedPrograms(from, to);
-    EXPECT_EQ(ReadText(to + "/GC.exe"), "formatter 2");
+    EXPECT_EQ(ReadFile(to + "/GC.exe"), "formatter 2");
     EXPECT_TRUE(fs::is_symlink(to + "/tidy"));
 }
 

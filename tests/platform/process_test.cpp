@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/paths.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::platform {
 namespace {

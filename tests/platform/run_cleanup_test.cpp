@@ -16,7 +16,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/process.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::platform {
 namespace {
@@ -39,9 +39,17 @@ void WaitForFile(const std::string& path) {
     }
 }
 
+// A signal ignored when a run starts stays ignored (nohup); the test runner
+// itself may have been started so (a background job of a shell without job
+// control ignores SIGINT), so each child sets the signals it is about first.
+void HeedSignals() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+}
+
 // In the child: an output half written, a work folder with a file in it, a
 // tool running; then the signal. Never returns.
 [[noreturn]] void RunAndGetInterrupted(const std::string& dir, int signal) {
+    HeedSignals();
     EndRunOnSignals();
     AtomicFile output(dir + "/out/page.html");
     output.Write("<p>half a page");
@@ -84,6 +92,7 @@ TEST(RunCleanupDeathTest, ASignalWaitsForAnUninterruptedSection) {
     const std::string file = dir / "rewritten.txt";
     EXPECT_EXIT(
         {
+            HeedSignals();
             EndRunOnSignals();
             AddRunPath(dir / "work");
             fs::create_directory(dir / "work");
@@ -110,6 +119,7 @@ TEST(RunCleanupDeathTest, ASignalIgnoredAtTheStartStaysIgnored) {
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
+            HeedSignals();
             ::signal(SIGHUP, SIG_IGN);
             EndRunOnSignals();
             ::kill(::getpid(), SIGHUP);
@@ -127,6 +137,7 @@ TEST(RunCleanupDeathTest, ACommittedFileIsKept) {
     TempDir dir;
     EXPECT_EXIT(
         {
+            HeedSignals();
             EndRunOnSignals();
             AtomicFile output(dir / "kept.txt");
             output.Write("whole");

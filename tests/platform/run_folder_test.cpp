@@ -27,7 +27,8 @@
 
 #include "platform/error.h"
 #include "platform/run_cleanup.h"
-#include "temp_dir.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::platform {
 namespace {
@@ -36,10 +37,7 @@ namespace fs = std::filesystem;
 using lumetra::testing::TempDir;
 using namespace std::chrono_literals;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using lumetra::testing::ReadFile;
 
 // Runs `run` in a child process whose TMPDIR is `tmp`; returns its pid.
 pid_t StartRun(const std::string& tmp, const std::function<int()>& run) {
@@ -70,14 +68,7 @@ void WaitForFile(const std::string& path) {
     }
 }
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using lumetra::testing::FolderListing;
 
 TEST(RunFolder, IsPrivateLockedAndGoneWhenTheRunEnds) {
     TempDir dir;
@@ -109,8 +100,8 @@ TEST(RunFolder, IsPrivateLockedAndGoneWhenTheRunEnds) {
     const int status = WaitFor(run);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_FALSE(Slurp(report).empty());
-    EXPECT_FALSE(fs::exists(Slurp(report)));
+    EXPECT_FALSE(ReadFile(report).empty());
+    EXPECT_FALSE(fs::exists(ReadFile(report)));
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
@@ -138,6 +129,8 @@ TEST(RunFolder, AKilledRunsFolderIsRemovedByTheNextRun) {
         fs::create_directories(dir / "tmp");
         const std::string report = dir / "report";
         const pid_t killed = StartRun(dir / "tmp", [&] {
+            // The test runner may have been started with them ignored.
+            for (const int s : {SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
             EndRunOnSignals();
             const RunWorkFolder work("cleaner");
             std::ofstream(work.File("page.html")) << "<p>";
@@ -146,7 +139,7 @@ TEST(RunFolder, AKilledRunsFolderIsRemovedByTheNextRun) {
             return 0;
         });
         WaitForFile(report);
-        const std::string folder = Slurp(report);
+        const std::string folder = ReadFile(report);
         ::kill(killed, signal);
         const int status = WaitFor(killed);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
@@ -155,7 +148,7 @@ TEST(RunFolder, AKilledRunsFolderIsRemovedByTheNextRun) {
         const pid_t next = StartRun(dir / "tmp", [&] { return RunFolder().empty() ? 1 : 0; });
         EXPECT_EQ(WaitFor(next), 0);
         EXPECT_FALSE(fs::exists(folder));
-        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << Names(dir / "tmp").front();
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << FolderListing(dir / "tmp").front();
     }
 }
 
@@ -207,9 +200,9 @@ TEST(RemoveEndedRunFolders, RemovesOnlyTheFoldersOfEndedRunsOfThisUser) {
                                          "lumetra-run-starting"};
     if (::geteuid() == 0) expected.push_back("lumetra-run-nobody");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Names(tmp), expected);
-    EXPECT_EQ(Names(dir / "victim"), (std::vector<std::string>{"keep.txt", "lock"}));
-    EXPECT_EQ(Slurp(dir / "victim/keep.txt"), "keep");
+    EXPECT_EQ(FolderListing(tmp), expected);
+    EXPECT_EQ(FolderListing(dir / "victim"), (std::vector<std::string>{"keep.txt", "lock"}));
+    EXPECT_EQ(ReadFile(dir / "victim/keep.txt"), "keep");
 
     ::kill(live, SIGKILL);
     WaitFor(live);

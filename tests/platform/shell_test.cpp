@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::platform {
 namespace {

@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "file_helpers.h"
 #include "platform/error.h"
-#include "temp_dir.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::platform {
 namespace {
@@ -115,7 +115,7 @@ TEST(SourceTextTest, AnyUtf16FileOfEvenLengthComesBackByteForByte) {
 TEST(SourceTextTest, ReadSourceFileDecodesAndReportsAFileItCannotRead) {
     testing::TempDir dir;
     const std::string path = dir / "a.cpp";
-    testing::WriteText(path, "\xEF\xBB\xBFint a;\n");
+    testing::WriteFile(path, "\xEF\xBB\xBFint a;\n");
     const SourceText source = ReadSourceFile(path);
     EXPECT_EQ(source.text, "int a;\n");
     EXPECT_EQ(source.form, kUtf8Mark);

@@ -55,12 +55,12 @@ class CalcReads : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         if (!HaveLibreOfficeCalc()) return;
-        folder_ = new TempFolder;
-        const TempFolder& dir = *folder_;
+        folder_ = new TempDir;
+        const TempDir& dir = *folder_;
         // A cell in the first and in the last row each writer allows.
         {
             TgtLotusEngine e;
-            PrepareEngine(e);
+            MakeQuiet(e);
             e.SetFileName(dir / "rows-wk1");
             e.BeginDoc();
             e.CellTextOut(0, 0, ckText, 0, u"first");
@@ -69,7 +69,7 @@ class CalcReads : public ::testing::Test {
         }
         {
             TgtQuattroProEngine e;
-            PrepareEngine(e);
+            MakeQuiet(e);
             e.SetFileName(dir / "rows-wb1");
             e.BeginDoc();
             e.CellTextOut(0, 0, ckText, 0, u"first");
@@ -78,7 +78,7 @@ class CalcReads : public ::testing::Test {
         }
         {
             TgtQuattroProEngine e;
-            PrepareEngine(e);
+            MakeQuiet(e);
             e.SetFileName(dir / "coloured-wb1");
             RenderColouredSource(e, kColouredLines, dir / "");
         }
@@ -113,11 +113,11 @@ class CalcReads : public ::testing::Test {
         return it->second;
     }
 
-    static TempFolder* folder_;
+    static TempDir* folder_;
     static std::map<std::string, std::vector<CalcCell>> read_;
 };
 
-TempFolder* CalcReads::folder_ = nullptr;
+TempDir* CalcReads::folder_ = nullptr;
 std::map<std::string, std::vector<CalcCell>> CalcReads::read_;
 
 TEST_F(CalcReads, TheLastRowTheWritersAllowIsRead) {

@@ -206,17 +206,16 @@ print('ok')
         if (size == 16515072UL) {
             ASSERT_EQ(l.DifatSectors, 2U);
         }
-        xlstest::WriteFileBytes(dir.File("f.xls"), BuildCompoundFile(book));
+        xlstest::WriteFile(dir / "f.xls", BuildCompoundFile(book));
         std::string out;
         ASSERT_EQ(
-            xlstest::RunPython(
-                dir, program,
-                dir.File("f.xls") + " " + dir.File("book.bin") + " " + dir.File("log.txt"), out),
+            xlstest::RunPython(dir, program,
+                               dir / "f.xls" + " " + dir / "book.bin" + " " + dir / "log.txt", out),
             0)
             << out;
         EXPECT_EQ(out, "ok\n");
-        EXPECT_EQ(xlstest::ReadFileText(dir.File("log.txt")).find("corrupt"), std::string::npos);
-        const std::vector<std::uint8_t> back = xlstest::ReadFileBytes(dir.File("book.bin"));
+        EXPECT_EQ(xlstest::ReadFile(dir / "log.txt").find("corrupt"), std::string::npos);
+        const std::vector<std::uint8_t> back = xlstest::ReadFileBytes(dir / "book.bin");
         ASSERT_EQ(back.size(), l.BookSize);
         EXPECT_TRUE(std::equal(book.begin(), book.end(), back.begin()));
         EXPECT_TRUE(std::all_of(back.begin() + static_cast<std::ptrdiff_t>(size), back.end(),

@@ -12,6 +12,7 @@
 #include "excel_records.h"
 #include "platform/gdi/bitmap.h"
 #include "sheet/excel_engine.h"
+#include "support/quiet_engine.h"
 
 namespace lumetra::sheet {
 namespace {
@@ -27,11 +28,8 @@ struct Doc {
     TgtExcelEngine engine;
     engine::MemorySink sink;
     Doc() {
-        engine.SetMeasurementUnit(TgtUnitType::muPixels);
-        engine.Preferences().ShowSetupDialog = false;
-        engine.Preferences().OpenAfterCreate = false;
-        engine.Preferences().OutputToUserStream = true;
-        engine.UserStream = &sink;
+        lumetra::testing::MakeQuiet(engine);
+        lumetra::testing::WriteIntoMemory(engine, sink);
         engine.ItemsToRender.Include(engine::TgtItemsToRenderKind::irShape);
     }
     Workbook Read() const { return xlstest::ReadWorkbook(sink.Data()); }
@@ -293,10 +291,8 @@ std::vector<std::uint8_t> PictureData(const std::vector<BiffRec>& sheet, std::si
 // With MetafileAsImage a page is one picture: its metafile converted to a
 // Windows metafile behind the 8-byte header, which libwmf draws.
 TEST(ExcelDrawing, APageAsOneMetafilePictureReadsBackInWmf2svg) {
+    LUMETRA_REQUIRE_TOOL("wmf2svg", "to draw the picture's Windows metafile (libwmf-bin)");
     std::string out;
-    if (xlstest::RunCommand("command -v wmf2svg >/dev/null 2>&1", out) != 0) {
-        GTEST_SKIP() << "wmf2svg is not installed (libwmf-bin)";
-    }
     Doc d;
     d.engine.ExcelPreferences().MetafileAsImage = true;
     d.engine.BeginDoc();
@@ -325,13 +321,12 @@ TEST(ExcelDrawing, APageAsOneMetafilePictureReadsBackInWmf2svg) {
               (std::vector<std::uint8_t>{1, 0, 9, 0}));
 
     xlstest::TempDir dir;
-    xlstest::WriteFileBytes(dir.File("page.wmf"),
-                            std::vector<std::uint8_t>(data.begin() + 8, data.end()));
+    xlstest::WriteFile(dir / "page.wmf", std::vector<std::uint8_t>(data.begin() + 8, data.end()));
     ASSERT_EQ(xlstest::RunCommand(
-                  "wmf2svg -o " + dir.File("page.svg") + " " + dir.File("page.wmf") + " 2>&1", out),
+                  "wmf2svg -o " + dir / "page.svg" + " " + dir / "page.wmf" + " 2>&1", out),
               0)
         << out;
-    const std::string svg = xlstest::ReadFileText(dir.File("page.svg"));
+    const std::string svg = xlstest::ReadFile(dir / "page.svg");
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     // The red rectangle, on the page's picture.
     EXPECT_NE(svg.find("<rect"), std::string::npos) << svg;

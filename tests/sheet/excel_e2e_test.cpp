@@ -12,6 +12,7 @@
 #include "excel_records.h"
 #include "platform/richedit/document.h"
 #include "sheet/excel_engine.h"
+#include "support/quiet_engine.h"
 
 namespace lumetra::sheet {
 namespace {
@@ -53,11 +54,8 @@ struct Export {
     TgtExcelEngine engine;
     engine::MemorySink sink;
     Export() {
-        engine.SetMeasurementUnit(TgtUnitType::muPixels);
-        engine.Preferences().ShowSetupDialog = false;
-        engine.Preferences().OpenAfterCreate = false;
-        engine.Preferences().OutputToUserStream = true;
-        engine.UserStream = &sink;
+        lumetra::testing::MakeQuiet(engine);
+        lumetra::testing::WriteIntoMemory(engine, sink);
     }
     // Lays the RTF out on pages of the given height, as the application
     // does (text area from 25, 25).
@@ -104,8 +102,8 @@ TEST(ExcelEndToEnd, EveryLineInItsCellsInReadingOrderWithItsFontAndColour) {
     EXPECT_GE(x.engine.SheetNames().size(), 1U);
 
     xlstest::TempDir dir;
-    const std::string file = dir.File("doc.xls");
-    xlstest::WriteFileBytes(file, x.sink.Data());
+    const std::string file = dir / "doc.xls";
+    xlstest::WriteFile(file, x.sink.Data());
     std::string out;
     ASSERT_EQ(xlstest::RunPython(dir, kDumpProgram, file + " redbold green", out), 0) << out;
     std::vector<std::string> got = Split(out);
@@ -120,11 +118,11 @@ TEST(ExcelEndToEnd, EveryLineInItsCellsInReadingOrderWithItsFontAndColour) {
     EXPECT_EQ(got, expected);
 
     // ssconvert: the same lines, the cells of a row separated by commas.
-    ASSERT_EQ(xlstest::RunCommand(
-                  "ssconvert " + file + " " + dir.File("doc.csv") + " >/dev/null 2>&1", out),
-              0);
+    ASSERT_EQ(
+        xlstest::RunCommand("ssconvert " + file + " " + dir / "doc.csv" + " >/dev/null 2>&1", out),
+        0);
     std::vector<std::string> csv;
-    for (std::string row : Split(xlstest::ReadFileText(dir.File("doc.csv")))) {
+    for (std::string row : Split(xlstest::ReadFile(dir / "doc.csv"))) {
         std::string joined;
         for (char c : row) joined += (c == ',' || c == '"') ? ' ' : c;
         joined = Collapse(joined);
@@ -153,15 +151,15 @@ TEST(ExcelEndToEnd, TextInTheCodePageReadsBackInBothReaders) {
         x.Run(LinesRtf({c.rtfText}, ""));
         EXPECT_EQ(x.engine.UnencodableCharacters(), 0U);
         xlstest::TempDir dir;
-        const std::string file = dir.File("cp.xls");
-        xlstest::WriteFileBytes(file, x.sink.Data());
+        const std::string file = dir / "cp.xls";
+        xlstest::WriteFile(file, x.sink.Data());
         std::string out;
         ASSERT_EQ(xlstest::RunPython(dir, kDumpProgram, file, out), 0) << out;
         EXPECT_EQ(Split(out), (std::vector<std::string>{"#sheet Sheet1", c.utf8}));
         ASSERT_EQ(xlstest::RunCommand(
-                      "ssconvert " + file + " " + dir.File("cp.csv") + " >/dev/null 2>&1", out),
+                      "ssconvert " + file + " " + dir / "cp.csv" + " >/dev/null 2>&1", out),
                   0);
-        EXPECT_EQ(Split(xlstest::ReadFileText(dir.File("cp.csv"))).at(0), c.utf8);
+        EXPECT_EQ(Split(xlstest::ReadFile(dir / "cp.csv")).at(0), c.utf8);
     }
 }
 
@@ -180,8 +178,8 @@ TEST(ExcelEndToEnd, ADocumentLongerThanAWorksheetSplitsAndLosesNoLine) {
         for (const xlstest::BiffRec& r : w.Find(s, 0x0204)) EXPECT_LE(r.U16(0), kExcelLastRow);
     }
     xlstest::TempDir dir;
-    const std::string file = dir.File("long.xls");
-    xlstest::WriteFileBytes(file, x.sink.Data());
+    const std::string file = dir / "long.xls";
+    xlstest::WriteFile(file, x.sink.Data());
     std::string out;
     ASSERT_EQ(xlstest::RunPython(dir, kDumpProgram, file, out), 0) << out;
     std::vector<std::string> got;

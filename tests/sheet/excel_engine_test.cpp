@@ -17,6 +17,7 @@
 #include "excel_readers.h"
 #include "excel_records.h"
 #include "platform/codepage.h"
+#include "support/quiet_engine.h"
 
 namespace lumetra::sheet {
 namespace {
@@ -48,11 +49,8 @@ struct Doc {
     std::vector<int> rowOffsets;  // after each page
 
     Doc() {
-        engine.SetMeasurementUnit(TgtUnitType::muPixels);
-        engine.Preferences().ShowSetupDialog = false;
-        engine.Preferences().OpenAfterCreate = false;
-        engine.Preferences().OutputToUserStream = true;
-        engine.UserStream = &sink;
+        lumetra::testing::MakeQuiet(engine);
+        lumetra::testing::WriteIntoMemory(engine, sink);
         engine.NumberLocale = UsLocale();
         engine.OnAfterEndPage = [this](engine::TgtCustomDocumentEngine&) {
             rowOffsets.push_back(engine.RowOffset());
@@ -311,16 +309,14 @@ TEST(ExcelEngine, SheetNamesFromTheEventFallBackWhenTaken) {
 TEST(ExcelEngine, TheFileComesThroughTheAtomicWriterUnderTheEnginesName) {
     xlstest::TempDir dir;
     TgtExcelEngine engine;
-    engine.SetMeasurementUnit(TgtUnitType::muPixels);
-    engine.Preferences().ShowSetupDialog = false;
-    engine.Preferences().OpenAfterCreate = false;
-    engine.SetFileName(dir.File("book.txt"));
+    lumetra::testing::MakeQuiet(engine);
+    engine.SetFileName(dir / "book.txt");
     engine.BeginDoc();
     engine.TextOut(0, 0, u"hello");
-    EXPECT_FALSE(std::filesystem::exists(dir.File("book.xls")));
+    EXPECT_FALSE(std::filesystem::exists(dir / "book.xls"));
     engine.EndDoc();
-    ASSERT_TRUE(std::filesystem::exists(dir.File("book.xls")));
-    const Workbook w = xlstest::ReadWorkbook(xlstest::ReadFileBytes(dir.File("book.xls")));
+    ASSERT_TRUE(std::filesystem::exists(dir / "book.xls"));
+    const Workbook w = xlstest::ReadWorkbook(xlstest::ReadFileBytes(dir / "book.xls"));
     EXPECT_EQ(Labels(w, 0), (std::vector<Cell>{{0, 0, "hello"}}));
 }
 
@@ -385,8 +381,8 @@ TEST(ExcelEngine, CodePagesReadBackByXlrdAndSsconvert) {
         EXPECT_EQ(w.FindGlobal(kCodePage)[0].U16(0), c.codePage);
         EXPECT_EQ(Labels(w, 0), (std::vector<Cell>{{0, 0, c.bytes}}));
 
-        const std::string file = dir.File("cp.xls");
-        xlstest::WriteFileBytes(file, d.sink.Data());
+        const std::string file = dir / "cp.xls";
+        xlstest::WriteFile(file, d.sink.Data());
         std::string out;
         ASSERT_EQ(xlstest::RunPython(
                       dir,
@@ -399,9 +395,9 @@ TEST(ExcelEngine, CodePagesReadBackByXlrdAndSsconvert) {
             << out;
         EXPECT_EQ(out, c.utf8);
         ASSERT_EQ(xlstest::RunCommand(
-                      "ssconvert " + file + " " + dir.File("cp.csv") + " >/dev/null 2>&1", out),
+                      "ssconvert " + file + " " + dir / "cp.csv" + " >/dev/null 2>&1", out),
                   0);
-        EXPECT_NE(xlstest::ReadFileText(dir.File("cp.csv")).find(c.utf8), std::string::npos);
+        EXPECT_NE(xlstest::ReadFile(dir / "cp.csv").find(c.utf8), std::string::npos);
     }
 }
 
@@ -497,11 +493,9 @@ TEST(ExcelEngine, LimitsThatNoWorksheetCanHoldThrowAndLeaveNoFile) {
         SCOPED_TRACE(c.what);
         xlstest::TempDir dir;
         TgtExcelEngine engine;
-        engine.SetMeasurementUnit(TgtUnitType::muPixels);
-        engine.Preferences().ShowSetupDialog = false;
-        engine.Preferences().OpenAfterCreate = false;
+        lumetra::testing::MakeQuiet(engine);
         PageSize(engine, c.rows, static_cast<int>(c.column) + 1);
-        engine.SetFileName(dir.File("big"));
+        engine.SetFileName(dir / "big");
         engine.BeginDoc();
         engine.TextOut(0, 0, u"top");
         engine.TextOut(c.column * engine.ColumnUnit(), (c.rows - 1) * engine.RowUnit(), u"end");
@@ -512,7 +506,7 @@ TEST(ExcelEngine, LimitsThatNoWorksheetCanHoldThrowAndLeaveNoFile) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
         EXPECT_FALSE(engine.DocumentInProgress());
-        EXPECT_TRUE(std::filesystem::is_empty(dir.File("")));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
     }
 }
 
@@ -529,8 +523,8 @@ TEST(ExcelEngine, TheLastRowAndColumnReadBack) {
                      u"corner");
     d.engine.EndDoc();
     xlstest::TempDir dir;
-    const std::string file = dir.File("corner.xls");
-    xlstest::WriteFileBytes(file, d.sink.Data());
+    const std::string file = dir / "corner.xls";
+    xlstest::WriteFile(file, d.sink.Data());
     std::string out;
     ASSERT_EQ(
         xlstest::RunPython(dir,
@@ -542,8 +536,8 @@ TEST(ExcelEngine, TheLastRowAndColumnReadBack) {
         0)
         << out;
     EXPECT_EQ(out, "16384 256 corner\n");
-    ASSERT_EQ(xlstest::RunCommand("ssconvert " + file + " " + dir.File("c.csv") + " 2>&1", out), 0);
-    const std::string csv = xlstest::ReadFileText(dir.File("c.csv"));
+    ASSERT_EQ(xlstest::RunCommand("ssconvert " + file + " " + dir / "c.csv" + " 2>&1", out), 0);
+    const std::string csv = xlstest::ReadFile(dir / "c.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 16384);
     EXPECT_EQ(csv.substr(csv.size() - 8), ",corner\n");
 }

@@ -1,15 +1,15 @@
 #pragma once
-// Helpers of the .wk1 and .wb1 writer tests: a private folder, the record
-// list of a flat worksheet file, a coloured source document laid out through
-// the real rich-text renderer, and ssconvert as the independent reader.
+// Helpers of the .wk1 and .wb1 writer tests: the record list of a flat
+// worksheet file, a coloured source document laid out through the real
+// rich-text renderer, and ssconvert as the independent reader.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,43 +19,16 @@
 #include "export/output_stream.h"
 #include "export/rtf_exporter.h"
 #include "platform/richedit/document.h"
+#include "support/files.h"
+#include "support/quiet_engine.h"
+#include "support/temp_dir.h"
+#include "support/tools.h"
 #include "syntax/parser.h"
 
 namespace lumetra::sheet::testing {
 
-// A fresh folder for one test, removed with its contents at the end.
-class TempFolder {
-  public:
-    TempFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/lumetra-sheet-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    // The names of the files in the folder.
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
-
-  private:
-    std::string path_;
-};
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using lumetra::testing::ReadFile;
+using lumetra::testing::TempDir;
 
 inline std::string Bytes(std::initializer_list<int> bytes) {
     std::string out;
@@ -95,12 +68,18 @@ inline std::uint16_t U16At(const std::string& body, std::size_t at) {
                                       (static_cast<unsigned char>(body.at(at + 1)) << 8));
 }
 
-// An engine set up as the application drives it, without dialogs or
-// opening the result.
-inline void PrepareEngine(engine::TgtCustomDocumentEngine& e) {
-    e.Preferences().ShowSetupDialog = false;
-    e.Preferences().OpenAfterCreate = false;
-    e.SetMeasurementUnit(engine::TgtUnitType::muPixels);
+using lumetra::testing::MakeQuiet;
+
+// The whole file of a one-page document that `draw` makes, written to a
+// memory stream.
+inline std::string OnePage(engine::TgtCustomDocumentEngine& e, const std::function<void()>& draw) {
+    MakeQuiet(e);
+    engine::MemorySink sink;
+    lumetra::testing::WriteIntoMemory(e, sink);
+    e.BeginDoc();
+    draw();
+    e.EndDoc();
+    return {sink.Data().begin(), sink.Data().end()};
 }
 
 // The source lines coloured with the C++ scheme, exported to RTF and laid
@@ -129,10 +108,6 @@ inline int RenderColouredSource(engine::TgtCustomDocumentEngine& e,
     const int pages = e.PageCount();
     e.EndDoc();
     return pages;
-}
-
-inline bool HaveSsconvert() {
-    return std::system("command -v ssconvert >/dev/null 2>&1") == 0;
 }
 
 // One CSV line into its fields (RFC 4180 quoting).
@@ -164,9 +139,9 @@ inline std::vector<std::string> CsvFields(const std::string& line) {
 // The sheet as ssconvert reads it: one entry per row, its fields joined
 // (cells of one source line sit side by side), UTF-8.
 inline std::vector<std::string> SsconvertRows(const std::string& path, const std::string& csv) {
-    const std::string command = "ssconvert '" + path + "' '" + csv + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(csv, std::ios::binary);
+    const auto run = lumetra::testing::RunTool("ssconvert '" + path + "' '" + csv + "'");
+    EXPECT_EQ(run.status, 0) << run.text;
+    std::istringstream in(ReadFile(csv));
     std::vector<std::string> rows;
     for (std::string line; std::getline(in, line);) {
         std::string joined;

@@ -1,6 +1,6 @@
 // The Lotus 1-2-3 writer: its records byte for byte, numbers, label text in
-// the reader's encoding, the sheet's limits, and whole documents read back
-// with ssconvert.
+// the reader's encoding and the sheet's limits (whole documents read back
+// with ssconvert: flat_sheet_e2e_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -21,18 +21,6 @@ using namespace testing;
 constexpr std::uint16_t kLabel = 0x000F;
 constexpr std::uint16_t kNumber = 0x000E;
 
-// The whole file of a one-page document, written to a memory stream.
-std::string OnePage(TgtLotusEngine& e, const std::function<void()>& draw) {
-    PrepareEngine(e);
-    engine::MemorySink sink;
-    e.UserStream = &sink;
-    e.Preferences().OutputToUserStream = true;
-    e.BeginDoc();
-    draw();
-    e.EndDoc();
-    return {sink.Data().begin(), sink.Data().end()};
-}
-
 double DoubleAt(const std::string& body, std::size_t at) {
     double v = 0;
     std::memcpy(&v, body.data() + at, sizeof v);
@@ -41,7 +29,7 @@ double DoubleAt(const std::string& body, std::size_t at) {
 
 TEST(LotusWriter, SingleLabelFileByteForByte) {
     TgtLotusEngine e;
-    PrepareEngine(e);
+    MakeQuiet(e);
     e.Page().SetLeftMargin(30);
     e.Page().SetTopMargin(20);
     const std::string file = OnePage(e, [&] { e.CellTextOut(0, 0, ckText, 0, u"x"); });
@@ -59,9 +47,9 @@ TEST(LotusWriter, SingleLabelFileByteForByte) {
 }
 
 TEST(LotusWriter, TwoPagesFollowEachOtherInOneSheet) {
-    TempFolder dir;
+    TempDir dir;
     TgtLotusEngine e;
-    PrepareEngine(e);
+    MakeQuiet(e);
     e.SetFileName(dir / "two.txt");
     e.BeginDoc();
     e.TextOut(0, 0, u"first");
@@ -70,7 +58,7 @@ TEST(LotusWriter, TwoPagesFollowEachOtherInOneSheet) {
     e.TextOut(0, 0, u"third");
     e.EndDoc();
 
-    const std::vector<Record> records = ParseRecords(ReadBytes(dir / "two.WK1"));
+    const std::vector<Record> records = ParseRecords(ReadFile(dir / "two.WK1"));
     ASSERT_EQ(records.size(), 6U);
     EXPECT_EQ(records.front().number, 0x0000);
     EXPECT_EQ(records[1].number, 0x0028);
@@ -197,9 +185,9 @@ TEST(LotusWriter, RowsAndColumnsPastTheSheetAreRefusedBeforeAnythingIsWritten) {
              Case{"one column too many", 10, TgtLotusEngine::kLastColumn + 1, false},
          }) {
         SCOPED_TRACE(c.name);
-        TempFolder dir;
+        TempDir dir;
         TgtLotusEngine e;
-        PrepareEngine(e);
+        MakeQuiet(e);
         e.SetFileName(dir / "big");
         TallPage(e, LineHeightOf(e), c.pageRows);
         e.BeginDoc();
@@ -208,7 +196,7 @@ TEST(LotusWriter, RowsAndColumnsPastTheSheetAreRefusedBeforeAnythingIsWritten) {
         e.CellTextOut(0, c.column, ckText, 0, u"bottom");
         if (c.fits) {
             e.EndDoc();
-            const std::vector<Record> records = ParseRecords(ReadBytes(dir / "big.WK1"));
+            const std::vector<Record> records = ParseRecords(ReadFile(dir / "big.WK1"));
             ASSERT_EQ(records.size(), 5U);
             EXPECT_EQ(U16At(records[3].body, 3), c.pageRows + 1);
             EXPECT_EQ(U16At(records[3].body, 1), c.column);
@@ -229,37 +217,16 @@ TEST(LotusWriter, RowsAndColumnsPastTheSheetAreRefusedBeforeAnythingIsWritten) {
 }
 
 TEST(LotusWriter, RefusedDocumentLeavesAnEarlierFileOfTheSameNameAlone) {
-    TempFolder dir;
+    TempDir dir;
     { std::ofstream(dir / "keep.WK1") << "earlier"; }
     TgtLotusEngine e;
-    PrepareEngine(e);
+    MakeQuiet(e);
     e.SetFileName(dir / "keep");
     e.BeginDoc();
     e.CellTextOut(TgtLotusEngine::kLastRow + 1, 0, ckText, 0, u"deep");
     EXPECT_THROW(e.EndDoc(), ESheetLimitError);
-    EXPECT_EQ(ReadBytes(dir / "keep.WK1"), "earlier");
+    EXPECT_EQ(ReadFile(dir / "keep.WK1"), "earlier");
     EXPECT_EQ(dir.Files().size(), 1U);
-}
-
-TEST(LotusWriter, ColouredSourceReadsBackWithSsconvert) {
-    if (!HaveSsconvert()) GTEST_SKIP() << "ssconvert (gnumeric) is not installed";
-    TempFolder dir;
-    const std::vector<std::string> lines = SampleSource("caf\xc3\xa9 \xd0\x96 \xe2\x82\xac");
-    TgtLotusEngine e;
-    PrepareEngine(e);
-    e.SetFileName(dir / "sample");
-    ASSERT_GE(RenderColouredSource(e, lines, dir / ""), 2);
-    EXPECT_EQ(e.UnencodableCharacters(), 0U);
-
-    std::vector<std::string> read;
-    for (const std::string& row : SsconvertRows(dir / "sample.WK1", dir / "sample.csv")) {
-        if (!WithoutBlanks(row).empty()) read.push_back(WithoutBlanks(row));
-    }
-    std::vector<std::string> expected;
-    for (const std::string& line : lines) {
-        if (!WithoutBlanks(line).empty()) expected.push_back(WithoutBlanks(line));
-    }
-    EXPECT_EQ(read, expected);
 }
 
 }  // namespace

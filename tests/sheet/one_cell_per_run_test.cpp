@@ -19,12 +19,14 @@
 #include "sheet/excel_engine.h"
 #include "sheet/lotus_engine.h"
 #include "sheet/quattro_pro_engine.h"
+#include "support/files.h"
+#include "support/quiet_engine.h"
+#include "support/temp_dir.h"
 
 namespace lumetra::sheet {
 namespace {
 
 using testing::ParseRecords;
-using testing::PrepareEngine;
 using testing::Record;
 using testing::U16At;
 
@@ -37,7 +39,7 @@ struct Label {
 
 // The file of a document drawn by `draw`, written to memory.
 std::string Written(TgtCustomSpreadSheetEngine& e, const std::function<void()>& draw) {
-    PrepareEngine(e);
+    lumetra::testing::MakeQuiet(e);
     engine::MemorySink sink;
     e.UserStream = &sink;
     e.Preferences().OutputToUserStream = true;
@@ -141,13 +143,13 @@ TEST(OneCellPerRun, ASourceWithLinkedFacesLosesNoRun) {
     };
     for (const Writer& w : Writers()) {
         SCOPED_TRACE(w.name);
-        testing::TempFolder dir;
+        lumetra::testing::TempDir dir;
         const std::unique_ptr<TgtCustomSpreadSheetEngine> e = w.make();
-        PrepareEngine(*e);
+        lumetra::testing::MakeQuiet(*e);
         e->SetFileName(dir / "linked");
         testing::RenderColouredSource(*e, lines, dir / "");
         const std::string file =
-            testing::ReadBytes(dir / (std::string("linked.") + e->FileExtension()));
+            lumetra::testing::ReadFile(dir / (std::string("linked.") + e->FileExtension()));
         const std::vector<Label> labels = w.labels(file);
         ExpectOneLabelPerCell(labels);
         // Every "?" counted shows in a cell, and only those.

@@ -1,7 +1,7 @@
 // The QuattroPro writer: its records byte for byte (fonts, palette, styles,
 // cells), labels cut at 250 bytes, numbers and currency, the 16-place
-// palette, label text in the reader's encoding, the sheet's limits, and
-// whole documents read back with ssconvert.
+// palette, label text in the reader's encoding and the sheet's limits (whole
+// documents read back with ssconvert: flat_sheet_e2e_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -23,17 +23,6 @@ constexpr std::uint16_t kNumber = 0x000E;
 constexpr std::uint16_t kStyle = 0x00CE;
 constexpr std::uint16_t kFont = 0x00CF;
 constexpr std::uint16_t kPalette = 0x00E8;
-
-std::string OnePage(TgtQuattroProEngine& e, const std::function<void()>& draw) {
-    PrepareEngine(e);
-    engine::MemorySink sink;
-    e.UserStream = &sink;
-    e.Preferences().OutputToUserStream = true;
-    e.BeginDoc();
-    draw();
-    e.EndDoc();
-    return {sink.Data().begin(), sink.Data().end()};
-}
 
 std::vector<Record> RecordsOf(const std::vector<Record>& all, std::uint16_t number) {
     std::vector<Record> out;
@@ -229,9 +218,9 @@ TEST(QuattroProWriter, RowsAndColumnsPastTheSheetAreRefusedBeforeAnythingIsWritt
              Case{"column past the 8-bit field", 0, lastColumn + 1, false},
          }) {
         SCOPED_TRACE(c.name);
-        TempFolder dir;
+        TempDir dir;
         TgtQuattroProEngine e;
-        PrepareEngine(e);
+        MakeQuiet(e);
         e.SetFileName(dir / "big");
         e.BeginDoc();
         e.CellTextOut(0, 0, ckText, 0, u"first");
@@ -239,7 +228,7 @@ TEST(QuattroProWriter, RowsAndColumnsPastTheSheetAreRefusedBeforeAnythingIsWritt
         if (c.fits) {
             e.EndDoc();
             const std::vector<Record> labels =
-                RecordsOf(ParseRecords(ReadBytes(dir / "big.wb1")), kLabel);
+                RecordsOf(ParseRecords(ReadFile(dir / "big.wb1")), kLabel);
             ASSERT_EQ(labels.size(), 2U);
             EXPECT_EQ(static_cast<unsigned char>(labels[1].body[0]), c.column);
             EXPECT_EQ(U16At(labels[1].body, 2), c.row);
@@ -258,30 +247,6 @@ TEST(QuattroProWriter, RowsAndColumnsPastTheSheetAreRefusedBeforeAnythingIsWritt
         EXPECT_FALSE(e.DocumentInProgress());
         EXPECT_TRUE(dir.Files().empty()) << "a file was left behind";
     }
-}
-
-TEST(QuattroProWriter, ColouredSourceReadsBackWithSsconvert) {
-    if (!HaveSsconvert()) GTEST_SKIP() << "ssconvert (gnumeric) is not installed";
-    TempFolder dir;
-    // "ã" and "©" are in ISO 8859-1, the code page gnumeric reads, and not
-    // in 437: the notebook is written in 8859-1.
-    const std::vector<std::string> lines = SampleSource("a\xc3\xa7\xc3\xa3o \xc2\xa9");
-    TgtQuattroProEngine e;
-    PrepareEngine(e);
-    e.SetFileName(dir / "sample");
-    ASSERT_GE(RenderColouredSource(e, lines, dir / ""), 2);
-    EXPECT_EQ(e.UnencodableCharacters(), 0U);
-    EXPECT_EQ(e.UsedCodePage(), TgtQuattroProEngine::kCodePageGnumeric);
-
-    std::vector<std::string> read;
-    for (const std::string& row : SsconvertRows(dir / "sample.wb1", dir / "sample.csv")) {
-        if (!WithoutBlanks(row).empty()) read.push_back(WithoutBlanks(row));
-    }
-    std::vector<std::string> expected;
-    for (const std::string& line : lines) {
-        if (!WithoutBlanks(line).empty()) expected.push_back(WithoutBlanks(line));
-    }
-    EXPECT_EQ(read, expected);
 }
 
 }  // namespace

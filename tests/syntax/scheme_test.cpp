@@ -7,6 +7,7 @@
 
 #include "platform/error.h"
 #include "scheme_fixture.h"
+#include "support/folder_test.h"
 #include "syntax/charset.h"
 #include "syntax/parser.h"
 
@@ -299,25 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- loading files ----------------------------------------------------------------------
 
-class SchemeFiles : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() /
-            ("lumetra-scheme-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string Write(const std::string& name, const std::string& text) {
-        const auto path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
-    std::filesystem::path dir_;
-};
+class SchemeFiles : public lumetra::testing::FolderTest {};
 
 TEST_F(SchemeFiles, BrokenFileKeepsThePreviousScheme) {
     TSyntaxParser parser;

@@ -58,10 +58,34 @@ std::int32_t ToInt(double v) {
     return static_cast<std::int32_t>(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
 }
 
-class Session {
+// The ExtTextOutW call of an EXTTEXTOUTW or EXTTEXTOUTA record (A's bytes
+// read as Windows-1252; the advances passed only when the record has one
+// per character).
+void PlayTextRecord(Canvas& canvas, const EmfRecord& r) {
+    const EmfText t = r.Text();
+    std::u16string text = t.text;
+    if (r.Type() == EMR_EXTTEXTOUTA) {
+        text.clear();
+        for (char c : t.ansi) {
+            text.push_back(
+                static_cast<char16_t>(platform::Cp1252ToCodePoint(static_cast<unsigned char>(c))));
+        }
+    }
+    // (0, 0, -1, -1) is how a record says "no rectangle".
+    const Rect none{0, 0, -1, -1};
+    const Rect* rect = (t.rect && *t.rect != none) ? &*t.rect : nullptr;
+    const std::size_t perChar = (t.options & ETO_PDY) ? 2 : 1;
+    const int* dx = t.dx.size() == text.size() * perChar && !t.dx.empty() ? t.dx.data() : nullptr;
+    canvas.ExtTextOutW(t.reference.x, t.reference.y, t.options & ~ETO_NO_RECT, rect, text, dx);
+}
+
+// One play of a metafile onto a canvas: the metafile's object indexes
+// mapped to the canvas's handles, the fold of its mapping into the canvas's
+// world transform when it plays stretched, and the SaveDC levels it made.
+class Playback {
   public:
-    Session(const EmfReader& emf, Canvas& canvas)
-        : emf_(emf), canvas_(canvas), baseLevel_(canvas.SaveLevel()) {}
+    Playback(const EmfReader& emf, Canvas& canvas, EmfPlayHooks& hooks)
+        : emf_(emf), canvas_(canvas), hooks_(hooks), baseLevel_(canvas.SaveLevel()) {}
 
     // Stretched play: the metafile's device space goes through `stretch`
     // onto the canvas's logical space, then through the canvas's world
@@ -75,7 +99,7 @@ class Session {
 
     void Run() {
         for (const EmfRecord& r : emf_.Records()) {
-            if (r.Type() == EMR_EOF) break;
+            if (r.Type() == EMR_EOF || !hooks_.GoOn()) break;
             Play(r);
         }
     }
@@ -107,7 +131,6 @@ class Session {
     }
 
     void Play(const EmfRecord& r);
-    void PlayText(const EmfRecord& r);
     void PlayBlt(const EmfRecord& r);
     void PlayPolyDraw(const EmfRecord& r);
     void PlayClipRegion(const EmfRecord& r);
@@ -115,6 +138,7 @@ class Session {
 
     const EmfReader& emf_;
     Canvas& canvas_;
+    EmfPlayHooks& hooks_;
     std::map<std::uint32_t, GdiHandle> handles_;
     std::optional<XForm> stretch_;
     XForm base_;
@@ -123,7 +147,7 @@ class Session {
     int saved_ = 0;  // the metafile's own SaveDC levels
 };
 
-void Session::Play(const EmfRecord& r) {
+void Playback::Play(const EmfRecord& r) {
     const auto i32 = [](std::uint32_t v) { return static_cast<std::int32_t>(v); };
     switch (r.Type()) {
         // Mapping.
@@ -276,7 +300,7 @@ void Session::Play(const EmfRecord& r) {
         // Drawing.
         case EMR_EXTTEXTOUTW:
         case EMR_EXTTEXTOUTA:
-            PlayText(r);
+            PlayTextRecord(canvas_, r);
             break;
         case EMR_BITBLT:
         case EMR_STRETCHBLT:
@@ -369,11 +393,12 @@ void Session::Play(const EmfRecord& r) {
             canvas_.GdiComment(r.Comment());
             break;
         default:
+            hooks_.Unplayed(r);
             break;
     }
 }
 
-void Session::PlayRestore(std::int32_t level) {
+void Playback::PlayRestore(std::int32_t level) {
     // Only levels the metafile saved itself; an absolute level counts from
     // the levels the canvas had when the play began, so a recorder records
     // the same number again.
@@ -392,33 +417,7 @@ void Session::PlayRestore(std::int32_t level) {
     saved_ -= back;
 }
 
-}  // namespace
-
-void PlayTextRecord(Canvas& canvas, const EmfRecord& r) {
-    const EmfText t = r.Text();
-    std::u16string text = t.text;
-    if (r.Type() == EMR_EXTTEXTOUTA) {
-        text.clear();
-        for (char c : t.ansi) {
-            text.push_back(
-                static_cast<char16_t>(platform::Cp1252ToCodePoint(static_cast<unsigned char>(c))));
-        }
-    }
-    // (0, 0, -1, -1) is how a record says "no rectangle".
-    const Rect none{0, 0, -1, -1};
-    const Rect* rect = (t.rect && *t.rect != none) ? &*t.rect : nullptr;
-    const std::size_t perChar = (t.options & ETO_PDY) ? 2 : 1;
-    const int* dx = t.dx.size() == text.size() * perChar && !t.dx.empty() ? t.dx.data() : nullptr;
-    canvas.ExtTextOutW(t.reference.x, t.reference.y, t.options & ~ETO_NO_RECT, rect, text, dx);
-}
-
-namespace {
-
-void Session::PlayText(const EmfRecord& r) {
-    PlayTextRecord(canvas_, r);
-}
-
-void Session::PlayBlt(const EmfRecord& r) {
+void Playback::PlayBlt(const EmfRecord& r) {
     const EmfBlt b = r.Blt();
     if (!b.bitmap) {
         if (r.Type() == EMR_BITBLT || r.Type() == EMR_STRETCHBLT || r.Type() == EMR_MASKBLT) {
@@ -445,7 +444,7 @@ void Session::PlayBlt(const EmfRecord& r) {
                           srcSize.cx, srcSize.cy, bitmap, rop);
 }
 
-void Session::PlayPolyDraw(const EmfRecord& r) {
+void Playback::PlayPolyDraw(const EmfRecord& r) {
     const EmfPolyDraw p = r.PolyDraw();
     Point figureStart = canvas_.State().currentPosition;
     for (std::size_t i = 0; i < p.points.size();) {
@@ -470,7 +469,7 @@ void Session::PlayPolyDraw(const EmfRecord& r) {
     }
 }
 
-void Session::PlayClipRegion(const EmfRecord& r) {
+void Playback::PlayClipRegion(const EmfRecord& r) {
     const EmfClipRegion c = r.ClipRegion();
     if (!c.region) {
         canvas_.SelectClipRegion({}, c.mode);
@@ -507,8 +506,13 @@ Rect EmfPlayer::FramePixels() const {
 }
 
 void EmfPlayer::Play(Canvas& canvas) const {
-    Session session(emf_, canvas);
-    session.Run();
+    EmfPlayHooks none;
+    Play(canvas, none);
+}
+
+void EmfPlayer::Play(Canvas& canvas, EmfPlayHooks& hooks) const {
+    Playback playback(emf_, canvas, hooks);
+    playback.Run();
 }
 
 void EmfPlayer::Play(Canvas& canvas, const Rect& dest) const {
@@ -525,9 +529,10 @@ void EmfPlayer::Play(Canvas& canvas, const Rect& dest) const {
     stretch.eDy = ToFloat(dest.top - f.top * sy);
     const int level = canvas.SaveDC();
     try {
-        Session session(emf_, canvas);
-        session.Stretch(stretch);
-        session.Run();
+        EmfPlayHooks none;
+        Playback playback(emf_, canvas, none);
+        playback.Stretch(stretch);
+        playback.Run();
     } catch (...) {
         canvas.RestoreDC(level);
         throw;

@@ -15,7 +15,8 @@
 // the canvas's own map mode stays. The canvas is saved before and restored
 // after, and a RESTOREDC never goes below the metafile's own SaveDC levels.
 //
-// Records without a canvas call are skipped: paths, palettes' realisation,
+// Records without a canvas call are skipped (a canvas that gives them a
+// meaning gets them through EmfPlayHooks): paths, palettes' realisation,
 // ICM, brush origin, mapper flags, pixels, flood fills, ARCTO, ANGLEARC,
 // PLGBLT, FRAMERGN/INVERTRGN/PAINTRGN, POLYTEXTOUT and unknown types.
 // Bitmap transfers with a source bitmap become StretchDIBits (a MASKBLT's
@@ -30,10 +31,17 @@
 
 namespace lumetra::gdi {
 
-// The ExtTextOutW call an EXTTEXTOUTW or EXTTEXTOUTA record stands for,
-// made on `canvas` (A's bytes read as Windows-1252; the advances passed only
-// when the record has one per character).
-void PlayTextRecord(Canvas& canvas, const EmfRecord& record);
+// What a canvas adds to a play of a metafile: an end before the last
+// record, and the records the player has no canvas call for (see above),
+// for a canvas that gives them a meaning of its own.
+class EmfPlayHooks {
+  public:
+    virtual ~EmfPlayHooks() = default;
+    // Asked before each record; false ends the play there.
+    virtual bool GoOn() { return true; }
+    // A record the player makes no canvas call for, in its place in order.
+    virtual void Unplayed(const EmfRecord& /*record*/) {}
+};
 
 class EmfPlayer {
   public:
@@ -41,6 +49,8 @@ class EmfPlayer {
     explicit EmfPlayer(const EmfReader& emf) : emf_(emf) {}
 
     void Play(Canvas& canvas) const;
+    // As Play(canvas), with the hooks asked before and told of records.
+    void Play(Canvas& canvas, EmfPlayHooks& hooks) const;
     void Play(Canvas& canvas, const Rect& dest) const;
 
     // The header's frame in device pixels of the metafile (right and bottom

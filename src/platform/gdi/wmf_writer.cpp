@@ -210,10 +210,12 @@ struct WmfState {
 
 enum Needs : unsigned { kNeedPen = 1, kNeedBrush = 2, kNeedFont = 4, kNullPen = 8 };
 
-// Plays the EMF onto itself: the canvas base keeps the metafile's state
-// (objects, mapping, levels, clipping, current position), and the drawing
-// primitives write WMF records in pixels.
-class Converter final : public Canvas {
+// The EMF is played onto it: the canvas base keeps the metafile's state
+// (objects, mapping, levels, clipping, current position), the drawing
+// primitives write WMF records in pixels, and the hooks take the path
+// records (which the 16-bit form lacks: their figures are flattened) and end
+// the play when the file is full.
+class Converter final : public Canvas, private EmfPlayHooks {
   public:
     Converter(const EmfReader& emf, const WmfOptions& options)
         : Canvas(PixelsPerInchOf(emf.Header())), emf_(emf), file_(options.maxBytes) {
@@ -241,10 +243,7 @@ class Converter final : public Canvas {
         file_.Append(WmfRecord(META_SETMAPMODE).Word(MM_ANISOTROPIC));
         file_.Append(WmfRecord(META_SETWINDOWORG).Word(0).Word(0));
         file_.Append(WmfRecord(META_SETWINDOWEXT).Word(extY_).Word(extX_));
-        for (const EmfRecord& r : emf_.Records()) {
-            if (r.Type() == EMR_EOF || file_.Full()) break;
-            Play(r);
-        }
+        EmfPlayer(emf_).Play(*this, *this);
         return file_.Finish(static_cast<std::uint16_t>(slots_.size()));
     }
 
@@ -274,13 +273,9 @@ class Converter final : public Canvas {
         return ClampedInt(h.device.cx * 25.4 / h.millimeters.cx, 1, 1 << 20);
     }
 
-    void Play(const EmfRecord& r);
-    void PlayText(const EmfRecord& r);
-    void PlayBlt(const EmfRecord& r);
-    void PlayPolyDraw(const EmfRecord& r);
+    bool GoOn() override { return !file_.Full(); }
+    void Unplayed(const EmfRecord& r) override;
     void PlayPathDrawing(std::uint32_t type);
-    GdiHandle Handle(std::uint32_t index) const;
-    void Created(std::uint32_t index, GdiHandle h);
 
     // Coordinates: logical -> WMF units.
     PointF Px(double x, double y) const {
@@ -331,7 +326,6 @@ class Converter final : public Canvas {
     double originX_ = 0, originY_ = 0;
     std::int16_t extX_ = 1, extY_ = 1;
 
-    std::map<std::uint32_t, GdiHandle> handles_;  // EMF object index -> canvas handle
     WmfState wmf_;
     std::vector<Level> levels_;
     // Creation records by length, then bytes: any fixed order does, and this
@@ -359,144 +353,8 @@ class Converter final : public Canvas {
 
 // --- records of the metafile
 
-GdiHandle Converter::Handle(std::uint32_t index) const {
-    if (index & GdiHandle::kStockBit) return GdiHandle::FromValue(index);
-    const auto it = handles_.find(index);
-    return it == handles_.end() ? GdiHandle() : it->second;
-}
-
-void Converter::Created(std::uint32_t index, GdiHandle h) {
-    const auto it = handles_.find(index);
-    if (it != handles_.end()) {
-        DeleteObject(it->second);
-        handles_.erase(it);
-    }
-    if (h) handles_[index] = h;
-}
-
-void Converter::Play(const EmfRecord& r) {
-    const auto i32 = [](std::uint32_t v) { return static_cast<std::int32_t>(v); };
+void Converter::Unplayed(const EmfRecord& r) {
     switch (r.Type()) {
-        // Mapping: kept by the canvas, applied to every coordinate.
-        case EMR_SETMAPMODE:
-            SetMapMode(i32(r.Value()));
-            break;
-        case EMR_SETWINDOWORGEX:
-            SetWindowOrgEx(r.PointValue().x, r.PointValue().y);
-            break;
-        case EMR_SETWINDOWEXTEX:
-            SetWindowExtEx(r.SizeValue().cx, r.SizeValue().cy);
-            break;
-        case EMR_SETVIEWPORTORGEX:
-            SetViewportOrgEx(r.PointValue().x, r.PointValue().y);
-            break;
-        case EMR_SETVIEWPORTEXTEX:
-            SetViewportExtEx(r.SizeValue().cx, r.SizeValue().cy);
-            break;
-        case EMR_SCALEVIEWPORTEXTEX: {
-            const EmfScaleExt s = r.ScaleExt();
-            ScaleViewportExtEx(s.xNum, s.xDenom, s.yNum, s.yDenom);
-            break;
-        }
-        case EMR_SCALEWINDOWEXTEX: {
-            const EmfScaleExt s = r.ScaleExt();
-            ScaleWindowExtEx(s.xNum, s.xDenom, s.yNum, s.yDenom);
-            break;
-        }
-        case EMR_SETWORLDTRANSFORM:
-            SetWorldTransform(r.Transform().xform);
-            break;
-        case EMR_MODIFYWORLDTRANSFORM: {
-            const EmfTransform t = r.Transform();
-            ModifyWorldTransform(t.xform, t.mode);
-            break;
-        }
-        case EMR_SAVEDC:
-            SaveDC();
-            break;
-        case EMR_RESTOREDC:
-            RestoreDC(i32(r.Value()));
-            break;
-
-        // Attributes: written when a drawing needs them.
-        case EMR_SETBKMODE:
-            SetBkMode(i32(r.Value()));
-            break;
-        case EMR_SETPOLYFILLMODE:
-            SetPolyFillMode(i32(r.Value()));
-            break;
-        case EMR_SETROP2:
-            SetROP2(i32(r.Value()));
-            break;
-        case EMR_SETSTRETCHBLTMODE:
-            SetStretchBltMode(i32(r.Value()));
-            break;
-        case EMR_SETTEXTALIGN:
-            SetTextAlign(r.Value());
-            break;
-        case EMR_SETTEXTCOLOR:
-            SetTextColor(r.Value());
-            break;
-        case EMR_SETBKCOLOR:
-            SetBkColor(r.Value());
-            break;
-        case EMR_MOVETOEX:
-            MoveTo(r.PointValue().x, r.PointValue().y);
-            break;
-
-        // Clipping.
-        case EMR_INTERSECTCLIPRECT: {
-            const Rect c = r.RectValue();
-            IntersectClipRect(c.left, c.top, c.right, c.bottom);
-            break;
-        }
-        case EMR_EXCLUDECLIPRECT: {
-            const Rect c = r.RectValue();
-            ExcludeClipRect(c.left, c.top, c.right, c.bottom);
-            break;
-        }
-        case EMR_EXTSELECTCLIPRGN: {
-            const EmfClipRegion c = r.ClipRegion();
-            if (c.region) {
-                SelectClipRegion(c.region->rects, c.mode);
-            } else {
-                SelectClipRegion({}, c.mode);
-            }
-            break;
-        }
-
-        // Objects: the canvas keeps their values; the WMF gets them when
-        // a drawing needs them.
-        case EMR_SELECTOBJECT:
-            SelectObject(Handle(r.Value()));
-            break;
-        case EMR_DELETEOBJECT: {
-            const auto it = handles_.find(r.Value());
-            if (it != handles_.end()) {
-                DeleteObject(it->second);
-                handles_.erase(it);
-            }
-            break;
-        }
-        case EMR_CREATEPEN:
-        case EMR_EXTCREATEPEN: {
-            const EmfCreatePen p = r.CreatePen();
-            Created(p.index, CreatePen(p.pen));
-            break;
-        }
-        case EMR_CREATEBRUSHINDIRECT:
-        case EMR_CREATEMONOBRUSH:
-        case EMR_CREATEDIBPATTERNBRUSHPT: {
-            const EmfCreateBrush b = r.CreateBrush();
-            Created(b.index, CreateBrush(b.brush));
-            break;
-        }
-        case EMR_EXTCREATEFONTINDIRECTW: {
-            const EmfCreateFont f = r.CreateFont();
-            Created(f.index, CreateFont(f.font));
-            break;
-        }
-
         // Paths: the drawing records between BEGINPATH and ENDPATH add
         // figures instead of drawing.
         case EMR_SETARCDIRECTION:
@@ -528,153 +386,9 @@ void Converter::Play(const EmfRecord& r) {
             PlayPathDrawing(r.Type());
             break;
 
-        // Drawing.
-        case EMR_EXTTEXTOUTW:
-        case EMR_EXTTEXTOUTA:
-            PlayText(r);
-            break;
-        case EMR_BITBLT:
-        case EMR_STRETCHBLT:
-        case EMR_MASKBLT:
-        case EMR_SETDIBITSTODEVICE:
-        case EMR_STRETCHDIBITS:
-            PlayBlt(r);
-            break;
-        case EMR_LINETO:
-            LineTo(r.PointValue().x, r.PointValue().y);
-            break;
-        case EMR_RECTANGLE:
-        case EMR_ELLIPSE:
-        case EMR_ROUNDRECT:
-        case EMR_ARC:
-        case EMR_CHORD:
-        case EMR_PIE: {
-            const EmfShape s = r.ShapeValue();
-            const Rect& b = s.box;
-            switch (r.Type()) {
-                case EMR_RECTANGLE:
-                    Rectangle(b.left, b.top, b.right, b.bottom);
-                    break;
-                case EMR_ELLIPSE:
-                    Ellipse(b.left, b.top, b.right, b.bottom);
-                    break;
-                case EMR_ROUNDRECT:
-                    RoundRect(b.left, b.top, b.right, b.bottom, s.corner.cx, s.corner.cy);
-                    break;
-                case EMR_ARC:
-                    Arc(b.left, b.top, b.right, b.bottom, s.start.x, s.start.y, s.end.x, s.end.y);
-                    break;
-                case EMR_CHORD:
-                    Chord(b.left, b.top, b.right, b.bottom, s.start.x, s.start.y, s.end.x, s.end.y);
-                    break;
-                default:
-                    Pie(b.left, b.top, b.right, b.bottom, s.start.x, s.start.y, s.end.x, s.end.y);
-                    break;
-            }
-            break;
-        }
-        case EMR_POLYGON:
-        case EMR_POLYGON16:
-            Polygon(r.Poly().points);
-            break;
-        case EMR_POLYLINE:
-        case EMR_POLYLINE16:
-            Polyline(r.Poly().points);
-            break;
-        case EMR_POLYBEZIER:
-        case EMR_POLYBEZIER16:
-            PolyBezier(r.Poly().points);
-            break;
-        case EMR_POLYLINETO:
-        case EMR_POLYLINETO16:
-            PolylineTo(r.Poly().points);
-            break;
-        case EMR_POLYBEZIERTO:
-        case EMR_POLYBEZIERTO16:
-            PolyBezierTo(r.Poly().points);
-            break;
-        case EMR_POLYPOLYGON:
-        case EMR_POLYPOLYGON16: {
-            const EmfPolyPoly p = r.PolyPoly();
-            PolyPolygon(p.points, p.counts);
-            break;
-        }
-        case EMR_POLYPOLYLINE:
-        case EMR_POLYPOLYLINE16: {
-            const EmfPolyPoly p = r.PolyPoly();
-            PolyPolyline(p.points, p.counts);
-            break;
-        }
-        case EMR_POLYDRAW:
-        case EMR_POLYDRAW16:
-            PlayPolyDraw(r);
-            break;
-        case EMR_FILLRGN: {
-            const EmfFillRgn f = r.FillRgn();
-            const GdiHandle brush = Handle(f.brushIndex);
-            for (const Rect& rect : f.region.rects) FillRect(rect, brush);
-            break;
-        }
         default:
-            // No 16-bit equivalent, or nothing to draw (see the header).
+            // No 16-bit equivalent, or nothing to draw (see the player).
             break;
-    }
-}
-
-void Converter::PlayText(const EmfRecord& r) {
-    PlayTextRecord(*this, r);
-}
-
-void Converter::PlayBlt(const EmfRecord& r) {
-    const EmfBlt b = r.Blt();
-    if (!b.bitmap) {
-        if (r.Type() == EMR_BITBLT || r.Type() == EMR_STRETCHBLT || r.Type() == EMR_MASKBLT) {
-            PatBlt(b.dest.x, b.dest.y, b.destSize.cx, b.destSize.cy, b.rop);
-        }
-        return;
-    }
-    const Bitmap& bitmap = *b.bitmap;
-    Point src = b.src;
-    gdi::Size srcSize = b.srcSize;
-    const bool dibSource = r.Type() == EMR_STRETCHDIBITS || r.Type() == EMR_SETDIBITSTODEVICE;
-    if (dibSource && b.bottomUp) {
-        src.y = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-            std::int64_t{bitmap.Height()} - src.y - srcSize.cy, INT32_MIN, INT32_MAX));
-    }
-    const bool inside = src.x >= 0 && src.y >= 0 && srcSize.cx > 0 && srcSize.cy > 0 &&
-                        std::int64_t{src.x} + srcSize.cx <= bitmap.Width() &&
-                        std::int64_t{src.y} + srcSize.cy <= bitmap.Height();
-    if (!inside) {
-        src = {0, 0};
-        srcSize = {bitmap.Width(), bitmap.Height()};
-    }
-    const std::uint32_t rop = r.Type() == EMR_SETDIBITSTODEVICE ? SRCCOPY : b.rop;
-    StretchDIBits(b.dest.x, b.dest.y, b.destSize.cx, b.destSize.cy, src.x, src.y, srcSize.cx,
-                  srcSize.cy, bitmap, rop);
-}
-
-void Converter::PlayPolyDraw(const EmfRecord& r) {
-    const EmfPolyDraw p = r.PolyDraw();
-    Point figureStart = State().currentPosition;
-    for (std::size_t i = 0; i < p.points.size();) {
-        const std::uint8_t type = p.types[i];
-        const std::uint8_t kind = type & static_cast<std::uint8_t>(~PT_CLOSEFIGURE);
-        std::size_t last = i;
-        if (kind == PT_MOVETO) {
-            MoveTo(p.points[i].x, p.points[i].y);
-            figureStart = p.points[i];
-        } else if (kind == PT_LINETO) {
-            LineTo(p.points[i].x, p.points[i].y);
-        } else if (kind == PT_BEZIERTO && i + 2 < p.points.size()) {
-            PolyBezierTo(std::span<const Point>(p.points).subspan(i, 3));
-            last = i + 2;
-        } else {
-            return;  // not a valid point type: GDI draws nothing further
-        }
-        if ((p.types[last] & PT_CLOSEFIGURE) != 0 && kind != PT_MOVETO) {
-            LineTo(figureStart.x, figureStart.y);
-        }
-        i = last + 1;
     }
 }
 
