@@ -64,6 +64,35 @@ while IFS= read -r hit; do
   fi
 done < <(grep -rHE '^#include "[a-z_]+/[^"]+"' src --include='*.h' --include='*.cpp')
 
+# The app module is in rooms. Its root holds what every room shares and
+# includes no room; export/ and indent/ build on the root alone (never on
+# each other), desktop/ on the root, export/ and indent/. Within a room
+# anything goes. app/detail/ counts as the root.
+declare -A room_may=([export]="export" [indent]="indent" [desktop]="desktop export indent")
+while IFS= read -r hit; do
+  f=${hit%%:*}
+  header=${hit#*#include \"}
+  header=${header%\"*}
+  rel=${f#src/app/}
+  room=
+  [[ "$rel" == */* ]] && room=${rel%%/*}
+  [[ "$room" == detail ]] && room=
+  inner=${header#app/}
+  theirs=
+  [[ "$inner" == */* ]] && theirs=${inner%%/*}
+  [[ -z "$theirs" || "$theirs" == detail ]] && continue
+  if [[ -z "$room" ]]; then
+    echo "$f: the shared root of app may not include $header (a room)"
+    fail=1
+  elif [[ -z "${room_may[$room]+set}" ]]; then
+    echo "$f: app room $room has no rule in tests/policy.sh"
+    fail=1
+  elif [[ " ${room_may[$room]} " != *" $theirs "* ]]; then
+    echo "$f: app room $room may not include $header"
+    fail=1
+  fi
+done < <(grep -rHE '^#include "app/[^"]+"' src/app --include='*.h' --include='*.cpp')
+
 # No Qt below the desktop front end.
 if grep -rlE '#include <Q[A-Za-z]+' src --include='*.h' --include='*.cpp' | grep -v '^src/gui/'; then
   echo "Qt headers are for src/gui only"

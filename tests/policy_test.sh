@@ -25,6 +25,13 @@ make_tree() {
   printf '#include "pdf/f.h"\n' >"$work/tree/src/app/a.cpp"
   printf '#include "app/a.h"\n' >"$work/tree/src/cli/c.cpp"
   printf '#include <QString>\n\n#include "app/a.h"\n' >"$work/tree/src/gui/g.cpp"
+  # The rooms of app: export and indent on the root, desktop on all three.
+  for m in export indent desktop; do mkdir -p "$work/tree/src/app/$m"; done
+  printf '#include "app/export/x.h"\n#include "app/a.h"\n' >"$work/tree/src/app/export/x.cpp"
+  printf '#include "app/indent/i.h"\n#include "app/a.h"\n' >"$work/tree/src/app/indent/i.cpp"
+  printf '#include "app/a.h"\n#include "app/export/x.h"\n#include "app/indent/i.h"\n' \
+    >"$work/tree/src/app/desktop/d.cpp"
+  printf '#include "app/desktop/d.h"\n' >>"$work/tree/src/cli/c.cpp"
 }
 
 # expect NAME WANTED-STATUS [TEXT...]: runs the policy on the tree.
@@ -70,6 +77,24 @@ expect "another module's private header" 1 \
 make_tree
 printf '#include <QObject>\n' >>"$work/tree/src/app/a.cpp"
 expect "Qt below the desktop program" 1 "src/app/a.cpp" "Qt headers are for src/gui only"
+
+# Includes between the rooms of app that run the wrong way:
+# file, include, what the policy says.
+while IFS='|' read -r file include text; do
+  make_tree
+  printf '#include "%s"\n' "$include" >>"$work/tree/$file"
+  expect "$file including $include" 1 "$file: $text"
+done <<'ROOMS'
+src/app/export/x.cpp|app/indent/i.h|app room export may not include app/indent/i.h
+src/app/indent/i.cpp|app/export/x.h|app room indent may not include app/export/x.h
+src/app/export/x.cpp|app/desktop/d.h|app room export may not include app/desktop/d.h
+src/app/a.h|app/export/x.h|the shared root of app may not include app/export/x.h (a room)
+ROOMS
+
+make_tree
+mkdir -p "$work/tree/src/app/extra"
+printf '#include "app/export/x.h"\n' >"$work/tree/src/app/extra/y.cpp"
+expect "an app room without a rule" 1 "app room extra has no rule"
 
 make_tree
 mkdir -p "$work/tree/src/extra"

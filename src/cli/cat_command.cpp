@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "app/colouring_scheme.h"
-#include "app/terminal_theme.h"
+#include "app/export/colouring_scheme.h"
+#include "app/export/terminal_theme.h"
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/options.h"

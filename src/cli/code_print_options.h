@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/code_print.h"
+#include "app/export/code_print.h"
 #include "cli/options.h"
 #include "export/memo.h"
 

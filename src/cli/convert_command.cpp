@@ -11,17 +11,17 @@
 #include <optional>
 #include <ostream>
 
-#include "app/batch_export.h"
-#include "app/colouring_scheme.h"
-#include "app/output_naming.h"
-#include "app/paged_setup.h"
-#include "app/source_date.h"
+#include "app/export/batch_export.h"
+#include "app/export/colouring_scheme.h"
+#include "app/export/output_naming.h"
+#include "app/export/paged_setup.h"
+#include "app/export/parallel_convert.h"
+#include "app/export/source_date.h"
 #include "cli/code_print_options.h"
 #include "cli/commands.h"
 #include "cli/format_list.h"
 #include "cli/messages.h"
 #include "cli/options.h"
-#include "cli/parallel_convert.h"
 #include "cli/stdio_pipes.h"
 #include "engine/errors.h"
 #include "export/memo.h"
@@ -251,7 +251,7 @@ bool ReadPdfSetup(const ParsedArgs& opt, app::PdfSetup& setup, std::string& erro
 
 // How many files are converted at once.
 int Jobs(const ParsedArgs& opt) {
-    return opt.Has("--jobs") ? std::stoi(opt.Get("--jobs")) : AvailableCores();
+    return opt.Has("--jobs") ? std::stoi(opt.Get("--jobs")) : app::AvailableCores();
 }
 
 // The engine of a paged format as the options ask for it, its text area
@@ -493,8 +493,8 @@ class ConvertRun {
     }
 
     // The parts of a further worker, made as this run's own are.
-    WorkerParts Worker() {
-        WorkerParts parts;
+    app::WorkerParts Worker() {
+        app::WorkerParts parts;
         parts.parser = std::make_unique<syntax::TSyntaxParser>();
         // The scheme is read under the default limit, as above.
         const std::uint64_t limit = platform::InputSizeLimit();
@@ -574,7 +574,7 @@ class ConvertRun {
     syntax::TSyntaxParser parser_;
     std::string scheme_;
     exporting::TDCMemo memo_;
-    ParallelExport parallel_;
+    app::ParallelExport parallel_;
     bool pipesFailed_ = false;
     std::optional<CliListener> listener_;
 };

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/batch_export.h"
+#include "app/export/batch_export.h"
 #include "cli/options.h"
 
 namespace lumetra::cli {

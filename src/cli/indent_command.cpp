@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <ostream>
 
-#include "app/formatter_config.h"
-#include "app/indent_config.h"
+#include "app/indent/formatter_config.h"
+#include "app/indent/indent_config.h"
 #include "app/settings.h"
 #include "cli/commands.h"
 #include "cli/messages.h"

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <span>
 
-#include "app/paged_setup.h"
+#include "app/export/paged_setup.h"
 #include "app/settings.h"
 #include "cli/commands.h"
 #include "cli/messages.h"

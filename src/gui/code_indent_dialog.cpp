@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/example_preview.h"
+#include "app/indent/example_preview.h"
 #include "gui/code_editor.h"
 
 namespace lumetra::gui {

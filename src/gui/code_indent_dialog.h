@@ -15,7 +15,7 @@
 #include <QDialog>
 #include <string>
 
-#include "app/indent_config.h"
+#include "app/indent/indent_config.h"
 
 class QLabel;
 class QLineEdit;

@@ -14,7 +14,7 @@
 #include <QDialog>
 #include <string>
 
-#include "app/editor_options.h"
+#include "app/desktop/editor_options.h"
 
 class QCheckBox;
 class QComboBox;

@@ -36,12 +36,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/command_line.h"
-#include "app/formatter_config.h"
-#include "app/indent_config.h"
-#include "app/output_naming.h"
-#include "app/paged_setup.h"
-#include "app/print_command.h"
+#include "app/desktop/command_line.h"
+#include "app/export/output_naming.h"
+#include "app/export/paged_setup.h"
+#include "app/export/print_command.h"
+#include "app/indent/formatter_config.h"
+#include "app/indent/indent_config.h"
 #include "app/settings.h"
 #include "gui/code_editor.h"
 #include "gui/code_indent_dialog.h"

@@ -1,6 +1,6 @@
 #pragma once
 // TMainForm: the desktop program's main window. It builds its menus and
-// tool bars from the command table of app/desktop_commands.h, shows the two
+// tool bars from the command table of app/desktop/desktop_commands.h, shows the two
 // editors of the Single File tab, and hands every command to app::MainForm,
 // which does the work through the same functions as lumetra-cli. Questions,
 // messages and file dialogs go through app::IUserDialogs, so tests answer
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_commands.h"
-#include "app/file_list.h"
-#include "app/hot_keys.h"
-#include "app/main_form.h"
-#include "app/tray_state.h"
+#include "app/desktop/desktop_commands.h"
+#include "app/desktop/file_list.h"
+#include "app/desktop/hot_keys.h"
+#include "app/desktop/main_form.h"
+#include "app/desktop/tray_state.h"
 #include "app/user_messages.h"
 #include "syntax/parser.h"
 

@@ -12,7 +12,7 @@
 #include <QTextCursor>
 #include <QTimer>
 
-#include "app/help_commands.h"
+#include "app/desktop/help_commands.h"
 #include "gui/code_editor.h"
 #include "gui/main_window.h"
 #include "platform/shell.h"

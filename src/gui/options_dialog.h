@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_commands.h"
-#include "app/indent_config.h"
+#include "app/desktop/desktop_commands.h"
+#include "app/indent/indent_config.h"
 
 class QAction;
 class QCheckBox;

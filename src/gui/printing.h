@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop_commands.h"
+#include "app/desktop/desktop_commands.h"
 
 class QPrinter;
 class QWidget;

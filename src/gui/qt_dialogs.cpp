@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QStringList>
 
-#include "app/desktop_commands.h"
+#include "app/desktop/desktop_commands.h"
 
 namespace lumetra::gui {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/hot_keys.h"
+#include "app/desktop/hot_keys.h"
 
 namespace lumetra::gui {
 

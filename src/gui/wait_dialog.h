@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/batch_export.h"
+#include "app/export/batch_export.h"
 
 class QLabel;
 class QProgressBar;

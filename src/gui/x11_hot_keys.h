@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hot_keys.h"
+#include "app/desktop/hot_keys.h"
 
 struct xcb_connection_t;
 // xcb_keysyms.h names its opaque type so.

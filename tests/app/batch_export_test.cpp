@@ -1,4 +1,4 @@
-#include "app/batch_export.h"
+#include "app/export/batch_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/html_cleaner.h"
+#include "app/export/html_cleaner.h"
 #include "engine/document_engine.h"
 #include "pdf/pdf_engine.h"
 #include "platform/process.h"

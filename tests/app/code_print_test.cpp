@@ -1,10 +1,10 @@
-#include "app/code_print.h"
+#include "app/export/code_print.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/paged_setup.h"
+#include "app/export/paged_setup.h"
 #include "export/memo.h"
 #include "platform/error.h"
 #include "support/temp_dir.h"

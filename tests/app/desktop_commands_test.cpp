@@ -1,4 +1,4 @@
-#include "app/desktop_commands.h"
+#include "app/desktop/desktop_commands.h"
 
 #include <gtest/gtest.h>
 

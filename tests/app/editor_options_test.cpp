@@ -1,4 +1,4 @@
-#include "app/editor_options.h"
+#include "app/desktop/editor_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/example_preview.h"
+#include "app/indent/example_preview.h"
 
 #include <gtest/gtest.h>
 

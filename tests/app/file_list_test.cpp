@@ -1,4 +1,4 @@
-#include "app/file_list.h"
+#include "app/desktop/file_list.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The formatter's option file and command lines, and the two runs of the
 // formatter (the open file, the list) with the real GC.exe.
 
-#include "app/formatter_config.h"
+#include "app/indent/formatter_config.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/hot_keys.h"
+#include "app/desktop/hot_keys.h"
 
 namespace lumetra::app {
 namespace {

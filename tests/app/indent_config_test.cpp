@@ -1,7 +1,7 @@
 // The indent configuration store, its management commands and the
 // configuration editor's model.
 
-#include "app/indent_config.h"
+#include "app/indent/indent_config.h"
 
 #include <gtest/gtest.h>
 

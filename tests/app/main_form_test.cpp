@@ -1,7 +1,7 @@
 // The Single File commands without any widget: a view over two text models
 // and a script for the dialogs, as the desktop window and its tests use them.
 
-#include "app/main_form.h"
+#include "app/desktop/main_form.h"
 
 #include <gtest/gtest.h>
 

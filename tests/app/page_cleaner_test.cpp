@@ -3,7 +3,7 @@
 // bytes must be the same; pages of any other shape must be left to the real
 // cleaner.
 
-#include "app/page_cleaner.h"
+#include "app/export/page_cleaner.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -18,8 +18,8 @@
 #include <fstream>
 #include <random>
 
-#include "app/batch_export.h"
-#include "app/html_cleaner.h"
+#include "app/export/batch_export.h"
+#include "app/export/html_cleaner.h"
 #include "export/memo.h"
 #include "platform/font_desc.h"
 #include "platform/paths.h"

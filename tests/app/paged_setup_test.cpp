@@ -1,11 +1,11 @@
-#include "app/paged_setup.h"
+#include "app/export/paged_setup.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "app/colouring_scheme.h"
-#include "app/output_naming.h"
+#include "app/export/colouring_scheme.h"
+#include "app/export/output_naming.h"
 #include "app/settings.h"
 #include "platform/error.h"
 #include "sheet/excel_engine.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <set>
 
-#include "app/paged_setup.h"
+#include "app/export/paged_setup.h"
 #include "cli/messages.h"
 
 namespace lumetra::cli {

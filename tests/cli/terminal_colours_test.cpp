@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/source_date.h"
-#include "app/terminal_theme.h"
+#include "app/export/source_date.h"
+#include "app/export/terminal_theme.h"
 #include "cli/terminal.h"
 #include "platform/color.h"
 #include "run_cli.h"

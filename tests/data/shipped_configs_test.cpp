@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <set>
 
-#include "app/formatter_config.h"
-#include "app/indent_config.h"
+#include "app/indent/formatter_config.h"
+#include "app/indent/indent_config.h"
 #include "formatter/formatter.h"
 #include "formatter/options.h"
 #include "platform/ini_file.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/page_cleaner.h"
+#include "app/export/page_cleaner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const std::string_view page(reinterpret_cast<const char*>(data), size);

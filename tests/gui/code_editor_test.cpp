@@ -12,7 +12,7 @@
 #include <QTextLayout>
 #include <fstream>
 
-#include "app/editor_options.h"
+#include "app/desktop/editor_options.h"
 #include "gui/editor_highlighter.h"
 #include "gui/editor_text.h"
 #include "gui/find_dialog.h"

@@ -12,7 +12,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "app/editor_options.h"
+#include "app/desktop/editor_options.h"
 #include "gui/code_editor.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"

@@ -7,10 +7,10 @@
 #include <QTextDocument>
 #include <utility>
 
-#include "app/desktop_commands.h"
-#include "app/formatter_config.h"
-#include "app/help_commands.h"
-#include "app/tray_state.h"
+#include "app/desktop/desktop_commands.h"
+#include "app/desktop/help_commands.h"
+#include "app/desktop/tray_state.h"
+#include "app/indent/formatter_config.h"
 #include "platform/ini_file.h"
 #include "window_fixture.h"
 

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/formatter_config.h"
+#include "app/indent/formatter_config.h"
 #include "app/settings.h"
 #include "engine/dialogs.h"
 #include "gui/wait_dialog.h"

@@ -113,8 +113,9 @@ int main(int argc, char** argv) {
             const std::filesystem::path folder = work / "project";
             std::filesystem::create_directories(folder);
             std::filesystem::copy_file(source, folder / source.filename());
-            for (const char* name : {"src/app/file_list.cpp", "src/app/file_list.h",
-                                     "src/app/print_command.cpp", "src/app/print_command.h"}) {
+            for (const char* name :
+                 {"src/app/desktop/file_list.cpp", "src/app/desktop/file_list.h",
+                  "src/app/export/print_command.cpp", "src/app/export/print_command.h"}) {
                 std::filesystem::copy_file(std::filesystem::path(LUMETRA_SOURCE_DIR) / name,
                                            folder / std::filesystem::path(name).filename());
             }

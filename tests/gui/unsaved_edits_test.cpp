@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "app/desktop_commands.h"
-#include "app/main_form.h"
+#include "app/desktop/desktop_commands.h"
+#include "app/desktop/main_form.h"
 #include "window_fixture.h"
 
 namespace lumetra::gui {

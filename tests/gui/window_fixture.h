@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hot_keys.h"
+#include "app/desktop/hot_keys.h"
 #include "app/user_messages.h"
 #include "gui/code_editor.h"
 #include "gui/main_window.h"
