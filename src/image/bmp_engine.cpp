@@ -42,7 +42,7 @@ std::vector<std::uint8_t> TgtBMPEngine::EncodePage(const gdi::RasterCanvas& page
             }
         }
     }
-    return gdi::WriteBmp(bitmap);
+    return gdi::WriteBmp(bitmap, PixelsPerMetreX(), PixelsPerMetreY());
 }
 
 }  // namespace lumetra::image

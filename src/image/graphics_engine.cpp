@@ -151,6 +151,32 @@ void TgtCustomGraphicsEngine::WaitForEncoding() {
     }
 }
 
+double TgtCustomGraphicsEngine::ResolutionX() const {
+    return std::max(1.0, PixelsPerInch() * ScaleX);
+}
+
+double TgtCustomGraphicsEngine::ResolutionY() const {
+    return std::max(1.0, PixelsPerInch() * ScaleY);
+}
+
+namespace {
+
+std::int32_t PerMetre(double perInch) {
+    // The scale is at most a few hundred; the clamp only keeps a runaway
+    // one from overflowing.
+    return static_cast<std::int32_t>(std::lround(std::min(perInch / 0.0254, 2e9)));
+}
+
+}  // namespace
+
+std::int32_t TgtCustomGraphicsEngine::PixelsPerMetreX() const {
+    return PerMetre(ResolutionX());
+}
+
+std::int32_t TgtCustomGraphicsEngine::PixelsPerMetreY() const {
+    return PerMetre(ResolutionY());
+}
+
 void TgtCustomGraphicsEngine::BeginDocument() {
     pending_.clear();
     canvas_.reset();

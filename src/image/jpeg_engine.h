@@ -11,6 +11,11 @@ class TgtJPEGEngine : public TgtCustomGraphicsEngine {
     TgtJPEGEngine();
     ~TgtJPEGEngine() override { WaitForEncoding(); }
 
+    // From this quality up the colour keeps every pixel (4:4:4): at half
+    // resolution (4:2:0) thin coloured strokes, as text is, fade towards
+    // grey, and a page at such a quality is asked to look as drawn.
+    static constexpr int kFullChromaQuality = 90;
+
     // 1..100; values outside are taken as the nearest end.
     int Quality = 100;
     bool ProgressiveEncoding = false;

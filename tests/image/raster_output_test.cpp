@@ -340,6 +340,124 @@ TEST(JpegEngine, QualityProgressionAndMonochromeDecode) {
     EXPECT_LT(sizes["q0"], sizes["q20"]);
 }
 
+// The JFIF frame's sampling factors, component by component (SOF0 or SOF2),
+// and the density of its APP0 marker (units, x, y).
+struct JpegHeader {
+    std::vector<int> sampling;  // 0xHV
+    int units = -1, xDensity = -1, yDensity = -1;
+};
+JpegHeader ReadJpegHeader(const Bytes& f) {
+    JpegHeader h;
+    std::size_t at = 2;  // after SOI
+    while (at + 4 <= f.size() && f[at] == 0xFF) {
+        const int marker = f[at + 1];
+        const std::size_t length = (f[at + 2] << 8) | f[at + 3];
+        const std::size_t data = at + 4;
+        if (data + length - 2 > f.size()) break;
+        if (marker == 0xE0 && length >= 16 &&
+            std::equal(f.begin() + data, f.begin() + data + 5, "JFIF")) {
+            h.units = f[data + 7];
+            h.xDensity = (f[data + 8] << 8) | f[data + 9];
+            h.yDensity = (f[data + 10] << 8) | f[data + 11];
+        }
+        if (marker == 0xC0 || marker == 0xC2) {
+            const int components = f[data + 5];
+            for (int i = 0; i < components; ++i) h.sampling.push_back(f[data + 6 + i * 3 + 1]);
+            break;
+        }
+        at = data + length - 2;
+    }
+    return h;
+}
+
+TEST(JpegEngine, HighQualityKeepsFullColourAndSaysItsResolution) {
+    const struct {
+        int quality;
+        bool progressive, monochrome;
+        double scale;
+        std::vector<int> sampling;
+        int dpi;
+    } cases[] = {
+        {100, false, false, 1, {0x11, 0x11, 0x11}, 96},
+        {90, true, false, 2, {0x11, 0x11, 0x11}, 192},
+        {89, false, false, 1, {0x22, 0x11, 0x11}, 96},  // below 90 colour at half resolution
+        {75, false, false, 0.5, {0x22, 0x11, 0x11}, 48},
+        {100, false, true, 1.5, {0x11}, 144},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        MemoryRaster<TgtJPEGEngine> jpeg;
+        jpeg.engine.Quality = c.quality;
+        jpeg.engine.ProgressiveEncoding = c.progressive;
+        jpeg.engine.Monochrome = c.monochrome;
+        jpeg.engine.ScaleX = jpeg.engine.ScaleY = c.scale;
+        Pages(jpeg.engine, 1);
+        const JpegHeader h = ReadJpegHeader(jpeg.sink.Data());
+        EXPECT_EQ(h.sampling, c.sampling);
+        EXPECT_EQ(h.units, 1);  // dots per inch
+        EXPECT_EQ(h.xDensity, c.dpi);
+        EXPECT_EQ(h.yDensity, c.dpi);
+    }
+}
+
+TEST(JpegEngine, PureBlueKeywordsStayBlue) {
+    LUMETRA_REQUIRE_TOOL("djpeg", "to decode the pages independently");
+    lumetra::testing::TempDir dir;
+    MemoryRaster<TgtJPEGEngine> jpeg(false);
+    jpeg.engine.SetFileName(dir / "blue");
+    jpeg.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
+    jpeg.engine.Page().SetWidth(300);
+    jpeg.engine.Page().SetHeight(60);
+    Pages(jpeg.engine, 1, [](engine::TgtCustomDocumentEngine& e) {
+        e.Font().Name = "Courier New";
+        e.Font().Size = 10;
+        e.Font().Color = 0x00FF0000;  // blue
+        e.TextOut(20, 20, u"while return struct");
+    });
+    const ToolRun run = RunTool("djpeg -pnm -outfile " + dir / "out.pnm " + dir / "blue1.jpg");
+    ASSERT_EQ(run.status, 0) << run.text;
+    const Picture pic = ReadPnm(dir / "out.pnm");
+    ASSERT_EQ(pic.channels, 3);
+    // The strokes' cores keep their blue, not a dark grey-blue.
+    int blue = 0;
+    for (int y = 15; y < 45; ++y) {
+        for (int x = 15; x < 250; ++x) {
+            const std::uint8_t* p = pic.At(x, y);
+            blue += p[2] >= 220 && p[0] <= 40 && p[1] <= 40;
+        }
+    }
+    EXPECT_GT(blue, 20);
+}
+
+TEST(RasterResolution, EveryFormatSaysThePageKeepsThePapersSize) {
+    LUMETRA_REQUIRE_PYTHON_MODULE("PIL", "to read the resolution back independently");
+    lumetra::testing::TempDir dir;
+    const auto make = [&](TgtCustomGraphicsEngine& e, const std::string& name, double scale) {
+        MakeQuiet(e);
+        e.SetFileName(dir / name);
+        e.ScaleX = e.ScaleY = scale;
+        Pages(e, 1);
+    };
+    for (double scale : {1.0, 2.0}) {
+        const std::string s = scale == 1 ? "1x" : "2x";
+        TgtBMPEngine bmp;
+        make(bmp, "b" + s + "_", scale);
+        TgtPNGEngine png;
+        make(png, "p" + s + "_", scale);
+        TgtJPEGEngine jpeg;
+        make(jpeg, "j" + s + "_", scale);
+    }
+    const ToolRun run = RunTool(std::string(kSystemPython) +
+                                " -c 'import sys\nfrom PIL import Image\nfor p in sys.argv[1:]:\n"
+                                " i = Image.open(p); print(round(i.info[\"dpi\"][0]), "
+                                "round(i.info[\"dpi\"][1]), i.size[0])' " +
+                                dir / "b1x_1.bmp " + dir / "p1x_1.png " + dir / "j1x_1.jpg " +
+                                dir / "b2x_1.bmp " + dir / "p2x_1.png " + dir / "j2x_1.jpg");
+    EXPECT_EQ(run.status, 0) << run.text;
+    EXPECT_EQ(run.text,
+              "96 96 794\n96 96 794\n96 96 794\n192 192 1588\n192 192 1588\n192 192 1588\n");
+}
+
 TEST(RasterShapes, ShapesImagesAndPolyPolygonsLandOnThePage) {
     MemoryRaster<TgtBMPEngine> bmp;
     bmp.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
