@@ -38,7 +38,7 @@ std::vector<std::uint8_t> TgtJPEGEngine::EncodePage(const gdi::RasterCanvas& pag
         for (int x = 0; x < pixels.width; ++x) {
             const std::uint32_t p = SurfacePixels::Pixel(in, x);
             if (Monochrome) {
-                *out++ = detail::IsLight(p) ? 255 : 0;
+                *out++ = detail::Luminance(p);
             } else {
                 *out++ = SurfacePixels::Red(p);
                 *out++ = SurfacePixels::Green(p);

@@ -19,7 +19,8 @@ class TgtJPEGEngine : public TgtCustomGraphicsEngine {
     // 1..100; values outside are taken as the nearest end.
     int Quality = 100;
     bool ProgressiveEncoding = false;
-    // Black and white pixels, coded as a one-component (greyscale) JPEG.
+    // The page in shades of grey (its luminance), coded as a one-component
+    // JPEG.
     bool Monochrome = false;
     // Kept for the setup dialog; a JPEG is always coded from 24-bit colour.
     engine::TPixelFormat PixelFormat = engine::TPixelFormat::pf24bit;
