@@ -63,6 +63,17 @@ std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* samples, std::size_t st
     }
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, std::clamp(options.quality, 0, 100), TRUE);
+    if (options.fullChroma && cinfo.num_components == 3) {
+        // jpeg_set_defaults samples luminance 2 x 2 against the chroma;
+        // 1 x 1 gives every component the full resolution.
+        cinfo.comp_info[0].h_samp_factor = 1;
+        cinfo.comp_info[0].v_samp_factor = 1;
+    }
+    if (options.dpiX > 0 && options.dpiY > 0) {
+        cinfo.density_unit = 1;  // dots per inch (JFIF 1.02, APP0)
+        cinfo.X_density = static_cast<UINT16>(std::min(options.dpiX, 65535));
+        cinfo.Y_density = static_cast<UINT16>(std::min(options.dpiY, 65535));
+    }
     if (options.progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {

@@ -18,6 +18,13 @@ enum class JpegInput : std::uint8_t {
 struct JpegOptions {
     int quality = 75;          // 0..100, clamped
     bool progressive = false;  // the library's simple progression script
+    // Colour coded at every pixel (4:4:4) instead of the library's default
+    // of one colour sample for every 2 x 2 pixels (4:2:0).
+    bool fullChroma = false;
+    // The JFIF header's density in dots per inch (1..65535, clamped); 0
+    // writes only the aspect ratio 1:1, as the library does by default.
+    int dpiX = 0;
+    int dpiY = 0;
 };
 
 // Encodes height rows of width pixels; row y starts at samples + y * stride.

@@ -20,10 +20,19 @@ void AppendInt(std::string& out, int value) {
     out.append(buf.data(), end);
 }
 
-void AppendUnicode(std::string& out, int unit) {
+// \uN and, for readers without Unicode, the character's Windows-1252 byte
+// (the file is \ansi) or else "?", as \'hh. A bare "?" is valid RTF too,
+// but unrtf then drops the rest of the word after it: "na\u239?ve" reads
+// as "na" and an i-diaeresis, without "ve".
+void AppendUnicode(std::string& out, int unit, char32_t cp) {
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
     out += "\\u";
     AppendInt(out, unit);
-    out += '?';
+    const int ansi = platform::CodePointToCp1252(cp);
+    const auto fallback = static_cast<unsigned>(ansi >= 0x80 ? ansi : '?');
+    out += "\\'";
+    out += kHex[fallback >> 4];
+    out += kHex[fallback & 15];
 }
 
 }  // namespace
@@ -36,8 +45,6 @@ std::string RtfEncodeText(std::string_view utf8) {
 }
 
 void AppendRtfText(std::string& out, std::string_view utf8) {
-    static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                                  '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
     size_t i = 0;
     while (i < utf8.size()) {
         const auto b = static_cast<unsigned char>(utf8[i]);
@@ -51,9 +58,13 @@ void AppendRtfText(std::string& out, std::string_view utf8) {
         }
         const size_t len = platform::Utf8SequenceLength(utf8, i);
         if (len == 0) {
-            out += "\\'";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
+            // A byte outside UTF-8 comes from a source in a single-byte code
+            // page: Windows-1252, the superset of Latin-1 such sources use,
+            // names its character. As \'hh it would be read in the font's
+            // charset, which \fcharset1 leaves to the reader's guess
+            // (LibreOffice shows U+FFFD).
+            const char32_t cp = platform::Cp1252ToCodePoint(b);
+            AppendUnicode(out, static_cast<int>(cp), cp);
             ++i;
             continue;
         }
@@ -66,7 +77,8 @@ void AppendRtfText(std::string& out, std::string_view utf8) {
         platform::AppendUtf16(units, cp);
         for (const char16_t unit : units) {
             AppendUnicode(
-                out, unit >= 0x8000 ? static_cast<int>(unit) - 0x10000 : static_cast<int>(unit));
+                out, unit >= 0x8000 ? static_cast<int>(unit) - 0x10000 : static_cast<int>(unit),
+                units.size() == 1 ? cp : U'?');
         }
     }
 }
@@ -91,8 +103,9 @@ void TRTFWriterList::Append(std::string_view entry) {
 
 void TRTFWriterList::AppendText(std::string_view utf8) {
     if (utf8.empty()) return;
-    // Encoded text is at most four times as long as the bytes it comes from.
-    const size_t bound = 4 * utf8.size();
+    // Encoded text is at most ten times as long as the bytes it comes from
+    // (a stray byte 0x80 becomes \u8364\'80).
+    const size_t bound = 10 * utf8.size();
     if (chunks_.empty() || chunks_.back().size() + bound > chunks_.back().capacity()) {
         chunks_.emplace_back();
         chunks_.back().reserve(std::max(kChunkSize, bound));

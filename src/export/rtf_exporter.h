@@ -5,8 +5,10 @@
 //
 // Text beyond ASCII: the editor's bytes are UTF-8, which no RTF reader takes
 // from a file declared \ansi. Every non-ASCII character is therefore written
-// as \uN? (N signed 16-bit, a surrogate pair above the BMP) and every byte
-// that is not part of valid UTF-8 as \'hh. ASCII passes unchanged.
+// as \uN\'hh (N signed 16-bit, a surrogate pair above the BMP; hh the
+// Windows-1252 byte for readers without Unicode, or 3F, "?"), and every byte
+// that is not part of valid UTF-8 (a Latin-1 or Windows-1252 source) as its
+// Windows-1252 character. ASCII passes unchanged.
 
 #include <cstdint>
 #include <string>
@@ -17,8 +19,9 @@
 
 namespace lumetra::exporting {
 
-// RTF text of UTF-8 bytes: ASCII unchanged, other characters \uN?, invalid
-// bytes \'HH (so a stray byte 255 becomes \'FF).
+// RTF text of UTF-8 bytes: ASCII unchanged, other characters \uN\'hh,
+// invalid bytes their Windows-1252 character (so "\xC3\xA9" and a stray
+// byte 0xE9 both become \u233\'E9, e acute).
 std::string RtfEncodeText(std::string_view utf8);
 // The same, appended to `out`.
 void AppendRtfText(std::string& out, std::string_view utf8);

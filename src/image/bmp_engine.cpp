@@ -15,7 +15,7 @@ TgtBMPEngine::TgtBMPEngine() {
 std::vector<std::uint8_t> TgtBMPEngine::EncodePage(const gdi::RasterCanvas& page) {
     const SurfacePixels pixels = detail::PixelsOf(page);
     const int w = pixels.width, h = pixels.height;
-    const bool mono = Monochrome || PixelFormat == engine::TPixelFormat::pf1bit;
+    const bool mono = OneBitPage();
     const int bits = mono ? 1
                      : (PixelFormat == engine::TPixelFormat::pf32bit ||
                         PixelFormat == engine::TPixelFormat::pfDevice)
@@ -42,7 +42,7 @@ std::vector<std::uint8_t> TgtBMPEngine::EncodePage(const gdi::RasterCanvas& page
             }
         }
     }
-    return gdi::WriteBmp(bitmap);
+    return gdi::WriteBmp(bitmap, PixelsPerMetreX(), PixelsPerMetreY());
 }
 
 }  // namespace lumetra::image

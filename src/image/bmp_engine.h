@@ -23,6 +23,9 @@ class TgtBMPEngine : public TgtCustomGraphicsEngine {
 
   protected:
     std::vector<std::uint8_t> EncodePage(const gdi::RasterCanvas& page) override;
+    bool OneBitPage() const override {
+        return Monochrome || PixelFormat == engine::TPixelFormat::pf1bit;
+    }
 };
 
 }  // namespace lumetra::image

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "engine/errors.h"
+#include "image/detail/surface.h"
 #include "platform/color.h"
 #include "platform/gdi/emf_player.h"
 #include "platform/gdi/emf_reader.h"
@@ -99,6 +100,11 @@ void DrawMasked(gdi::Canvas& canvas, const gdi::Bitmap& bitmap, int x, int y, Op
     canvas.StretchDIBits(x, y, w, h, 0, 0, w, h, colour, kSrcPaint);
 }
 
+// The side of the one-bit threshold a colour falls on.
+bool IsLightColor(gdi::ColorRef c) {
+    return detail::IsLight(((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu));
+}
+
 // Cumulative rounding keeps a long run of fractional advances from
 // drifting away from where the layout put its characters.
 std::vector<int> WholePixelAdvances(const std::vector<double>& advances) {
@@ -149,6 +155,32 @@ void TgtCustomGraphicsEngine::WaitForEncoding() {
     for (const auto& page : pending_) {
         if (page->bytes.valid()) page->bytes.wait();
     }
+}
+
+double TgtCustomGraphicsEngine::ResolutionX() const {
+    return std::max(1.0, PixelsPerInch() * ScaleX);
+}
+
+double TgtCustomGraphicsEngine::ResolutionY() const {
+    return std::max(1.0, PixelsPerInch() * ScaleY);
+}
+
+namespace {
+
+std::int32_t PerMetre(double perInch) {
+    // The scale is at most a few hundred; the clamp only keeps a runaway
+    // one from overflowing.
+    return static_cast<std::int32_t>(std::lround(std::min(perInch / 0.0254, 2e9)));
+}
+
+}  // namespace
+
+std::int32_t TgtCustomGraphicsEngine::PixelsPerMetreX() const {
+    return PerMetre(ResolutionX());
+}
+
+std::int32_t TgtCustomGraphicsEngine::PixelsPerMetreY() const {
+    return PerMetre(ResolutionY());
 }
 
 void TgtCustomGraphicsEngine::BeginDocument() {
@@ -245,6 +277,7 @@ void TgtCustomGraphicsEngine::EndPage() {
     gdi::RasterOptions options;
     options.pixelsPerInch = PixelsPerInch();
     options.background = ToColorRef(BackgroundColor);
+    options.antialias = !OneBitPage();
     const gdi::Size size{width, height};
     auto raster = spare_ ? std::make_unique<gdi::RasterCanvas>(size, options, std::move(*spare_))
                          : std::make_unique<gdi::RasterCanvas>(size, options);
@@ -304,13 +337,22 @@ void TgtCustomGraphicsEngine::RenderText(const engine::TgtTextItem& item) {
         lf.escapement = lf.orientation = (item.Rotation % 360) * 10;
         lf.outPrecision = kOutTrueTypeOnly;
     }
+    const TBrush& brush = item.Brush;
+    gdi::ColorRef color = ToColorRef(item.Font.Color);
+    if (OneBitPage()) {
+        lf.quality = gdi::NONANTIALIASED_QUALITY;
+        const bool onBrush = brush.Style != TBrushStyle::bsClear &&
+                             (brush.Style == TBrushStyle::bsSolid || rotated) &&
+                             ToColorRef(brush.Color) != ToColorRef(platform::clWindow);
+        const gdi::ColorRef behind = ToColorRef(onBrush ? brush.Color : BackgroundColor);
+        color = IsLightColor(behind) ? gdi::RGB(0, 0, 0) : gdi::RGB(255, 255, 255);
+    }
     const gdi::GdiHandle font = c.CreateFont(lf);
     c.SelectObject(font);
-    c.SetTextColor(ToColorRef(item.Font.Color));
+    c.SetTextColor(color);
     c.SetTextAlign(gdi::TA_TOP | gdi::TA_LEFT);
 
     const int x = RoundToInt(item.X), y = RoundToInt(item.Y);
-    const TBrush& brush = item.Brush;
     if (brush.Style == TBrushStyle::bsClear) {
         // A clear brush paints nothing behind the text, whatever its colour.
         c.SetBkMode(gdi::TRANSPARENT);

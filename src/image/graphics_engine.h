@@ -85,6 +85,21 @@ class TgtCustomGraphicsEngine : public engine::TgtCustomDocumentEngine {
     virtual std::vector<std::uint8_t> EncodePage(const gdi::RasterCanvas& page) = 0;
     void WaitForEncoding();
 
+    // True when the format keeps one bit a pixel: text is then drawn solid
+    // (no grey edges) in black or white, whichever stands out from what is
+    // behind it, and shapes get hard edges, so that cutting the page to
+    // black and white loses no light-coloured or thin text.
+    virtual bool OneBitPage() const { return false; }
+
+    // The resolution a page's picture states, in pixels per inch: the page
+    // is drawn at PixelsPerInch() and scaled, so it keeps the paper's size
+    // whatever the scale. At least 1.
+    double ResolutionX() const;
+    double ResolutionY() const;
+    // The same in pixels per metre, rounded (96 per inch: 3780).
+    std::int32_t PixelsPerMetreX() const;
+    std::int32_t PixelsPerMetreY() const;
+
     void BeginDocument() override;
     void EndDocument() override;
     void BeginPage() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "codec/jpeg.h"
 #include "image/detail/surface.h"
@@ -17,8 +18,12 @@ TgtJPEGEngine::TgtJPEGEngine() {
 
 std::vector<std::uint8_t> TgtJPEGEngine::EncodePage(const gdi::RasterCanvas& page) {
     const SurfacePixels pixels = detail::PixelsOf(page);
-    const codec::JpegOptions options{.quality = std::clamp(Quality, 1, 100),
-                                     .progressive = ProgressiveEncoding};
+    const int quality = std::clamp(Quality, 1, 100);
+    const codec::JpegOptions options{.quality = quality,
+                                     .progressive = ProgressiveEncoding,
+                                     .fullChroma = quality >= kFullChromaQuality,
+                                     .dpiX = static_cast<int>(std::lround(ResolutionX())),
+                                     .dpiY = static_cast<int>(std::lround(ResolutionY()))};
     if (!Monochrome && std::endian::native == std::endian::little) {
         // The surface's rows go to the library as they are.
         return codec::EncodeJpeg(pixels.data, pixels.stride, pixels.width, pixels.height,
@@ -33,7 +38,7 @@ std::vector<std::uint8_t> TgtJPEGEngine::EncodePage(const gdi::RasterCanvas& pag
         for (int x = 0; x < pixels.width; ++x) {
             const std::uint32_t p = SurfacePixels::Pixel(in, x);
             if (Monochrome) {
-                *out++ = detail::IsLight(p) ? 255 : 0;
+                *out++ = detail::Luminance(p);
             } else {
                 *out++ = SurfacePixels::Red(p);
                 *out++ = SurfacePixels::Green(p);

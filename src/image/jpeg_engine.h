@@ -11,10 +11,16 @@ class TgtJPEGEngine : public TgtCustomGraphicsEngine {
     TgtJPEGEngine();
     ~TgtJPEGEngine() override { WaitForEncoding(); }
 
+    // From this quality up the colour keeps every pixel (4:4:4): at half
+    // resolution (4:2:0) thin coloured strokes, as text is, fade towards
+    // grey, and a page at such a quality is asked to look as drawn.
+    static constexpr int kFullChromaQuality = 90;
+
     // 1..100; values outside are taken as the nearest end.
     int Quality = 100;
     bool ProgressiveEncoding = false;
-    // Black and white pixels, coded as a one-component (greyscale) JPEG.
+    // The page in shades of grey (its luminance), coded as a one-component
+    // JPEG.
     bool Monochrome = false;
     // Kept for the setup dialog; a JPEG is always coded from 24-bit colour.
     engine::TPixelFormat PixelFormat = engine::TPixelFormat::pf24bit;

@@ -122,12 +122,17 @@ std::vector<std::uint8_t> TgtPNGEngine::EncodePage(const gdi::RasterCanvas& page
     codec::PngWriter png(file);
     // IHDR: 8 bits per sample.
     png.Header(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 8, type);
-    // pHYs: pixels per unit.
+    // pHYs: pixels per unit, as asked, or else the page's own resolution,
+    // so that a reader shows or prints the page at the paper's size.
     if (PixelDimensions.Enabled) {
         png.PhysicalDimensions(PixelDimensions.XPixelsPerUnit, PixelDimensions.YPixelsPerUnit,
                                PixelDimensions.UnitSpecifier == TgtPNGUnitSpecifier::usMeter
                                    ? codec::PngUnit::Metre
                                    : codec::PngUnit::Unknown);
+    } else {
+        png.PhysicalDimensions(static_cast<std::uint32_t>(PixelsPerMetreX()),
+                               static_cast<std::uint32_t>(PixelsPerMetreY()),
+                               codec::PngUnit::Metre);
     }
     // tRNS: the transparent colour, for the types without an alpha channel.
     if (Transparency.Enabled) {

@@ -1,8 +1,8 @@
 #pragma once
 // TgtPNGEngine: every page as a PNG file written by our own chunk writer:
-// signature, IHDR, pHYs (when asked), tRNS (when asked and the colour type
-// takes one), IDAT chunks of 10240 bytes, six zTXt chunks with the
-// document's information, IEND.
+// signature, IHDR, pHYs (as asked, or else the page's resolution), tRNS
+// (when asked and the colour type takes one), IDAT chunks of 10240 bytes,
+// six zTXt chunks with the document's information, IEND.
 
 #include <cstdint>
 #include <string_view>
@@ -32,6 +32,8 @@ class TgtPNGTransparency {
     std::uint8_t alpha_ = 0;
 };
 
+// What pHYs says when Enabled; otherwise it says the page's resolution in
+// pixels per metre.
 struct TgtPNGPixelDimensions {
     bool Enabled = false;
     std::uint32_t XPixelsPerUnit = 1;

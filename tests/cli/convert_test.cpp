@@ -10,6 +10,7 @@
 
 #include "run_cli.h"
 #include "support/folder_test.h"
+#include "support/tools.h"
 
 namespace lumetra {
 namespace {
@@ -282,11 +283,22 @@ TEST_F(ConvertCommand, TextBeyondAsciiComesOutRightInBothFormats) {
 
     ASSERT_EQ(Convert({"--to", "rtf", src}).status, 0);
     const std::string rtf = ReadFile(Path("intl.rtf"));
-    EXPECT_NE(rtf.find("caf\\u233? \\u8364? \\u1046?"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("caf\\u233\\'E9 \\u8364\\'80 \\u1046\\'3F"), std::string::npos) << rtf;
     const CliResult html = RunProgram("unrtf", {"--html", Path("intl.rtf")}, dir_);
     ASSERT_EQ(html.status, 0);
     EXPECT_NE(html.out.find("caf&eacute; &euro;"), std::string::npos) << html.out;
     EXPECT_NE(html.out.find("&mdash;"), std::string::npos) << html.out;
+}
+
+TEST_F(ConvertCommand, ALatin1SourceKeepsItsAccentsInRtf) {
+    LUMETRA_REQUIRE_TOOL("unrtf", "to read the RTF as a reader of its own");
+    const std::string src = Write("latin1.cpp", "// caf\xE9s na\xEFve \xA9\nint x;\n");
+    ASSERT_EQ(Convert({"--to", "rtf", src}).status, 0);
+    const std::string rtf = ReadFile(Path("latin1.rtf"));
+    EXPECT_NE(rtf.find("caf\\u233\\'E9s na\\u239\\'EFve \\u169\\'A9"), std::string::npos) << rtf;
+    const CliResult html = RunProgram("unrtf", {"--html", Path("latin1.rtf")}, dir_);
+    ASSERT_EQ(html.status, 0);
+    EXPECT_NE(html.out.find("caf&eacute;s na&iuml;ve &copy;"), std::string::npos) << html.out;
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "export_fixture.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace lumetra::exporting {
 namespace {
@@ -53,21 +58,64 @@ TEST(RtfExport, TabsStayTabsInTheRunText) {
     EXPECT_NE(rtf.find("\\tab x}"), std::string::npos) << rtf;
 }
 
-TEST(RtfEncodeText, NonAsciiAsUnicodeAndStrayBytesAsHex) {
+TEST(RtfEncodeText, NonAsciiAsUnicodeWithAnAnsiFallback) {
     struct Case {
         std::string in;
         std::string out;
     } cases[] = {
         {"plain {ascii}", "plain {ascii}"},
-        {"caf\xC3\xA9", "caf\\u233?"},
-        {"\xE2\x82\xAC", "\\u8364?"},                 // U+20AC
-        {"\xEF\xBF\xBD", "\\u-3?"},                   // U+FFFD: signed 16 bits
-        {"\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},  // U+1F600: D83D DE00
-        {"\xFF", "\\'FF"},                            // never UTF-8
-        {"\xE9x", "\\'E9x"},                          // a lone Latin-1 byte
-        {"\xC3", "\\'C3"},                            // cut sequence
+        {"caf\xC3\xA9s", "caf\\u233\\'E9s"},
+        {"\xE2\x82\xAC", "\\u8364\\'80"},                     // U+20AC, in Windows-1252
+        {"\xE4\xB8\xAD", "\\u20013\\'3F"},                    // U+4E2D, not: "?"
+        {"\xEF\xBF\xBD", "\\u-3\\'3F"},                       // U+FFFD: signed 16 bits
+        {"\xF0\x9F\x98\x80", "\\u-10179\\'3F\\u-8704\\'3F"},  // U+1F600: D83D DE00
+        // Bytes outside UTF-8: a Latin-1 or Windows-1252 source.
+        {"caf\xE9s", "caf\\u233\\'E9s"},
+        {"\xFF", "\\u255\\'FF"},
+        {"\x80\xA9", "\\u8364\\'80\\u169\\'A9"},  // euro sign, copyright sign
+        {"\x81", "\\u129\\'81"},                  // unassigned in Windows-1252
+        {"\xC3", "\\u195\\'C3"},                  // cut sequence
+        {"\xC3(", "\\u195\\'C3("},
     };
     for (const Case& c : cases) EXPECT_EQ(RtfEncodeText(c.in), c.out) << c.in;
+}
+
+// The same words from a UTF-8 source and from a Latin-1 one, each accent
+// followed by more letters, as LibreOffice Writer and unrtf read them.
+TEST(RtfReaders, EveryAccentReachesWriterAndUnrtfWhateverTheSourceEncoding) {
+    LUMETRA_REQUIRE_TOOL("soffice", "to read the RTF as LibreOffice Writer users do");
+    LUMETRA_REQUIRE_TOOL("unrtf", "to read the RTF as a second, independent reader");
+    lumetra::testing::TempDir dir;
+    const struct {
+        const char* name;
+        std::string source;
+    } sources[] = {
+        {"utf8", "// caf\xC3\xA9s na\xC3\xAFve \xC2\xA9\xE2\x82\xAC\xC3\xBF;\nint x;\n"},
+        {"latin1", "// caf\xE9s na\xEFve \xA9\x80\xFF;\nint x;\n"},  // 0x80: Windows-1252's euro
+    };
+    std::string files;
+    for (const auto& s : sources) {
+        CppMemo m(s.source);
+        std::ofstream(dir / (std::string(s.name) + ".rtf"), std::ios::binary) << Rtf(m.memo);
+        files += " " + dir / (std::string(s.name) + ".rtf");
+    }
+    // One start of Writer for both files, with a profile of this test's own.
+    const lumetra::testing::ToolRun writer = lumetra::testing::RunTool(
+        "soffice -env:UserInstallation=file://" + dir / "profile" +
+        " --headless --convert-to 'txt:Text (encoded):UTF8' --outdir " + dir / "txt" + files);
+    ASSERT_EQ(writer.status, 0) << writer.text;
+    for (const auto& s : sources) {
+        SCOPED_TRACE(s.name);
+        const std::string text = lumetra::testing::ReadFile(dir / "txt/" + s.name + ".txt");
+        EXPECT_NE(text.find("// caf\xC3\xA9s na\xC3\xAFve \xC2\xA9\xE2\x82\xAC\xC3\xBF;"),
+                  std::string::npos)
+            << text;
+        const lumetra::testing::ToolRun unrtf = lumetra::testing::RunTool(
+            "unrtf --html " + dir / (std::string(s.name) + ".rtf"), false);
+        ASSERT_EQ(unrtf.status, 0) << unrtf.text;
+        EXPECT_NE(unrtf.text.find("caf&eacute;s na&iuml;ve &copy;&euro;&yuml;;"), std::string::npos)
+            << unrtf.text;
+    }
 }
 
 TEST(RtfWriterList, ColoursInOrderOfFirstUseAndFontsIgnoringCase) {

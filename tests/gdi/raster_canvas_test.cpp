@@ -1021,6 +1021,33 @@ TEST_F(RasterText, SimulatedStyles) {
     EXPECT_GT(top.first, foot.first + 2);
 }
 
+TEST_F(RasterText, NonAntialiasedQualityDrawsWholePixels) {
+    // Small and huge (filled as outlines) glyphs: with the quality asked
+    // every pixel is the text colour or the page, and the stems are still
+    // there; the default quality leaves blended edges.
+    for (const int em : {-13, -1100}) {
+        SCOPED_TRACE(em);
+        const int side = em < -1000 ? 1400 : 60;
+        for (const bool solid : {true, false}) {
+            LogFont lf = Lf(u"Liberation Mono", em);
+            if (solid) lf.quality = NONANTIALIASED_QUALITY;
+            RasterCanvas c = Make(side, side);
+            UseFont(c, lf);
+            c.ExtTextOutW(0, 0, 0, nullptr, u"H_", nullptr);
+            const Rect all{0, 0, side, side};
+            const int blended =
+                CountIf(c, all, [](ColorRef p) { return p != kWhite && p != kRed; });
+            const int red = CountIf(c, all, [](ColorRef p) { return p == kRed; });
+            if (solid) {
+                EXPECT_EQ(blended, 0);
+                EXPECT_GT(red, em < -1000 ? 100000 : 20);
+            } else {
+                EXPECT_GT(blended, 0);
+            }
+        }
+    }
+}
+
 TEST_F(RasterText, TheMappingScalesTheText) {
     const auto plain = Ink(u"H", TA_TOP, 10, 10);
     RasterCanvas c = Make(120, 90);

@@ -28,9 +28,11 @@ TEST(PngEngine, DefaultPageIsA4At96DpiWithSixTextChunks) {
     png.engine.DocInfo().Subject = u"A subject \u4e2d";  // beyond Latin-1
     const Bytes file = OnePage(png);
     const auto chunks = PngChunks(file);
-    EXPECT_EQ(ChunkTypes(chunks), "IHDR IDAT zTXt zTXt zTXt zTXt zTXt zTXt IEND");
-    ASSERT_FALSE(chunks.empty());
+    EXPECT_EQ(ChunkTypes(chunks), "IHDR pHYs IDAT zTXt zTXt zTXt zTXt zTXt zTXt IEND");
+    ASSERT_GT(chunks.size(), 1u);
     EXPECT_EQ(chunks[0].data, (Bytes{0, 0, 3, 26, 0, 0, 4, 99, 8, 2, 0, 0, 0}));  // 794 x 1123
+    // 96 per inch: 3780 per metre, as BMP pages say.
+    EXPECT_EQ(chunks[1].data, (Bytes{0, 0, 0x0E, 0xC4, 0, 0, 0x0E, 0xC4, 1}));
 
     // Every IDAT chunk but the last has 10240 bytes.
     std::vector<std::size_t> sizes;
@@ -98,8 +100,8 @@ TEST(PngEngine, ColourTypesTransparencyAndPixelDimensions) {
         png.engine.PixelDimensions.YPixelsPerUnit = 3779;
         png.engine.PixelDimensions.UnitSpecifier = TgtPNGUnitSpecifier::usMeter;
         const auto chunks = PngChunks(OnePage(png));
-        std::string expected = "IHDR";
-        if (c.dimensions) expected += " pHYs";
+        // pHYs says the asked values, or else the page's 96 per inch.
+        std::string expected = "IHDR pHYs";
         if (!c.trns.empty()) expected += " tRNS";
         EXPECT_EQ(ChunkTypes(chunks).substr(0, expected.size() + 5), expected + " IDAT");
         EXPECT_EQ(chunks[0].data[9], c.ihdrType);
@@ -108,7 +110,9 @@ TEST(PngEngine, ColourTypesTransparencyAndPixelDimensions) {
                 EXPECT_EQ(ch.data, c.trns);
             }
             if (ch.type == "pHYs") {
-                EXPECT_EQ(ch.data, (Bytes{0, 0, 0x0E, 0xC4, 0, 0, 0x0E, 0xC3, 1}));
+                const Bytes asked{0, 0, 0x0E, 0xC4, 0, 0, 0x0E, 0xC3, 1};
+                const Bytes page{0, 0, 0x0E, 0xC4, 0, 0, 0x0E, 0xC4, 1};
+                EXPECT_EQ(ch.data, c.dimensions ? asked : page);
             }
         }
         const Picture pic = DecodeOurPng(chunks);

@@ -340,6 +340,288 @@ TEST(JpegEngine, QualityProgressionAndMonochromeDecode) {
     EXPECT_LT(sizes["q0"], sizes["q20"]);
 }
 
+// The ink of a BMP page: the box of the pixels `ink` accepts in
+// [left, right) x [top, bottom).
+struct Ink {
+    int left = 0, top = 0, right = -1, bottom = -1, count = 0;
+};
+Ink FindInk(const gdi::Bitmap& page, gdi::ColorRef ink, int left = 0, int top = 0, int right = -1,
+            int bottom = -1) {
+    if (right < 0) right = page.Width();
+    if (bottom < 0) bottom = page.Height();
+    Ink box{right, bottom, -1, -1, 0};
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (page.GetPixel(x, y) != ink) continue;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x);
+            box.bottom = std::max(box.bottom, y);
+            ++box.count;
+        }
+    }
+    return box;
+}
+
+// One line of text in `color` at (40, 40) on a 24-bit or one-bit page.
+gdi::Bitmap TextPage(bool monochrome, platform::TColor color, std::u16string_view text) {
+    MemoryRaster<TgtBMPEngine> bmp;
+    bmp.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
+    bmp.engine.Page().SetWidth(400);
+    bmp.engine.Page().SetHeight(100);
+    bmp.engine.Monochrome = monochrome;
+    Pages(bmp.engine, 1, [&](engine::TgtCustomDocumentEngine& e) {
+        e.Font().Name = "Courier New";
+        e.Font().Size = 10;
+        e.Font().Color = color;
+        e.TextOut(40, 40, text);
+    });
+    return gdi::ReadBmp(bmp.sink.Data());
+}
+
+TEST(BmpEngine, OneBitPagesDrawTextSolidWhateverItsColour) {
+    // No descender but the underscores: the ink's bottom is theirs.
+    const std::u16string text = u"#ifndef _STL_ALGO_H";
+    const gdi::Bitmap black = TextPage(true, platform::clBlack, text);
+    const Ink solid = FindInk(black, gdi::RGB(0, 0, 0));
+    ASSERT_GT(solid.count, 100);
+    // Where the 24-bit page puts any ink at all, grey edges included.
+    const gdi::Bitmap colour = TextPage(false, platform::clBlack, text);
+    Ink drawn{colour.Width(), colour.Height(), -1, -1, 0};
+    for (int y = 0; y < colour.Height(); ++y) {
+        for (int x = 0; x < colour.Width(); ++x) {
+            if (colour.GetPixel(x, y) == gdi::RGB(255, 255, 255)) continue;
+            drawn.left = std::min(drawn.left, x);
+            drawn.top = std::min(drawn.top, y);
+            drawn.right = std::max(drawn.right, x);
+            drawn.bottom = std::max(drawn.bottom, y);
+        }
+    }
+    EXPECT_NEAR(solid.left, drawn.left, 1);
+    EXPECT_NEAR(solid.right, drawn.right, 1);
+    EXPECT_NEAR(solid.top, drawn.top, 1);
+    EXPECT_NEAR(solid.bottom, drawn.bottom, 1);  // the underscores are there
+    // Comment grey, light keyword colours: the same black pixels as black
+    // text, none lost to the cut at half brightness.
+    for (const platform::TColor c : {platform::TColor{0x00808080}, platform::TColor{0x00C0C0C0},
+                                     platform::TColor{0x0000FFFF}, platform::TColor{0x00FF0000}}) {
+        SCOPED_TRACE(c);
+        const gdi::Bitmap page = TextPage(true, c, text);
+        for (int y = 0; y < page.Height(); ++y) {
+            for (int x = 0; x < page.Width(); ++x) {
+                ASSERT_EQ(page.GetPixel(x, y), black.GetPixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(BmpEngine, OneBitTextStandsOutFromWhatIsBehindIt) {
+    const struct {
+        const char* name;
+        platform::TColor page, brush, text;
+        engine::TBrushStyle style;
+        gdi::ColorRef ink, ground;
+    } cases[] = {
+        // Dark blue text on a black band: white on black.
+        {"band", platform::clWhite, platform::clBlack, 0x00800000, engine::TBrushStyle::bsSolid,
+         gdi::RGB(255, 255, 255), gdi::RGB(0, 0, 0)},
+        // On a dark page with nothing behind it: white as well.
+        {"dark page", 0x00400000, platform::clWhite, platform::clNavy, engine::TBrushStyle::bsClear,
+         gdi::RGB(255, 255, 255), gdi::RGB(0, 0, 0)},
+        // Yellow text on a light page: black.
+        {"light page", platform::clWhite, platform::clWhite, platform::clYellow,
+         engine::TBrushStyle::bsClear, gdi::RGB(0, 0, 0), gdi::RGB(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryRaster<TgtBMPEngine> bmp;
+        bmp.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
+        bmp.engine.Page().SetWidth(300);
+        bmp.engine.Page().SetHeight(100);
+        bmp.engine.Monochrome = true;
+        bmp.engine.BackgroundColor = c.page;
+        Pages(bmp.engine, 1, [&](engine::TgtCustomDocumentEngine& e) {
+            e.Font().Size = 16;
+            e.Font().Color = c.text;
+            e.Brush().Style = c.style;
+            e.Brush().Color = c.brush;
+            e.TextOut(20, 30, u"Stands out");
+        });
+        const gdi::Bitmap page = gdi::ReadBmp(bmp.sink.Data());
+        // Inside the ground around the text, the letters are in the ink.
+        const Ink ground = FindInk(page, c.ground, 20, 30, 200, 60);
+        ASSERT_GT(ground.count, 0);
+        const Ink ink =
+            FindInk(page, c.ink, ground.left, ground.top, ground.right + 1, ground.bottom + 1);
+        EXPECT_GT(ink.count, 100);
+        EXPECT_GT(ground.count, ink.count);
+    }
+}
+
+TEST(JpegEngine, MonochromePagesAreShadesOfGrey) {
+    LUMETRA_REQUIRE_TOOL("djpeg", "to decode the pages independently");
+    lumetra::testing::TempDir dir;
+    MemoryRaster<TgtJPEGEngine> jpeg(false);
+    jpeg.engine.SetFileName(dir / "grey");
+    jpeg.engine.Monochrome = true;
+    jpeg.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
+    jpeg.engine.Page().SetWidth(400);
+    jpeg.engine.Page().SetHeight(100);
+    const struct {
+        platform::TColor color;
+        int grey;  // 0.299 r + 0.587 g + 0.114 b
+    } cases[] = {{0x00808080, 128}, {0x00C0C0C0, 192}, {0x000000FF, 76},
+                 {0x00FF0000, 29},  {0x0000FF00, 150}, {platform::clBlack, 0}};
+    Pages(jpeg.engine, 1, [&](engine::TgtCustomDocumentEngine& e) {
+        e.Brush().Style = engine::TBrushStyle::bsSolid;
+        int x = 0;
+        for (const auto& c : cases) {
+            e.Brush().Color = c.color;
+            e.Pen().Color = c.color;
+            e.Rectangle(x, 0, x + 48, 48, true);
+            x += 64;
+        }
+        // Comment-grey text stays a grey, neither lost nor black.
+        e.Brush().Style = engine::TBrushStyle::bsClear;
+        e.Font().Size = 20;
+        e.Font().Color = 0x00808080;
+        e.TextOut(10, 60, u"// a comment");
+    });
+    const ToolRun run = RunTool("djpeg -pnm -outfile " + dir / "out.pnm " + dir / "grey1.jpg");
+    ASSERT_EQ(run.status, 0) << run.text;
+    const Picture pic = ReadPnm(dir / "out.pnm");
+    ASSERT_EQ(pic.channels, 1);
+    int x = 0;
+    for (const auto& c : cases) {
+        EXPECT_NEAR(*pic.At(x + 24, 24), c.grey, 3) << c.color;
+        x += 64;
+    }
+    int darkest = 255;
+    for (int y = 60; y < 95; ++y) {
+        for (int px = 10; px < 200; ++px) darkest = std::min<int>(darkest, *pic.At(px, y));
+    }
+    EXPECT_GT(darkest, 90);
+    EXPECT_LT(darkest, 160);
+}
+
+// The JFIF frame's sampling factors, component by component (SOF0 or SOF2),
+// and the density of its APP0 marker (units, x, y).
+struct JpegHeader {
+    std::vector<int> sampling;  // 0xHV
+    int units = -1, xDensity = -1, yDensity = -1;
+};
+JpegHeader ReadJpegHeader(const Bytes& f) {
+    JpegHeader h;
+    std::size_t at = 2;  // after SOI
+    while (at + 4 <= f.size() && f[at] == 0xFF) {
+        const int marker = f[at + 1];
+        const std::size_t length = (f[at + 2] << 8) | f[at + 3];
+        const std::size_t data = at + 4;
+        if (data + length - 2 > f.size()) break;
+        if (marker == 0xE0 && length >= 16 &&
+            std::equal(f.begin() + data, f.begin() + data + 5, "JFIF")) {
+            h.units = f[data + 7];
+            h.xDensity = (f[data + 8] << 8) | f[data + 9];
+            h.yDensity = (f[data + 10] << 8) | f[data + 11];
+        }
+        if (marker == 0xC0 || marker == 0xC2) {
+            const int components = f[data + 5];
+            for (int i = 0; i < components; ++i) h.sampling.push_back(f[data + 6 + i * 3 + 1]);
+            break;
+        }
+        at = data + length - 2;
+    }
+    return h;
+}
+
+TEST(JpegEngine, HighQualityKeepsFullColourAndSaysItsResolution) {
+    const struct {
+        int quality;
+        bool progressive, monochrome;
+        double scale;
+        std::vector<int> sampling;
+        int dpi;
+    } cases[] = {
+        {100, false, false, 1, {0x11, 0x11, 0x11}, 96},
+        {90, true, false, 2, {0x11, 0x11, 0x11}, 192},
+        {89, false, false, 1, {0x22, 0x11, 0x11}, 96},  // below 90 colour at half resolution
+        {75, false, false, 0.5, {0x22, 0x11, 0x11}, 48},
+        {100, false, true, 1.5, {0x11}, 144},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        MemoryRaster<TgtJPEGEngine> jpeg;
+        jpeg.engine.Quality = c.quality;
+        jpeg.engine.ProgressiveEncoding = c.progressive;
+        jpeg.engine.Monochrome = c.monochrome;
+        jpeg.engine.ScaleX = jpeg.engine.ScaleY = c.scale;
+        Pages(jpeg.engine, 1);
+        const JpegHeader h = ReadJpegHeader(jpeg.sink.Data());
+        EXPECT_EQ(h.sampling, c.sampling);
+        EXPECT_EQ(h.units, 1);  // dots per inch
+        EXPECT_EQ(h.xDensity, c.dpi);
+        EXPECT_EQ(h.yDensity, c.dpi);
+    }
+}
+
+TEST(JpegEngine, PureBlueKeywordsStayBlue) {
+    LUMETRA_REQUIRE_TOOL("djpeg", "to decode the pages independently");
+    lumetra::testing::TempDir dir;
+    MemoryRaster<TgtJPEGEngine> jpeg(false);
+    jpeg.engine.SetFileName(dir / "blue");
+    jpeg.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);
+    jpeg.engine.Page().SetWidth(300);
+    jpeg.engine.Page().SetHeight(60);
+    Pages(jpeg.engine, 1, [](engine::TgtCustomDocumentEngine& e) {
+        e.Font().Name = "Courier New";
+        e.Font().Size = 10;
+        e.Font().Color = 0x00FF0000;  // blue
+        e.TextOut(20, 20, u"while return struct");
+    });
+    const ToolRun run = RunTool("djpeg -pnm -outfile " + dir / "out.pnm " + dir / "blue1.jpg");
+    ASSERT_EQ(run.status, 0) << run.text;
+    const Picture pic = ReadPnm(dir / "out.pnm");
+    ASSERT_EQ(pic.channels, 3);
+    // The strokes' cores keep their blue, not a dark grey-blue.
+    int blue = 0;
+    for (int y = 15; y < 45; ++y) {
+        for (int x = 15; x < 250; ++x) {
+            const std::uint8_t* p = pic.At(x, y);
+            blue += p[2] >= 220 && p[0] <= 40 && p[1] <= 40;
+        }
+    }
+    EXPECT_GT(blue, 20);
+}
+
+TEST(RasterResolution, EveryFormatSaysThePageKeepsThePapersSize) {
+    LUMETRA_REQUIRE_PYTHON_MODULE("PIL", "to read the resolution back independently");
+    lumetra::testing::TempDir dir;
+    const auto make = [&](TgtCustomGraphicsEngine& e, const std::string& name, double scale) {
+        MakeQuiet(e);
+        e.SetFileName(dir / name);
+        e.ScaleX = e.ScaleY = scale;
+        Pages(e, 1);
+    };
+    for (double scale : {1.0, 2.0}) {
+        const std::string s = scale == 1 ? "1x" : "2x";
+        TgtBMPEngine bmp;
+        make(bmp, "b" + s + "_", scale);
+        TgtPNGEngine png;
+        make(png, "p" + s + "_", scale);
+        TgtJPEGEngine jpeg;
+        make(jpeg, "j" + s + "_", scale);
+    }
+    const ToolRun run = RunTool(std::string(kSystemPython) +
+                                " -c 'import sys\nfrom PIL import Image\nfor p in sys.argv[1:]:\n"
+                                " i = Image.open(p); print(round(i.info[\"dpi\"][0]), "
+                                "round(i.info[\"dpi\"][1]), i.size[0])' " +
+                                dir / "b1x_1.bmp " + dir / "p1x_1.png " + dir / "j1x_1.jpg " +
+                                dir / "b2x_1.bmp " + dir / "p2x_1.png " + dir / "j2x_1.jpg");
+    EXPECT_EQ(run.status, 0) << run.text;
+    EXPECT_EQ(run.text,
+              "96 96 794\n96 96 794\n96 96 794\n192 192 1588\n192 192 1588\n192 192 1588\n");
+}
+
 TEST(RasterShapes, ShapesImagesAndPolyPolygonsLandOnThePage) {
     MemoryRaster<TgtBMPEngine> bmp;
     bmp.engine.Page().SetPaperSize(engine::TgtPaperSize::Custom);

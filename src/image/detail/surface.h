@@ -33,8 +33,15 @@ struct SurfacePixels {
 // The page's pixels; valid while the canvas lives and draws nothing more.
 SurfacePixels PixelsOf(const gdi::RasterCanvas& page);
 
+// The grey of a pixel: ITU-R BT.601 luminance, rounded.
+inline std::uint8_t Luminance(std::uint32_t p) {
+    const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return static_cast<std::uint8_t>((r * 299 + g * 587 + b * 114 + 500) / 1000);
+}
+
 // Black or white for a one-bit picture: white where the luminance (ITU-R
-// BT.601 weights) is at least half, so anti-aliased text keeps its shape.
+// BT.601 weights) is at least half. Text on such pages is drawn solid
+// beforehand (OneBitPage), so no grey edge is left to this cut.
 inline bool IsLight(std::uint32_t p) {
     const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
     return r * 299 + g * 587 + b * 114 >= 128 * 1000;

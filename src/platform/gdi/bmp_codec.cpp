@@ -207,6 +207,11 @@ Bitmap ReadBmp(std::span<const std::uint8_t> file) {
 }
 
 DibParts EncodeDib(const Bitmap& bitmap, std::int32_t pixelsPerMetre) {
+    return EncodeDib(bitmap, pixelsPerMetre, pixelsPerMetre);
+}
+
+DibParts EncodeDib(const Bitmap& bitmap, std::int32_t xPixelsPerMetre,
+                   std::int32_t yPixelsPerMetre) {
     DibParts parts;
     detail::ByteWriter info(parts.info);
     const std::size_t bitsSize = bitmap.Stride() * static_cast<std::size_t>(bitmap.Height());
@@ -218,8 +223,8 @@ DibParts EncodeDib(const Bitmap& bitmap, std::int32_t pixelsPerMetre) {
     info.U16(static_cast<std::uint16_t>(bitmap.BitsPerPixel()));
     info.U32(BI_RGB);
     info.U32(static_cast<std::uint32_t>(bitsSize));
-    info.I32(pixelsPerMetre);
-    info.I32(pixelsPerMetre);
+    info.I32(xPixelsPerMetre);
+    info.I32(yPixelsPerMetre);
     info.U32(static_cast<std::uint32_t>(bitmap.Palette().size()));
     info.U32(0);
     // RGBQUAD colour table
@@ -237,9 +242,10 @@ DibParts EncodeDib(const Bitmap& bitmap, std::int32_t pixelsPerMetre) {
     return parts;
 }
 
-std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
+std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap, std::int32_t xPixelsPerMetre,
+                                   std::int32_t yPixelsPerMetre) {
     if (bitmap.IsEmpty()) throw BmpError("bitmap data: an empty bitmap cannot be written");
-    const DibParts dib = EncodeDib(bitmap, kPixelsPerMetre96);
+    const DibParts dib = EncodeDib(bitmap, xPixelsPerMetre, yPixelsPerMetre);
     const std::size_t offBits = kFileHeaderSize + dib.info.size();
     const std::size_t total = offBits + dib.bits.size();
     if (total > 0xFFFFFFFFu) throw BmpError("bitmap data: the picture is too large for BMP");

@@ -32,7 +32,10 @@ inline constexpr std::int32_t kPixelsPerMetre96 = 3780;
 
 // A whole .bmp file.
 Bitmap ReadBmp(std::span<const std::uint8_t> file);
-std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap);
+// The resolutions go into biXPelsPerMeter and biYPelsPerMeter.
+std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap,
+                                   std::int32_t xPixelsPerMetre = kPixelsPerMetre96,
+                                   std::int32_t yPixelsPerMetre = kPixelsPerMetre96);
 
 // A packed DIB split the way EMF records store it: the info (header, then
 // masks and colour table) and the pixel bits.
@@ -44,5 +47,7 @@ struct DibParts {
 };
 // pixelsPerMetre goes into biXPelsPerMeter and biYPelsPerMeter.
 DibParts EncodeDib(const Bitmap& bitmap, std::int32_t pixelsPerMetre = 0);
+DibParts EncodeDib(const Bitmap& bitmap, std::int32_t xPixelsPerMetre,
+                   std::int32_t yPixelsPerMetre);
 
 }  // namespace lumetra::gdi

@@ -22,6 +22,9 @@ inline constexpr std::uint8_t DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH
 inline constexpr std::uint8_t FF_DONTCARE = 0x00, FF_ROMAN = 0x10, FF_SWISS = 0x20,
                               FF_MODERN = 0x30, FF_SCRIPT = 0x40, FF_DECORATIVE = 0x50;
 
+// lfQuality: glyphs drawn without anti-aliasing, as for one-bit pictures.
+inline constexpr std::uint8_t NONANTIALIASED_QUALITY = 3;
+
 inline constexpr std::size_t kLfFaceSize = 32;  // code units in the record, zero included
 
 struct LogFont {

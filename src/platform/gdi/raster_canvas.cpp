@@ -796,7 +796,10 @@ void RasterCanvas::DoTextOut(const TextRun& run) {
             if (tf.outlines) {
                 cairo_new_path(cr);
                 cairo_glyph_path(cr, glyphs.data(), count);
+                const cairo_antialias_t shapes = cairo_get_antialias(cr);
+                if (!tf.antialiased) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
                 cairo_fill(cr);
+                cairo_set_antialias(cr, shapes);
             } else {
                 cairo_show_glyphs(cr, glyphs.data(), count);
             }

@@ -139,7 +139,8 @@ struct RasterOptions {
     // ARGB32 only: start fully transparent instead of the background colour.
     bool transparent = false;
     int pixelsPerInch = 96;
-    // Anti-aliased edges for shapes and lines (text is always anti-aliased).
+    // Anti-aliased edges for shapes and lines (text is anti-aliased unless
+    // its font asks for NONANTIALIASED_QUALITY).
     bool antialias = true;
     // The fonts to draw with; nullptr: FontSystem::Instance(). Must outlive
     // the canvas.

@@ -152,12 +152,16 @@ std::unique_ptr<RasterText> MakeRasterText(FontSystem& fonts, const LogFont& log
     cairo_matrix_t ctm;
     cairo_matrix_init_identity(&ctm);
     std::unique_ptr<cairo_font_options_t, CairoDeleter> options(cairo_font_options_create());
-    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+    t->antialiased = logFont.quality != NONANTIALIASED_QUALITY;
+    cairo_font_options_set_antialias(options.get(),
+                                     t->antialiased ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
     // Light vertical hinting keeps upright stems and baselines crisp; turned
-    // glyphs are left as drawn.
-    cairo_font_options_set_hint_style(options.get(),
-                                      t->upright ? CAIRO_HINT_STYLE_SLIGHT : CAIRO_HINT_STYLE_NONE);
+    // glyphs are left as drawn. Glyphs without grey pixels need the full
+    // hinting, whose dropout control keeps thin strokes from vanishing.
+    cairo_font_options_set_hint_style(options.get(), !t->upright      ? CAIRO_HINT_STYLE_NONE
+                                                     : t->antialiased ? CAIRO_HINT_STYLE_SLIGHT
+                                                                      : CAIRO_HINT_STYLE_FULL);
     ScaledFontPtr scaled(cairo_scaled_font_create(face.get(), &fontMatrix, &ctm, options.get()));
     if (scaled && cairo_scaled_font_status(scaled.get()) == CAIRO_STATUS_SUCCESS &&
         cairo_font_face_status(face.get()) == CAIRO_STATUS_SUCCESS) {

@@ -70,6 +70,7 @@ struct RasterText {
     std::shared_ptr<const Font> font;  // at the device's pixel em
     ScaledFontPtr scaled;              // null when Cairo cannot draw the face
     bool outlines = false;             // too large for the glyph cache: fill paths
+    bool antialiased = true;           // false: NONANTIALIASED_QUALITY, every pixel in or out
 
     // Device vectors of one logical unit along x and y, turned by the
     // escapement: where dx (and ETO_PDY dy) values move the pen.
